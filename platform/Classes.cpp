@@ -1,0 +1,129 @@
+#include "platform/Classes.h"
+
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+int64_t TStream::Size() {
+  const int64_t Here = Position();
+  const int64_t End = Seek(0, TSeekOrigin::soEnd);
+  Seek(Here, TSeekOrigin::soBeginning);
+  return End;
+}
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count < 0 || Read(Buffer, Count) != Count)
+    throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count < 0 || Write(Buffer, Count) != Count)
+    throw EWriteError("Stream write error");
+}
+
+int32_t TStream::ReadInt32() {
+  unsigned char Bytes[4];
+  ReadBuffer(Bytes, 4);
+  return static_cast<int32_t>(uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8 |
+                              uint32_t(Bytes[2]) << 16 | uint32_t(Bytes[3]) << 24);
+}
+
+void TStream::WriteInt32(int32_t Value) {
+  const auto V = static_cast<uint32_t>(Value);
+  const unsigned char Bytes[4] = {static_cast<unsigned char>(V), static_cast<unsigned char>(V >> 8),
+                                  static_cast<unsigned char>(V >> 16),
+                                  static_cast<unsigned char>(V >> 24)};
+  WriteBuffer(Bytes, 4);
+}
+
+void TStream::CopyFrom(TStream& Source, int64_t Count) {
+  std::vector<char> Chunk(static_cast<size_t>(std::min<int64_t>(Count, 1 << 20)));
+  while (Count > 0) {
+    const int64_t N = std::min<int64_t>(Count, static_cast<int64_t>(Chunk.size()));
+    Source.ReadBuffer(Chunk.data(), N);
+    WriteBuffer(Chunk.data(), N);
+    Count -= N;
+  }
+}
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  const int64_t Available = static_cast<int64_t>(FData.size()) - FPosition;
+  const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));
+  if (N > 0) std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(N));
+  FPosition += N;
+  return N;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  const auto End = static_cast<size_t>(FPosition + Count);
+  if (End > FData.size()) FData.resize(End);
+  std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+  FPosition += Count;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case TSeekOrigin::soBeginning: FPosition = Offset; break;
+    case TSeekOrigin::soCurrent: FPosition += Offset; break;
+    case TSeekOrigin::soEnd: FPosition = static_cast<int64_t>(FData.size()) + Offset; break;
+  }
+  FPosition = std::max<int64_t>(FPosition, 0);
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  FData.resize(static_cast<size_t>(std::max<int64_t>(NewSize, 0)));
+  FPosition = std::min<int64_t>(FPosition, static_cast<int64_t>(FData.size()));
+}
+
+void TMemoryStream::Clear() {
+  std::string().swap(FData);
+  FPosition = 0;
+}
+
+TFileStream::TFileStream(const std::string& FileName, TMode Mode) {
+  const int Flags = Mode == fmCreate ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
+  FHandle = ::open(FileName.c_str(), Flags | O_CLOEXEC, 0644);
+  if (FHandle < 0)
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno) + ".");
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ::read(FHandle, static_cast<char*>(Buffer) + Done, static_cast<size_t>(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N =
+        ::write(FHandle, static_cast<const char*>(Buffer) + Done, static_cast<size_t>(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
+  return ::lseek(FHandle, Offset, Whence);
+}

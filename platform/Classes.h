@@ -1,0 +1,69 @@
+#pragma once
+// Byte streams: the storage reads and writes its records through these, so
+// the same code serves a file, a block of design data or a memory buffer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  // Raw transfers: return how many bytes moved, never throw for a short count.
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t Value) { Seek(Value, TSeekOrigin::soBeginning); }
+  int64_t Size();
+  int64_t Remaining() { return Size() - Position(); }
+
+  // Exact transfers: a short count is an error (EReadError / EWriteError).
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  int32_t ReadInt32();
+  void WriteInt32(int32_t Value);
+  // Copies Count bytes from Source at its position.
+  void CopyFrom(TStream& Source, int64_t Count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string Bytes) : FData(std::move(Bytes)) {}
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+
+  // Resizes the block once, keeping its start; the position stays.
+  void SetSize(int64_t NewSize);
+  void Clear();
+  const char* Memory() const { return FData.data(); }
+  char* Memory() { return FData.data(); }
+  const std::string& Bytes() const { return FData; }
+
+private:
+  std::string FData;
+  int64_t FPosition = 0;
+};
+
+// A file opened for the whole life of the object.
+class TFileStream : public TStream {
+public:
+  enum TMode { fmOpenRead, fmCreate };
+  TFileStream(const std::string& FileName, TMode Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+
+private:
+  int FHandle = -1;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Paths and file operations, Linux flavour: '/' is the one separator, there
+// are no drive letters, and names in the support folder are found without
+// regard to letter case.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+constexpr char PathDelim = '/';
+
+std::string IncludeTrailingPathDelimiter(const std::string& Path);
+// Everything up to and including the last separator ("" when there is none).
+std::string ExtractFilePath(const std::string& Path);
+// Everything after the last separator.
+std::string ExtractFileName(const std::string& Path);
+
+bool FileExists(const std::string& Path);
+bool DirectoryExists(const std::string& Path);
+std::optional<int64_t> FileSizeOf(const std::string& Path);
+
+// Path itself when it exists; otherwise the one entry of its folder whose
+// name matches the last component without regard to letter case; otherwise
+// Path unchanged.
+std::string ResolveFileNameCase(const std::string& Path);
+
+// Creates every missing folder of Path (mode Mode, subject to the umask);
+// an empty path is an error (EFolderError). Returns whether Path is a folder
+// afterwards.
+bool ForceDirectories(const std::string& Path, unsigned Mode = 0777);
+
+// Why Folder may not hold files we write and then load: empty when it is a
+// real folder (not a link) that belongs to us and that nobody else can
+// write to; otherwise a sentence telling the user what is wrong.
+std::string CheckPrivateFolder(const std::string& Folder);
+
+// Replaces Path with Size bytes from Data: written to a fresh file beside it
+// and renamed over it, so a reader of the old file (a process with a library
+// loaded) never sees it change under its feet. False when any step fails.
+bool WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size);
+
+bool DeleteFile(const std::string& Path);

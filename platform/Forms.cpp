@@ -1,0 +1,71 @@
+#include "platform/Forms.h"
+
+#include "platform/Application.h"
+#include "platform/DesignData.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+
+TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {}
+
+TForm::~TForm() {
+  SetDestroying();
+  // Owned controls are also Qt children; destroying them here, before
+  // QWidget's destructor, detaches them from us first.
+  DestroyComponents();
+}
+
+void TForm::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  setWindowTitle(QString::fromStdString(Value));
+}
+
+void TForm::FinishCreate(TDesignData* Data) {
+  BeginLoading();
+  if (Data) ReadComponentDesign(*this, *Data);
+  for (TComponent* C : Components()) C->Loaded();
+  Loaded();
+  if (OldCreateOrder && OnCreate) Application().Invoke([this] { OnCreate(this); });
+  AfterCreate();
+}
+
+void TForm::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+TModalResult TForm::ShowModal() {
+  if (FModalLoop) return mrNone;  // already showing modally
+  FModalResult = mrNone;
+  setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop Loop;
+  FModalLoop = &Loop;
+  if (FModalResult == mrNone) Loop.exec(QEventLoop::DialogExec);
+  FModalLoop = nullptr;
+  hide();
+  setWindowModality(Qt::NonModal);
+  return FModalResult;
+}
+
+void TForm::SetModalResult(TModalResult Value) {
+  if (FModalLoop && FModalResult != mrNone) return;
+  FModalResult = Value;
+  if (FModalLoop && Value != mrNone) FModalLoop->exit();
+}
+
+void TForm::closeEvent(QCloseEvent* Event) {
+  TCloseAction Action = caHide;
+  if (OnClose) Application().Invoke([&] { OnClose(this, Action); });
+  if (Action == caNone) {
+    Event->ignore();
+    return;
+  }
+  Event->accept();
+  if (FModalLoop) {
+    SetModalResult(mrCancel);
+  } else if (Application().MainForm() == this) {
+    Application().Terminate();
+  }
+}

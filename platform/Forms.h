@@ -1,0 +1,59 @@
+#pragma once
+// The window base. A window's design is C++ code in its constructor that
+// creates the components in design order and sets their design values; the
+// constructor then calls FinishCreate, which applies the window's design
+// data, tells every component it is loaded and, for OldCreateOrder, runs the
+// create handler, all still inside the construction.
+
+#include "platform/Component.h"
+#include "platform/MessageBoxes.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QEventLoop;
+struct TDesignData;
+
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
+
+class TForm : public QWidget, public TComponent {
+public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  bool IsForm() const override { return true; }
+
+  bool OldCreateOrder = true;
+  TNotifyEvent OnCreate;
+  TCloseEvent OnClose;
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+
+  // Shows the window modally and returns once ModalResult is set (closing
+  // the window sets mrCancel).
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  // Inside a modal run the first result set wins: a handler that finishes
+  // later cannot overwrite the choice that ended the run.
+  void SetModalResult(TModalResult Value);
+  bool IsModal() const { return FModalLoop != nullptr; }
+
+  void Show();
+  void Close() { QWidget::close(); }
+
+protected:
+  void FinishCreate(TDesignData* Data);
+  // Runs after the create handler, at the end of the construction.
+  virtual void AfterCreate() {}
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  std::string FCaption;
+  TModalResult FModalResult = mrNone;
+  QPointer<QEventLoop> FModalLoop;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// A component that carries whole files inside a window's design data,
+// writes them into a folder once the design has been loaded, and deletes
+// what it wrote when it is destroyed.
+//
+// The stored-data stream (all integers 32-bit signed little-endian, no
+// padding): N, DataSize, then N records of L, L name bytes, S, S data bytes.
+
+#include "platform/Classes.h"
+#include "platform/SysFolders.h"
+#include "storage/acClasses.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TacFileStorage;
+
+enum TacToplevelDir : uint8_t {
+  tdCurrentDir, tdWindowsDir, tdTempDir, tdSystemDir, tdMediaDir, tdCursorsDir, tdHelpDir,
+  tdSamplesDir, tdDesktop, tdProgramFiles, tdMyDocuments, tdMyPictures, tdAppData, tdNone
+};
+
+enum TacFileStorageOverwrite : uint8_t { owIfSizeDifferent, owNever, owAlways };
+
+using TOnExtractEvent = std::function<void(TComponent* Sender, const std::string& FileName,
+                                           int32_t FileSize, bool& AllowExtracting)>;
+using TOnExtractedEvent = std::function<void(TComponent* Sender, const std::string& FileName,
+                                             int32_t FileSize, bool Successfully)>;
+
+class TExtractTo {
+public:
+  bool CreatePath = false;
+  TacToplevelDir ToplevelDir = tdCurrentDir;
+
+  const std::string& Subdirectory() const { return FSubdirectory; }
+  // Keeps the folder form: "Installer" becomes "Installer/", "/" becomes "".
+  void SetSubdirectory(const std::string& Value);
+
+private:
+  std::string FSubdirectory;
+};
+
+class TAutoExtract {
+public:
+  TAutoExtract();
+
+  bool Enabled = false;
+  TExtractTo& ExtractTo() { return *FExtractTo; }
+  const TExtractTo& ExtractTo() const { return *FExtractTo; }
+  TacFileStorageOverwrite Overwrite = owIfSizeDifferent;
+  bool RemoveOnTerminate = false;
+
+private:
+  std::unique_ptr<TExtractTo> FExtractTo;
+};
+
+class TStoredFile {
+public:
+  virtual ~TStoredFile() = default;
+
+  std::string Name;
+  int32_t Size = 0;
+  TMemoryStream Data;
+
+  // Writes the record to Path; Owner (may be null) gets the events and
+  // remembers the path for removal. True when the file was written, or when
+  // the OnExtract handler declined it.
+  virtual bool Extract(TacFileStorage* Owner, const std::string& Path, bool CreatePath);
+  // Reads one record. A length that runs past the end of Stream is damaged
+  // data (EReadError) and leaves the record unchanged.
+  virtual void LoadFromStream(TStream& Stream);
+  virtual void SaveToStream(TStream& Stream) const;
+  // Replaces the content with the file at Path; tells the user and returns
+  // false when it cannot be read.
+  virtual bool LoadFromFile(const std::string& Path);
+  virtual void Clear();
+};
+
+class TacFileStorage : public TacComponent {
+public:
+  explicit TacFileStorage(TComponent* AOwner);
+  ~TacFileStorage() override;
+
+  TAutoExtract& AutoExtract() { return *FAutoExtract; }
+  const std::vector<std::unique_ptr<TStoredFile>>& Files() const { return FFiles; }
+  const std::vector<std::string>& ExtractedFiles() const { return FExtractedFiles; }
+  void AddExtractedFile(const std::string& Path) { FExtractedFiles.push_back(Path); }
+
+  TOnExtractEvent OnExtract;
+  TOnExtractedEvent OnExtracted;
+
+  int32_t Count() const { return FCount; }
+  int32_t DataSize() const { return FDataSize; }
+  // Count and DataSize follow the records; assigned values are ignored.
+  void SetCount(int32_t) {}
+  void SetDataSize(int32_t) {}
+
+  void DefineProperties(TFiler& Filer) override;
+  void Loaded() override;
+  virtual void ReadStoredData(TStream& Stream);
+  virtual void WriteStoredData(TStream& Stream) const;
+
+  // The full target path of a stored name, or none when its base folder
+  // cannot be worked out.
+  std::optional<std::string> ResolveExtractPath(const std::string& Name) const;
+  void SetFolderProvider(const TFolderProvider* Provider) { FFolders = Provider; }
+
+  // Editing, for the tools that pack an installer.
+  TStoredFile* Find(const std::string& Name) const;
+  void Add(std::unique_ptr<TStoredFile> File);
+  void Replace(const std::string& Name, std::unique_ptr<TStoredFile> File);
+  bool Remove(const std::string& Name);
+
+private:
+  bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
+  void CheckTargetFolder() const;
+
+  std::unique_ptr<TAutoExtract> FAutoExtract;
+  std::vector<std::unique_ptr<TStoredFile>> FFiles;
+  std::vector<std::string> FExtractedFiles;
+  int32_t FCount = 0;
+  int32_t FDataSize = 0;
+  const TFolderProvider* FFolders;
+};

@@ -23,6 +23,8 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   QApplication::setQuitOnLastWindowClosed(false);
   if (!FMainForm || FTerminated) return 0;
+  // The task bar names the program by its title, not by the window's caption.
+  FMainForm->setWindowTitle(QString::fromStdString(FTitle));
   FMainForm->Show();
   return QApplication::exec();
 }

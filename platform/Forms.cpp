@@ -5,6 +5,8 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 
 TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {}
 
@@ -30,6 +32,9 @@ void TForm::FinishCreate(TDesignData* Data) {
 }
 
 void TForm::Show() {
+  if (Position == poDesktopCenter && !isVisible())
+    if (const QScreen* Screen = QGuiApplication::primaryScreen())
+      move(Screen->availableGeometry().center() - rect().center());
   show();
   raise();
   activateWindow();

@@ -12,10 +12,12 @@
 #include <QWidget>
 #include <functional>
 
-class QEventLoop;
+#include <QEventLoop>
 struct TDesignData;
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
+enum TPosition { poDesigned, poDesktopCenter };
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
@@ -28,6 +30,7 @@ public:
   bool IsForm() const override { return true; }
 
   bool OldCreateOrder = true;
+  TPosition Position = poDesigned;
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
 

@@ -1,0 +1,47 @@
+// Program entry: reads the design data the installer carries, creates the
+// windows in their order and runs the message loop.
+
+#include "app/uMain.h"
+#include "platform/Application.h"
+#include "platform/DesignData.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Payload.h"
+#include "platform/SysUtils.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+int Fail(const std::string& Message) {
+  std::fprintf(stderr, "%s\n", Message.c_str());
+  ShowErrorBox(Message);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication QtApp(argc, argv);
+  InstallGuiMessageBoxes();
+  Application().SetTitle("Maltrev's Installer");
+
+  // The whole block is checked before anything is written to disk.
+  TDesignData Design;
+  try {
+    Design = TDesignData::Parse(ReadPayload(OwnExecutablePath()));
+  } catch (const Exception& E) {
+    return Fail(E.Message());
+  }
+
+  try {
+    frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
+  } catch (const Exception& E) {
+    Application().DestroyForms();
+    return Fail(E.Message());
+  }
+
+  const int Code = Application().Run();
+  Application().DestroyForms();
+  return Code;
+}

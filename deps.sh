@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need
+# (only those missing), as root or through sudo.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ g++-multilib ccache pkg-config
+  qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
+  libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
+  xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
+  libarchive-tools unar python3-rarfile
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

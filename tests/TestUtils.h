@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers shared by the tests: a private scratch folder, whole-file
+// reads and writes.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class TScratchDir {
+public:
+  TScratchDir() {
+    std::string Templ = (std::filesystem::temp_directory_path() / "installer-test-XXXXXX").string();
+    Path = ::mkdtemp(Templ.data());
+    Path += '/';
+  }
+  ~TScratchDir() {
+    std::error_code Ignored;
+    std::filesystem::permissions(Path, std::filesystem::perms::owner_all, Ignored);
+    std::filesystem::remove_all(Path, Ignored);
+  }
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  std::string operator/(const std::string& Name) const { return Path + Name; }
+  std::string Path;
+};
+
+inline std::string ReadAll(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+inline void WriteAll(const std::string& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Starts the real installer in a real X server: the six support files must be
+# in a private support folder when the window shows, and gone (folder kept)
+# after the window is closed. A damaged installer must say so and write
+# nothing.
+set -euo pipefail
+installer=$1
+here=$(dirname "$0")
+. "$here/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+support="$XDG_RUNTIME_DIR/Installer"
+start_x_session
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$installer" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
+actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
+[ "$actual" = "$expected" ] || fail "support folder holds '$actual'"
+[ "$(stat -c %a "$support")" = 700 ] || fail "support folder mode is $(stat -c %a "$support")"
+xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" = 0 ] || fail "installer ended with $rc"
+[ -d "$support" ] || fail "support folder was removed"
+[ -z "$(ls -A "$support")" ] || fail "support folder still holds: $(ls -A "$support")"
+echo "startup and shutdown: ok"
+
+# A block one byte short fails its check before anything is written.
+rmdir "$support"
+size=$(stat -c %s "$installer")
+{ head -c $((size - 21)) "$installer"; tail -c 20 "$installer"; } >"$work/damaged"
+chmod +x "$work/damaged"
+"$work/damaged" 2>"$work/stderr" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" != 0 ] || fail "damaged installer ended with 0"
+grep -q "is damaged" "$work/stderr" || fail "no damage message: $(cat "$work/stderr")"
+[ ! -e "$support" ] || fail "damaged installer wrote $support"
+echo "damaged installer: ok"

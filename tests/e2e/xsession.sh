@@ -1,0 +1,51 @@
+# Sourced by the end-to-end tests: starts a private X server with a light
+# window manager and removes both on exit. Sets DISPLAY.
+start_x_session() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  XVFB_PID=$!
+  local n
+  read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$n"
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  # The window manager is ready once it owns the screen's WM selection.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start" >&2
+  return 1
+}
+
+stop_x_session() {
+  kill "${WM_PID:-}" "${XVFB_PID:-}" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+
+# Waits for a visible window whose name matches $1; prints its id.
+wait_for_window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window named '$1' appeared" >&2
+  return 1
+}
+
+# Waits until process $1 has ended; returns its exit code.
+wait_for_exit() {
+  local pid=$1
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
+    sleep 0.1
+  done
+  echo "process $pid did not end" >&2
+  kill "$pid"
+  return 124
+}

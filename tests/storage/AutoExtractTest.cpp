@@ -1,0 +1,282 @@
+// Writing stored files at load time, the overwrite policies, target paths,
+// and removal when the storage goes away.
+
+#include "TestUtils.h"
+#include "platform/SysUtils.h"
+#include "storage/acFileStorage.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TFixedFolders : public TFolderProvider {
+public:
+  std::string Temp = "/tmp/t/";
+  std::optional<std::string> Desktop = "/home/u/Desktop";
+  std::string TempPath() const override { return Temp; }
+  std::string WindowsDir() const override { return "/win"; }
+  std::string SystemDir() const override { return "/win/sys"; }
+  std::string ProgramFilesDir() const override { return "/progs"; }
+  std::optional<std::string> ShellFolder(const std::string& V) const override {
+    if (V == "Desktop") return Desktop;
+    if (V == "Personal") return std::string("/home/u/Docs");
+    if (V == "My Pictures") return std::string();  // the user has none
+    if (V == "AppData") return std::string("/home/u/.local/share");
+    return std::nullopt;
+  }
+};
+
+std::unique_ptr<TStoredFile> Make(const std::string& Name, const std::string& Data) {
+  auto F = std::make_unique<TStoredFile>();
+  F->Name = Name;
+  F->Size = static_cast<int32_t>(Data.size());
+  F->Data.WriteBuffer(Data.data(), F->Size);
+  return F;
+}
+
+// A storage that extracts into Dir + "Installer/" below a fixed temp folder.
+struct TStorageFixture : ::testing::Test {
+  TScratchDir Dir;
+  TFixedFolders Folders;
+  std::unique_ptr<TacFileStorage> Storage = std::make_unique<TacFileStorage>(nullptr);
+
+  void SetUp() override {
+    ::chmod(Dir.Path.c_str(), 0700);
+    Folders.Temp = Dir.Path;
+    Storage->SetFolderProvider(&Folders);
+    TAutoExtract& A = Storage->AutoExtract();
+    A.Enabled = true;
+    A.ExtractTo().ToplevelDir = tdTempDir;
+    A.ExtractTo().SetSubdirectory("Installer");
+    A.Overwrite = owAlways;
+    A.RemoveOnTerminate = true;
+  }
+  std::string Target(const std::string& Name) const { return Dir / ("Installer/" + Name); }
+};
+
+TEST(ExtractTo, SubdirectoryKeepsTheFolderForm) {
+  const struct { const char* In; const char* Stored; } Cases[] = {
+      {"Installer", "Installer/"}, {"Installer/", "Installer/"}, {"/", ""},
+      {"", ""}, {"/abs", "/abs/"}, {"a/b", "a/b/"},
+  };
+  for (const auto& C : Cases) {
+    TExtractTo To;
+    To.SetSubdirectory("x");
+    To.SetSubdirectory(C.In);
+    EXPECT_EQ(To.Subdirectory(), C.Stored) << C.In;
+  }
+}
+
+TEST(AutoExtract, DefaultsAreOffExceptCreatePath) {
+  TacFileStorage S(nullptr);
+  EXPECT_FALSE(S.AutoExtract().Enabled);
+  EXPECT_TRUE(S.AutoExtract().ExtractTo().CreatePath);
+  EXPECT_EQ(S.AutoExtract().ExtractTo().ToplevelDir, tdCurrentDir);
+  EXPECT_EQ(S.AutoExtract().Overwrite, owIfSizeDifferent);
+  EXPECT_FALSE(S.AutoExtract().RemoveOnTerminate);
+}
+
+TEST(AutoExtract, TargetPathIsBaseFolderSubdirectoryAndName) {
+  TFixedFolders Folders;
+  const struct { TacToplevelDir Dir; std::optional<std::string> Path; } Cases[] = {
+      {tdCurrentDir, "Sub/f.dll"},
+      {tdNone, "Sub/f.dll"},
+      {tdWindowsDir, "/win/Sub/f.dll"},
+      {tdTempDir, "/tmp/t/Sub/f.dll"},
+      {tdSystemDir, "/win/sys/Sub/f.dll"},
+      {tdMediaDir, "/win/MEDIA/Sub/f.dll"},
+      {tdCursorsDir, "/win/CURSORS/Sub/f.dll"},
+      {tdHelpDir, "/win/HELP/Sub/f.dll"},
+      {tdSamplesDir, "/win/SAMPLES/Sub/f.dll"},
+      {tdDesktop, "/home/u/Desktop/Sub/f.dll"},
+      {tdProgramFiles, "/progs/Sub/f.dll"},
+      {tdMyDocuments, "/home/u/Docs/Sub/f.dll"},
+      {tdMyPictures, "/Sub/f.dll"},  // an absent user folder reads as empty text
+      {tdAppData, "/home/u/.local/share/Sub/f.dll"},
+  };
+  for (const auto& C : Cases) {
+    TacFileStorage S(nullptr);
+    S.SetFolderProvider(&Folders);
+    S.AutoExtract().ExtractTo().ToplevelDir = C.Dir;
+    S.AutoExtract().ExtractTo().SetSubdirectory("Sub");
+    EXPECT_EQ(S.ResolveExtractPath("f.dll"), C.Path) << int(C.Dir);
+  }
+  Folders.Desktop.reset();  // cannot be worked out at all
+  TacFileStorage S(nullptr);
+  S.SetFolderProvider(&Folders);
+  S.AutoExtract().ExtractTo().ToplevelDir = tdDesktop;
+  EXPECT_EQ(S.ResolveExtractPath("f.dll"), std::nullopt);
+}
+
+TEST_F(TStorageFixture, LoadedWritesEveryRecordIntoAPrivateFolder) {
+  Storage->Add(Make("a.dll", "AAAA"));
+  Storage->Add(Make("empty.ini", ""));
+  Storage->Loaded();
+  EXPECT_EQ(ReadAll(Target("a.dll")), "AAAA");
+  EXPECT_TRUE(std::filesystem::exists(Target("empty.ini")));
+  EXPECT_EQ(std::filesystem::file_size(Target("empty.ini")), 0u);
+  struct stat St;
+  ASSERT_EQ(::stat(Target("").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0700u);
+  EXPECT_EQ(Storage->ExtractedFiles(), (std::vector<std::string>{Target("a.dll"), Target("empty.ini")}));
+}
+
+TEST_F(TStorageFixture, DestroyRemovesWhatItWroteAndKeepsTheFolder) {
+  Storage->Add(Make("a.dll", "AAAA"));
+  Storage->Loaded();
+  Storage.reset();
+  EXPECT_FALSE(std::filesystem::exists(Target("a.dll")));
+  EXPECT_TRUE(std::filesystem::is_directory(Target("")));
+  EXPECT_TRUE(std::filesystem::is_empty(Target("")));
+}
+
+TEST_F(TStorageFixture, DisabledWritesNothingAndRemovesNothing) {
+  Storage->AutoExtract().Enabled = false;
+  Storage->Add(Make("a.dll", "AAAA"));
+  Storage->Loaded();
+  EXPECT_FALSE(std::filesystem::exists(Target("")));
+  // Even a path it somehow recorded stays when extraction is off.
+  std::filesystem::create_directories(Target(""));
+  WriteAll(Target("a.dll"), "keep");
+  Storage->AddExtractedFile(Target("a.dll"));
+  Storage.reset();
+  EXPECT_EQ(ReadAll(Target("a.dll")), "keep");
+}
+
+TEST_F(TStorageFixture, WithoutRemoveOnTerminateNothingIsRecordedOrDeleted) {
+  Storage->AutoExtract().RemoveOnTerminate = false;
+  Storage->Add(Make("a.dll", "AAAA"));
+  Storage->Loaded();
+  EXPECT_TRUE(Storage->ExtractedFiles().empty());
+  Storage.reset();
+  EXPECT_EQ(ReadAll(Target("a.dll")), "AAAA");
+}
+
+TEST_F(TStorageFixture, OverwritePolicies) {
+  const struct {
+    const char* Fault;
+    TacFileStorageOverwrite Policy;
+    const char* Existing;  // nullptr: no file there
+    const char* After;
+    bool Recorded;
+  } Cases[] = {
+      {"always rewrites", owAlways, "old!", "NEW!", true},
+      {"never keeps an existing file", owNever, "old", "old", false},
+      {"never writes a missing file", owNever, nullptr, "NEW!", true},
+      {"same size is left alone", owIfSizeDifferent, "old!", "old!", false},
+      {"other size is rewritten", owIfSizeDifferent, "old", "NEW!", true},
+      {"missing file is written", owIfSizeDifferent, nullptr, "NEW!", true},
+  };
+  for (const auto& C : Cases) {
+    TScratchDir D;
+    ::chmod(D.Path.c_str(), 0700);
+    TFixedFolders F;
+    F.Temp = D.Path;
+    {
+      TacFileStorage S(nullptr);
+      S.SetFolderProvider(&F);
+      S.AutoExtract().Enabled = true;
+      S.AutoExtract().RemoveOnTerminate = true;
+      S.AutoExtract().ExtractTo().ToplevelDir = tdTempDir;
+      S.AutoExtract().Overwrite = C.Policy;
+      S.Add(Make("f.bin", "NEW!"));
+      if (C.Existing) WriteAll(D / "f.bin", C.Existing);
+      S.Loaded();
+      EXPECT_EQ(ReadAll(D / "f.bin"), C.After) << C.Fault;
+      EXPECT_EQ(S.ExtractedFiles().size(), C.Recorded ? 1u : 0u) << C.Fault;
+    }
+    // A file left alone is not ours to delete.
+    EXPECT_EQ(std::filesystem::exists(D / "f.bin"), !C.Recorded) << C.Fault;
+  }
+}
+
+TEST_F(TStorageFixture, UnreadableExistingFileIsRewrittenUnderNever) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can open any file";
+  std::filesystem::create_directories(Target(""));
+  ::chmod(Target("").c_str(), 0700);
+  WriteAll(Target("f.bin"), "old");
+  ::chmod(Target("f.bin").c_str(), 0);
+  Storage->AutoExtract().Overwrite = owNever;
+  Storage->Add(Make("f.bin", "NEW!"));
+  Storage->Loaded();
+  EXPECT_EQ(Storage->ExtractedFiles().size(), 1u);
+}
+
+TEST_F(TStorageFixture, ExtractEvents) {
+  std::vector<std::string> Log;
+  bool Allow = true;
+  Storage->OnExtract = [&](TComponent* Sender, const std::string& Path, int32_t Size, bool& AllowExtracting) {
+    EXPECT_EQ(Sender, Storage.get());
+    EXPECT_TRUE(AllowExtracting);
+    Log.push_back("extract " + std::filesystem::path(Path).filename().string() + " " + std::to_string(Size));
+    AllowExtracting = Allow;
+  };
+  Storage->OnExtracted = [&](TComponent*, const std::string& Path, int32_t, bool Ok) {
+    Log.push_back("extracted " + std::filesystem::path(Path).filename().string() + (Ok ? " ok" : " failed"));
+  };
+  Storage->Add(Make("a.dll", "AAAA"));
+  Storage->Loaded();
+  EXPECT_EQ(Log, (std::vector<std::string>{"extract a.dll 4", "extracted a.dll ok"}));
+
+  // Declined: nothing written, no second event, and still a success.
+  Log.clear();
+  Allow = false;
+  TStoredFile& F = *Storage->Files()[0];
+  EXPECT_TRUE(F.Extract(Storage.get(), Target("declined.dll"), true));
+  EXPECT_EQ(Log, (std::vector<std::string>{"extract declined.dll 4"}));
+  EXPECT_FALSE(std::filesystem::exists(Target("declined.dll")));
+
+  // A write that fails reaches OnExtracted and is not recorded.
+  Log.clear();
+  Allow = true;
+  EXPECT_FALSE(F.Extract(Storage.get(), Dir / "no/such/folder/x.dll", false));
+  EXPECT_EQ(Log, (std::vector<std::string>{"extract x.dll 4", "extracted x.dll failed"}));
+  EXPECT_EQ(Storage->ExtractedFiles().size(), 1u);
+}
+
+TEST_F(TStorageFixture, ExtractWithoutOwnerRaisesNothingAndRecordsNothing) {
+  auto F = Make("a.dll", "AAAA");
+  EXPECT_TRUE(F->Extract(nullptr, Dir / "deep/er/a.dll", true));
+  EXPECT_EQ(ReadAll(Dir / "deep/er/a.dll"), "AAAA");
+  EXPECT_TRUE(F->Extract(nullptr, Dir / "deep/er/a.dll", true));  // folders already there
+}
+
+// Replacing a file never changes it in place: a process that has the old
+// library mapped keeps seeing the old bytes.
+TEST_F(TStorageFixture, RewritingReplacesTheFileInsteadOfChangingIt) {
+  std::filesystem::create_directories(Target(""));
+  ::chmod(Target("").c_str(), 0700);
+  WriteAll(Target("a.dll"), "OLD!");
+  const int Held = ::open(Target("a.dll").c_str(), O_RDONLY);
+  Storage->Add(Make("a.dll", "NEW!"));
+  Storage->Loaded();
+  char Buf[4];
+  ASSERT_EQ(::pread(Held, Buf, 4, 0), 4);
+  ::close(Held);
+  EXPECT_EQ(std::string(Buf, 4), "OLD!");
+  EXPECT_EQ(ReadAll(Target("a.dll")), "NEW!");
+}
+
+TEST_F(TStorageFixture, AFolderOthersControlIsRefusedAndNothingIsWritten) {
+  Storage->Add(Make("a.dll", "AAAA"));
+  const struct { const char* Fault; std::function<void()> Prepare; } Cases[] = {
+      {"writable by others", [&] { std::filesystem::create_directories(Target("")); ::chmod(Target("").c_str(), 0777); }},
+      {"a symbolic link", [&] {
+         std::filesystem::create_directories(Dir / "elsewhere");
+         std::filesystem::create_directory_symlink(Dir / "elsewhere", Dir / "Installer");
+       }},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Dir / "Installer");
+    std::filesystem::remove_all(Dir / "elsewhere");
+    C.Prepare();
+    EXPECT_THROW(Storage->Loaded(), EFolderError) << C.Fault;
+    EXPECT_FALSE(std::filesystem::exists(Target("a.dll"))) << C.Fault;
+    EXPECT_TRUE(Storage->ExtractedFiles().empty()) << C.Fault;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// installer-files: lists, extracts and edits the files an installer carries,
+// and packs a new installer from a bare program, so a release can be made
+// without a compiler.
+
+#include "platform/Classes.h"
+#include "platform/DesignData.h"
+#include "platform/FileUtils.h"
+#include "platform/Payload.h"
+#include "platform/SysUtils.h"
+#include "storage/acFileStorage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char kStorageName[] = "FileStorage";
+const char kStoredData[] = "StoredData";
+
+const char kUsage[] =
+    "usage:\n"
+    "  installer-files list INSTALLER\n"
+    "  installer-files extract INSTALLER DIR [NAME...]\n"
+    "  installer-files add INSTALLER FILE... -o NEW_INSTALLER\n"
+    "  installer-files replace INSTALLER FILE... -o NEW_INSTALLER\n"
+    "  installer-files remove INSTALLER NAME... -o NEW_INSTALLER\n"
+    "  installer-files create STUB FILE... -o NEW_INSTALLER\n";
+
+class EUsage : public Exception { using Exception::Exception; };
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) throw Exception("Cannot read \"" + Path + "\": " + std::strerror(errno) + ".");
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+// The installer's design data with its stored files loaded for editing.
+struct TPackage {
+  std::string Program;
+  TDesignData Design;
+  TacFileStorage Storage{nullptr};
+
+  void LoadStorage() {
+    TDesignComponent* C = Design.Find(kStorageName);
+    TDesignProperty* P = C ? C->Find(kStoredData) : nullptr;
+    if (!P) return;
+    TMemoryStream Stream(P->Value.Bytes);
+    Storage.ReadStoredData(Stream);
+    if (Stream.Remaining() != 0) throw EPayloadError("The stored files are damaged: extra bytes follow them.");
+  }
+
+  std::string Serialize() {
+    TMemoryStream Stream;
+    Storage.WriteStoredData(Stream);
+    TDesignComponent& C = Design.FindOrAdd(kStorageName);
+    if (TDesignProperty* P = C.Find(kStoredData))
+      P->Value = TDesignValue::Binary(Stream.Bytes());
+    else
+      C.Properties.push_back({kStoredData, TDesignValue::Binary(Stream.Bytes())});
+    return AppendPayload(Program, Design.Serialize());
+  }
+};
+
+void OpenInstaller(const std::string& Path, TPackage& P) {
+  P.Design = TDesignData::Parse(ReadPayload(Path));
+  P.Program = StripPayload(ReadWholeFile(Path));
+  P.LoadStorage();
+}
+
+void WriteInstaller(const std::string& Path, const std::string& Bytes) {
+  if (!WriteFileAtomically(Path, Bytes.data(), static_cast<int64_t>(Bytes.size())))
+    throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
+  ::chmod(Path.c_str(), 0755);
+}
+
+std::unique_ptr<TStoredFile> LoadFile(const std::string& Path) {
+  auto File = std::make_unique<TStoredFile>();
+  if (!File->LoadFromFile(Path)) throw Exception("Cannot read \"" + Path + "\".");
+  return File;
+}
+
+// A stored name becomes a file name inside the chosen folder: it must be
+// one plain component.
+void CheckStoredName(const std::string& Name) {
+  if (Name.empty() || Name == "." || Name == ".." || Name.find(PathDelim) != std::string::npos)
+    throw Exception("The stored name \"" + Name + "\" is not a plain file name; it was not extracted.");
+}
+
+// Splits "ARGS... -o OUT" into the arguments and OUT.
+std::string TakeOutput(std::vector<std::string>& Args) {
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I] == "-o") {
+      if (I + 1 != Args.size() - 1) throw EUsage("-o must be followed by exactly one file name at the end.");
+      std::string Out = Args[I + 1];
+      Args.resize(I);
+      return Out;
+    }
+  throw EUsage("the new installer must be named with -o NEW_INSTALLER.");
+}
+
+int List(const std::vector<std::string>& Args) {
+  if (Args.size() != 1) throw EUsage("list takes one installer.");
+  TPackage P;
+  OpenInstaller(Args[0], P);
+  for (const auto& F : P.Storage.Files()) std::printf("%12d  %s\n", F->Size, F->Name.c_str());
+  std::printf("%d files, %d bytes of data\n", P.Storage.Count(), P.Storage.DataSize());
+  return 0;
+}
+
+int Extract(const std::vector<std::string>& Args) {
+  if (Args.size() < 2) throw EUsage("extract takes an installer and a folder.");
+  TPackage P;
+  OpenInstaller(Args[0], P);
+  const std::string Dir = IncludeTrailingPathDelimiter(Args[1]);
+  const std::vector<std::string> Wanted(Args.begin() + 2, Args.end());
+  for (const std::string& Name : Wanted)
+    if (!P.Storage.Find(Name)) throw Exception("The installer holds no file named \"" + Name + "\".");
+  ForceDirectories(Dir);
+  for (const auto& F : P.Storage.Files()) {
+    if (!Wanted.empty() && std::find(Wanted.begin(), Wanted.end(), F->Name) == Wanted.end()) continue;
+    CheckStoredName(F->Name);
+    if (!F->Extract(nullptr, Dir + F->Name, false))
+      throw Exception("Cannot write \"" + Dir + F->Name + "\": " + std::strerror(errno) + ".");
+    std::printf("%s\n", (Dir + F->Name).c_str());
+  }
+  return 0;
+}
+
+int Edit(const std::string& Command, std::vector<std::string> Args) {
+  const std::string Out = TakeOutput(Args);
+  if (Args.size() < 2) throw EUsage(Command + " takes an installer and at least one file.");
+  TPackage P;
+  if (Command == "create")
+    P.Program = StripPayload(ReadWholeFile(Args[0]));
+  else
+    OpenInstaller(Args[0], P);
+  for (size_t I = 1; I < Args.size(); ++I) {
+    const std::string& A = Args[I];
+    if (Command == "remove") {
+      if (!P.Storage.Remove(A)) throw Exception("The installer holds no file named \"" + A + "\".");
+      continue;
+    }
+    auto File = LoadFile(A);
+    CheckStoredName(File->Name);
+    const bool Present = P.Storage.Find(File->Name) != nullptr;
+    if ((Command == "add" || Command == "create") && Present)
+      throw Exception("The installer already holds a file named \"" + File->Name + "\"; use replace.");
+    if (Command == "replace" && !Present)
+      throw Exception("The installer holds no file named \"" + File->Name + "\"; use add.");
+    if (Command == "replace") {
+      const std::string Name = File->Name;
+      P.Storage.Replace(Name, std::move(File));
+    }
+    else {
+      P.Storage.Add(std::move(File));
+    }
+  }
+  WriteInstaller(Out, P.Serialize());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string Command = argv[1];
+  std::vector<std::string> Args(argv + 2, argv + argc);
+  try {
+    if (Command == "list") return List(Args);
+    if (Command == "extract") return Extract(Args);
+    if (Command == "add" || Command == "replace" || Command == "remove" || Command == "create")
+      return Edit(Command, Args);
+    throw EUsage("unknown command \"" + Command + "\".");
+  } catch (const EUsage& E) {
+    std::fprintf(stderr, "installer-files: %s\n%s", E.what(), kUsage);
+    return 2;
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "installer-files: %s\n", E.what());
+    return 1;
+  }
+}

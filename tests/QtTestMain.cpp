@@ -1,9 +1,13 @@
-// main() for window tests: one QApplication for the whole program.
+// main() for window tests: one QApplication for the whole program. Without
+// a platform chosen, window tests run offscreen (ctest's discovery runs the
+// program without the test's environment).
 #include <QApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication App(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 # (only those missing), as root or through sudo.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ g++-multilib ccache pkg-config
+  cmake ninja-build g++ g++-multilib ccache pkg-config zlib1g-dev
   qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123

@@ -2,6 +2,8 @@
 // windows in their order and runs the message loop.
 
 #include "app/uMain.h"
+#include "install/uChooseDir.h"
+#include "install/uInstall.h"
 #include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "platform/MessageBoxes.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
 
   try {
     frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
+    frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
+    frmInstall = Application().CreateForm<TfrmInstall>(nullptr);
   } catch (const Exception& E) {
     Application().DestroyForms();
     return Fail(E.Message());

@@ -2,6 +2,8 @@
 
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
+#include "install/uChooseDir.h"
+#include "install/uInstall.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/JpegImage.h"
@@ -86,7 +88,9 @@ void TfrmMain::FormCreate(TComponent*) {
 
 void TfrmMain::FormClose(TComponent*, TCloseAction&) { Ini.reset(); }
 
-void TfrmMain::btnInstallClick(TComponent*) {}
+void TfrmMain::btnInstallClick(TComponent*) {
+  if (frmChooseDir->ShowModal() == mrOk) frmInstall->ShowModal();
+}
 
 void TfrmMain::btnNFOClick(TComponent*) {}
 

@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -126,4 +127,55 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
                      : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
   return ::lseek(FHandle, Offset, Whence);
+}
+
+int TStringList::Compare(const std::string& A, const std::string& B) const {
+  if (CaseSensitive) return A.compare(B);
+  const size_t N = std::min(A.size(), B.size());
+  for (size_t I = 0; I < N; ++I) {
+    const int CA = std::tolower(static_cast<unsigned char>(A[I]));
+    const int CB = std::tolower(static_cast<unsigned char>(B[I]));
+    if (CA != CB) return CA < CB ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+bool TStringList::Find(const std::string& S, int& Index) const {
+  int Lo = 0, Hi = Count() - 1;
+  while (Lo <= Hi) {
+    const int Mid = (Lo + Hi) / 2;
+    const int C = Compare(FItems[static_cast<size_t>(Mid)], S);
+    if (C == 0) {
+      Index = Mid;
+      return true;
+    }
+    if (C < 0) Lo = Mid + 1; else Hi = Mid - 1;
+  }
+  Index = Lo;
+  return false;
+}
+
+int TStringList::IndexOf(const std::string& S) const {
+  int Index = -1;
+  if (Sorted) return Find(S, Index) ? Index : -1;
+  for (int I = 0; I < Count(); ++I)
+    if (Compare(FItems[static_cast<size_t>(I)], S) == 0) return I;
+  return -1;
+}
+
+int TStringList::Add(const std::string& S) {
+  if (!Sorted) {
+    FItems.push_back(S);
+    return Count() - 1;
+  }
+  int Index = 0;
+  Find(S, Index);
+  FItems.insert(FItems.begin() + Index, S);
+  return Index;
+}
+
+void TStringList::Assign(const TStringList& Source) {
+  if (&Source == this) return;
+  Clear();
+  for (const std::string& S : Source.FItems) Add(S);
 }

@@ -67,3 +67,28 @@ public:
 private:
   int FHandle = -1;
 };
+
+// A list of lines. When Sorted, additions keep the order and Find is a
+// binary search; lines compare without regard to ASCII letter case unless
+// CaseSensitive.
+class TStringList {
+public:
+  bool Sorted = false;
+  bool CaseSensitive = false;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool Empty() const { return FItems.empty(); }
+  const std::string& operator[](int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+  const std::vector<std::string>& Items() const { return FItems; }
+  int Add(const std::string& S);
+  void Clear() { FItems.clear(); }
+  // Copies the lines of Source (keeping this list's own sorting).
+  void Assign(const TStringList& Source);
+  // True when found; Index is the match or the insertion point.
+  bool Find(const std::string& S, int& Index) const;
+  int IndexOf(const std::string& S) const;
+
+private:
+  int Compare(const std::string& A, const std::string& B) const;
+  std::vector<std::string> FItems;
+};

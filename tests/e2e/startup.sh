@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$installer" &
 pid=$!
+dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
 expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
 actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')

@@ -49,3 +49,11 @@ wait_for_exit() {
   kill "$pid"
   return 124
 }
+
+# Until the ACE library arrives, the installation window reports at start
+# that it cannot load it; answer that box.
+dismiss_ace_box() {
+  local id
+  id=$(wait_for_window "^Error$") || return 1
+  xdotool windowactivate --sync "$id" key --clearmodifiers Return
+}

@@ -1,0 +1,207 @@
+#include "install/RTdunRar.h"
+
+#include "platform/FileUtils.h"
+#include "platform/SysUtils.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+
+// The library and the run are one per process.
+struct TUnrarLibrary {
+  void* Handle = nullptr;
+  decltype(&RAROpenArchive) OpenArchive = nullptr;
+  decltype(&RARCloseArchive) CloseArchive = nullptr;
+  decltype(&RARReadHeader) ReadHeader = nullptr;
+  decltype(&RARProcessFile) ProcessFile = nullptr;
+  decltype(&RARSetProcessDataProc) SetProcessDataProc = nullptr;
+  decltype(&RARSetChangeVolProc) SetChangeVolProc = nullptr;
+  decltype(&RARSetPassword) SetPassword = nullptr;
+};
+
+TUnrarLibrary Library;
+void* ArchiveHandle = nullptr;
+TdRar* CurrentComponent = nullptr;
+bool RunInProgress = false;
+
+template <class T>
+bool Resolve(const char* Name, T& Slot) {
+  Slot = reinterpret_cast<T>(::dlsym(Library.Handle, Name));
+  return Slot != nullptr;
+}
+
+void UnloadUnrarLibrary() {
+  if (Library.Handle) ::dlclose(Library.Handle);
+  Library = TUnrarLibrary{};
+}
+
+bool LoadUnrarLibrary(const std::string& Folder, const std::string& Name) {
+  if (Library.Handle) return true;
+  const std::string Path = ResolveFileNameCase(IncludeTrailingPathDelimiter(Folder) + (Name.empty() ? "unrar.dll" : Name));
+  Library.Handle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!Library.Handle) return false;
+  if (Resolve("RAROpenArchive", Library.OpenArchive) && Resolve("RARCloseArchive", Library.CloseArchive) &&
+      Resolve("RARReadHeader", Library.ReadHeader) && Resolve("RARProcessFile", Library.ProcessFile) &&
+      Resolve("RARSetProcessDataProc", Library.SetProcessDataProc) &&
+      Resolve("RARSetChangeVolProc", Library.SetChangeVolProc) && Resolve("RARSetPassword", Library.SetPassword))
+    return true;
+  UnloadUnrarLibrary();
+  return false;
+}
+
+void CloseRarArchive() {
+  if (ArchiveHandle) Library.CloseArchive(ArchiveHandle);
+  ArchiveHandle = nullptr;
+}
+
+bool IsFolder(const TRARHeaderData& H) { return (H.Flags & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY; }
+
+}  // namespace
+
+// The library calls these from inside its own C frames: an exception must
+// not unwind through them, so it is kept, the library told to stop, and the
+// exception raised again once the library call has returned.
+struct TRarCallbacks {
+  template <class F>
+  static int Guarded(F&& Handler) {
+    TdRar* C = CurrentComponent;
+    if (C->FPendingError) return -1;
+    try {
+      return Handler(C);
+    } catch (...) {
+      C->FPendingError = std::current_exception();
+      return -1;
+    }
+  }
+  static int ProcessData(unsigned char* Addr, int Size) {
+    return Guarded([&](TdRar* C) {
+      C->FRunningPosition = static_cast<int32_t>(static_cast<uint32_t>(C->FRunningPosition) + static_cast<uint32_t>(Size));
+      return C->OnProcessData(C, Addr, Size, C->FRunningPosition);
+    });
+  }
+  static int ChangeVolume(char* ArcName, int Mode) {
+    return Guarded([&](TdRar* C) { return C->OnVolumeChange(C, ArcName, Mode); });
+  }
+};
+
+void TdRar::RethrowPendingError() {
+  if (!FPendingError) return;
+  std::exception_ptr E = FPendingError;
+  FPendingError = nullptr;
+  std::rethrow_exception(E);
+}
+
+TdRar::TdRar(TComponent* AOwner) : TComponent(AOwner) { FFilesToProcess.Sorted = true; }
+
+int32_t TdRar::Extract() {
+  if (RunInProgress) throw Exception("An extraction is already running; wait for it to finish.");
+  RunInProgress = true;
+  // Whatever way the run ends, an exception from a handler included, the
+  // archive is closed and the library released.
+  struct TRunGuard {
+    ~TRunGuard() {
+      CloseRarArchive();
+      UnloadUnrarLibrary();
+      RunInProgress = false;
+    }
+  } Guard;
+  return Run();
+}
+
+int32_t TdRar::Run() {
+  auto Error = [this](int32_t Code) {
+    if (OnError) OnError(this, Code);
+  };
+  CurrentComponent = this;
+  FPendingError = nullptr;
+  if (!LoadUnrarLibrary(Path2UnrarDll, NameofUnrarDll)) {
+    Error(kRarLibraryNotLoaded);
+    return kRarLibraryNotLoaded;
+  }
+
+  auto Comment = std::make_unique<TComment>();
+  RAROpenArchiveData Open{};
+  Open.ArcName = Archivefilename.c_str();
+  Open.OpenMode = RAR_OM_EXTRACT;
+  Open.CmtBuf = Comment->CmtBuf;
+  Open.CmtBufSize = 65535;
+  ArchiveHandle = Library.OpenArchive(&Open);
+  Comment->CmtSize = Open.CmtSize;
+  if (Open.OpenResult != 0 || !ArchiveHandle) {
+    const int32_t Reported = Open.OpenResult != 0 ? static_cast<int32_t>(Open.OpenResult) : RAR_EOPEN;
+    const int32_t Code = Reported == RAR_BAD_DATA || Reported == RAR_BAD_ARCHIVE ? Reported : kRarOpenFailed;
+    Error(Reported);
+    Error(Code);
+    return Code;
+  }
+  if (OnVolumeChange) Library.SetChangeVolProc(ArchiveHandle, &TRarCallbacks::ChangeVolume);
+  if (OnComment) OnComment(this, *Comment);
+  if (OnProcessData) Library.SetProcessDataProc(ArchiveHandle, &TRarCallbacks::ProcessData);
+
+  TRARHeaderData Header{};
+  std::string Password;
+  for (;;) {
+    const int HeaderResult = Library.ReadHeader(ArchiveHandle, &Header);
+    RethrowPendingError();
+    if (Stop) {
+      Stop = false;
+      return kRarStopped;
+    }
+    if (HeaderResult != 0) {
+      Error(HeaderResult);
+      return HeaderResult;
+    }
+    const std::string EntryName(Header.FileName, strnlen(Header.FileName, sizeof Header.FileName));
+    if (OnExtracting) OnExtracting(this, Header);
+    FRunningPosition = 0;
+
+    int Result;
+    if (!FFilesToProcess.Empty() && FFilesToProcess.IndexOf(EntryName) < 0) {
+      Result = Library.ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr);
+      RethrowPendingError();
+    } else {
+      if ((Header.Flags & RAR_HDR_PASSWORD) && OnReqPassword) {
+        OnReqPassword(this, Header, Password);
+        if (!Password.empty()) Library.SetPassword(ArchiveHandle, Password.c_str());
+      }
+      Result = Library.ProcessFile(ArchiveHandle, RAR_EXTRACT, TargetDirectory.data(), nullptr);
+      RethrowPendingError();
+      if (!ErrorOnDirExists && Result == RAR_ECREATE && IsFolder(Header)) Result = 0;
+      if (OnExtract) OnExtract(this, Header, Result == 0);
+    }
+    if (Result != 0) {
+      Error(Result);
+      return Result == RAR_END_ARCHIVE || Result == RAR_CANCELLED ? kRarStopped : Result;
+    }
+  }
+}
+
+void TdRar::GetErrorText(int32_t Code, std::string& Text) {
+  switch (Code) {
+    case 10: Text = "End of archive, All Done !"; break;
+    case 11: Text = "Not enough memory to initialize data structures"; break;
+    case 12: Text = "CRC error, data damaged"; break;
+    case 13: Text = "File is not a valid RAR archive"; break;
+    case 14: Text = "Unknown comment format"; break;
+    case 15: Text = "File open error"; break;
+    case 16: Text = "File create error, either a ReadOnly-File or a directory that already exists..."; break;
+    case 17: Text = "File close error"; break;
+    case 18: Text = "Read error"; break;
+    case 19: Text = "Write error"; break;
+    case 20: Text = "Buffer is too small for comment"; break;
+    case 24: Text = "The archive is encrypted, and this installer cannot decrypt it"; break;
+    case 100: Text = "End of archive, All Done !"; break;
+    case 101: Text = "Read error"; break;
+    case 255: Text = "Decompression Canceled by user !"; break;
+    case -101: Text = "Unable to load Unrar.Dll..."; break;
+    default: Text = "Unknown error !\rCode :" + std::to_string(Code); break;
+  }
+}
+
+std::string TdRar::ErrorText(int32_t Code) {
+  std::string Text;
+  GetErrorText(Code, Text);
+  return Text;
+}

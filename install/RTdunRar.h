@@ -1,0 +1,79 @@
+#pragma once
+// TdRar: extracts a RAR archive (single or in volumes) through the RAR
+// library loaded at run time from a folder, reporting progress, volume
+// changes and every outcome, the normal end included, through events.
+
+#include "libs/rar/unrar.h"
+#include "platform/Classes.h"
+#include "platform/Component.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+using TRARHeaderData = RARHeaderData;
+
+// The archive comment as the library delivers it: size, then text.
+struct TComment {
+  uint32_t CmtSize = 0;
+  char CmtBuf[65536] = {};
+};
+
+using TErrorProc = std::function<void(TComponent* Sender, int32_t Error)>;
+using TFileBeingExtracted = std::function<void(TComponent* Sender, TRARHeaderData eFile)>;
+using TFileExtracted = std::function<void(TComponent* Sender, TRARHeaderData eFile, bool Result)>;
+using TProcessDataProcN =
+    std::function<int32_t(TComponent* Sender, unsigned char* Addr, int32_t BlockSize, int32_t Position)>;
+using TChangeVolProcN = std::function<int32_t(TComponent* Sender, char* ArcName, int32_t Mode)>;
+using TReqPassword = std::function<void(TComponent* Sender, TRARHeaderData eFile, std::string& Password)>;
+using TCommentProc = std::function<void(TComponent* Sender, const TComment& Comment)>;
+
+// Result of a run the component itself refused or ended.
+constexpr int32_t kRarStopped = 255;
+constexpr int32_t kRarLibraryNotLoaded = -101;
+constexpr int32_t kRarOpenFailed = 101;
+
+class TdRar : public TComponent {
+public:
+  explicit TdRar(TComponent* AOwner);
+
+  std::string Archivefilename;
+  std::string TargetDirectory;
+  std::string Path2UnrarDll;
+  std::string NameofUnrarDll = "unrar.dll";
+  bool Stop = false;
+  bool ErrorOnDirExists = false;
+
+  TErrorProc OnError;
+  TFileBeingExtracted OnExtracting;
+  TFileExtracted OnExtract;
+  TProcessDataProcN OnProcessData;
+  TChangeVolProcN OnVolumeChange;
+  TReqPassword OnReqPassword;
+  TCommentProc OnComment;
+
+  // Entry names to extract (case-insensitive); empty means every entry.
+  const TStringList& FilesToProcess() const { return FFilesToProcess; }
+  void SetFilesToProcess(const TStringList& Value) { FFilesToProcess.Assign(Value); }
+
+  // One run; see the result codes in GetErrorText. Only one run can go on
+  // in a process at a time: a call made while one is running raises
+  // Exception and changes nothing.
+  int32_t Extract();
+  static void GetErrorText(int32_t Code, std::string& Text);
+  static std::string ErrorText(int32_t Code);
+
+  int32_t RunningPosition() const { return FRunningPosition; }
+
+private:
+  friend struct TRarCallbacks;
+  int32_t Run();
+
+  // An error raised by a handler the library called back into; it is
+  // raised again once the library call has returned.
+  std::exception_ptr FPendingError;
+  void RethrowPendingError();
+  TStringList FFilesToProcess;
+  int32_t FRunningPosition = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The installation window: extracts the release archive into the chosen
+// folder, with a gauge for the current entry and one for the whole run.
+
+#include "app/uSkinForm.h"
+#include "install/RTdunRar.h"
+
+#include <string>
+
+class TGauge;
+class TLabel;
+class TMyButton;
+
+// Set by Cancel; the ACE extraction gives up once it is set.
+extern bool AceStopRequested;
+
+class TfrmInstall : public TSkinForm {
+public:
+  explicit TfrmInstall(TComponent* AOwner);
+  ~TfrmInstall() override;
+
+  TdRar* dRar;
+  TLabel* Label2;
+  TGauge* curProgress;
+  TLabel* Label1;
+  TGauge* totProgress;
+  TLabel* lblCurrentFile;
+  TMyButton* btnStart;
+  TMyButton* btnCancel;
+  std::string TargetFolder;
+  std::string ArchiveType;
+
+  void FormCreate(TComponent* Sender);
+  void FormClose(TComponent* Sender, TCloseAction& Action);
+  void FormDestroy(TComponent* Sender);
+  void LoadSkin();
+  void btnStartClick(TComponent* Sender);
+  void btnCancelClick(TComponent* Sender);
+  void dRarError(TComponent* Sender, int32_t Error);
+  void dRarExtract(TComponent* Sender, TRARHeaderData eFile, bool Result);
+  int32_t dRarProcessData(TComponent* Sender, unsigned char* Addr, int32_t BlockSize, int32_t Position);
+  int32_t dRarVolumeChange(TComponent* Sender, char* ArcName, int32_t Mode);
+
+  bool Running() const { return FRunning; }
+
+private:
+  bool FRunning = false;
+};
+
+extern TfrmInstall* frmInstall;

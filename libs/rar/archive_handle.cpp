@@ -1,0 +1,616 @@
+#include "archive_handle.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "crc32.h"
+#include "safe_output.h"
+#include "volume_names.h"
+
+namespace unrar {
+namespace {
+
+// One read from a volume. Big enough that syscalls and callbacks do not
+// dominate, small enough to keep memory flat (and small archives quick).
+constexpr size_t kReadBufferSize = 256 << 10;
+// Far more than any real set; it only bounds the search for names.
+constexpr size_t kMaxVolumes = 10000;
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string normalizeEntryName(const char* name) {
+  std::string s = name == nullptr ? std::string() : std::string(name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Copies into a fixed record field, cutting at a UTF-8 character boundary.
+void copyField(char* field, size_t fieldSize, const std::string& value) {
+  size_t n = std::min(value.size(), fieldSize - 1);
+  if (n < value.size()) {
+    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(field, value.data(), n);
+  std::memset(field + n, 0, fieldSize - n);
+}
+
+// Opens a volume for reading; a folder or a device is no volume.
+int openVolumeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+bool contains(const std::string& haystack, const char* needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+ArchiveHandle::~ArchiveHandle() {
+  endSession();
+  for (Volume& v : volumes_) {
+    if (v.fd >= 0) ::close(v.fd);
+    v.fd = -1;
+  }
+}
+
+std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int* result) {
+  data->CmtSize = 0;
+  data->CmtState = RAR_CMT_NONE;
+  if (data->CmtBuf != nullptr && data->CmtBufSize > 0) data->CmtBuf[0] = '\0';
+  if (data->ArcName == nullptr || data->ArcName[0] == '\0') {
+    *result = RAR_EOPEN;
+    return nullptr;
+  }
+
+  std::unique_ptr<ArchiveHandle> h(new ArchiveHandle());
+  h->umask_ = currentUmask();
+  h->buffer_.reset(new unsigned char[kReadBufferSize]);
+
+  Volume first;
+  first.path = data->ArcName;
+  first.fd = openVolumeFile(first.path);
+  if (first.fd < 0) {
+    *result = RAR_EOPEN;
+    return nullptr;
+  }
+  switch (parseVolume(first.fd, first.info)) {
+    case ParseResult::Ok:
+      break;
+    case ParseResult::NotRar:
+    case ParseResult::Truncated:
+      ::close(first.fd);
+      *result = RAR_BAD_ARCHIVE;
+      return nullptr;
+    case ParseResult::ReadError:
+      ::close(first.fd);
+      *result = RAR_EREAD;
+      return nullptr;
+  }
+  first.parsed = true;
+  h->volumes_.push_back(std::move(first));
+  h->discoverVolumes();
+
+  // The comment lives in the first volume.
+  const Comment& comment = h->volumes_[0].info.comment;
+  if (comment.present && data->CmtBuf != nullptr && data->CmtBufSize > 0) {
+    if (!comment.readable) {
+      data->CmtState = RAR_UNKNOWN_FORMAT;
+    } else if (!comment.crcOk) {
+      data->CmtState = RAR_BAD_DATA;
+    } else {
+      const size_t room = data->CmtBufSize - 1;
+      const size_t n = std::min(comment.text.size(), room);
+      std::memcpy(data->CmtBuf, comment.text.data(), n);
+      data->CmtBuf[n] = '\0';
+      data->CmtSize = static_cast<uint32_t>(n);
+      data->CmtState = n < comment.text.size() ? uint32_t{RAR_SMALL_BUF} : uint32_t{RAR_CMT_READ};
+    }
+  }
+
+  if (h->volumes_[0].info.headersEncrypted) {
+    // Nothing to hand to libarchive: every header read will say why.
+    h->sticky_ = RAR_ENCRYPTED;
+    *result = RAR_SUCCESS;
+    return h;
+  }
+  if (int rc = h->startSession(0, true); rc != RAR_SUCCESS) {
+    *result = rc;
+    return nullptr;
+  }
+  *result = RAR_SUCCESS;
+  return h;
+}
+
+// Lists the volumes of the set: every name that exists, following the
+// scheme, until a volume says it is the last one. A missing volume stays in
+// the list as long as a later one exists, so that asking for it can happen
+// at the moment it is needed.
+void ArchiveHandle::discoverVolumes() {
+  if (!volumes_[0].info.isVolume) return;
+  multiVolume_ = true;
+  const Format format = volumes_[0].info.format;
+  const VolumeNames names(volumes_[0].path, volumes_[0].info.newNumbering);
+  for (size_t i = 0; i + 1 < kMaxVolumes; ++i) {
+    const std::string next = names.name(i + 1);
+    if (next.empty()) break;
+    bool more = false;
+    if (volumes_[i].parsed) {
+      const VolumeInfo& info = volumes_[i].info;
+      if (info.more == MoreVolumes::Unknown) {
+        more = (!info.pieces.empty() && info.pieces.back().splitAfter) || fileExists(next);
+      } else {
+        more = info.more == MoreVolumes::Yes;
+      }
+    } else {
+      more = fileExists(next);
+    }
+    if (!more) break;
+
+    Volume v;
+    v.path = next;
+    int fd = openVolumeFile(next);
+    if (fd >= 0) {
+      v.parsed = parseVolume(fd, v.info) == ParseResult::Ok && v.info.format == format;
+      ::close(fd);
+    }
+    volumes_.push_back(std::move(v));
+  }
+}
+
+int ArchiveHandle::startSession(size_t firstVolume, bool initial) {
+  endSession();
+  reader_ = archive_read_new();
+  if (reader_ == nullptr) return RAR_NO_MEMORY;
+  if (volumes_[0].info.format == Format::Rar5) {
+    archive_read_support_format_rar5(reader_);
+  } else {
+    archive_read_support_format_rar(reader_);
+  }
+  archive_read_set_open_callback(reader_, &ArchiveHandle::onOpen);
+  archive_read_set_read_callback(reader_, &ArchiveHandle::onRead);
+  archive_read_set_skip_callback(reader_, &ArchiveHandle::onSkip);
+  archive_read_set_seek_callback(reader_, &ArchiveHandle::onSeek);
+  archive_read_set_close_callback(reader_, &ArchiveHandle::onClose);
+  archive_read_set_switch_callback(reader_, &ArchiveHandle::onSwitch);
+  for (size_t v = firstVolume; v < volumes_.size(); ++v) {
+    nodes_.push_back(std::make_unique<Node>(Node{this, v}));
+    if (archive_read_append_callback_data(reader_, nodes_.back().get()) != ARCHIVE_OK) return RAR_NO_MEMORY;
+  }
+  // The first volume is opened by the caller's request; any later session
+  // start is a change of volume the callback must hear about.
+  notifyOnOpen_ = !initial;
+  if (archive_read_open1(reader_) != ARCHIVE_OK) {
+    if (volumeError_ != 0) return volumeError_;
+    return initial ? RAR_BAD_ARCHIVE : failureFromArchive();
+  }
+  return RAR_SUCCESS;
+}
+
+void ArchiveHandle::endSession() {
+  if (reader_ != nullptr) archive_read_free(reader_);
+  reader_ = nullptr;
+  entry_ = nullptr;
+  entryPending_ = false;
+  nodes_.clear();
+}
+
+int ArchiveHandle::callVolumeFn(std::string& path, int mode) {
+  std::vector<char> buffer(std::max<size_t>(RAR_VOL_NAME_BUFFER, path.size() + 1), '\0');
+  std::memcpy(buffer.data(), path.c_str(), path.size() + 1);
+  const int answer = volumeFn_(buffer.data(), mode);
+  path.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  return answer;
+}
+
+bool ArchiveHandle::enterVolume(size_t index, bool notify) {
+  Volume& v = volumes_[index];
+  if (v.fd >= 0) {
+    ::lseek(v.fd, 0, SEEK_SET);
+  } else {
+    v.fd = openVolumeFile(v.path);
+  }
+  if (v.fd < 0) {
+    // Exactly one question per missing volume: whatever the answer, the
+    // volume either opens now or the run ends.
+    if (volumeFn_ == nullptr) {
+      volumeError_ = RAR_EOPEN;
+      return false;
+    }
+    std::string asked = v.path;
+    if (callVolumeFn(asked, RAR_VOL_ASK) <= 0) {
+      volumeError_ = RAR_CANCELLED;
+      return false;
+    }
+    v.fd = openVolumeFile(asked);
+    if (v.fd < 0) {
+      volumeError_ = RAR_EOPEN;
+      return false;
+    }
+    v.path = asked;
+    VolumeInfo info;
+    v.parsed = parseVolume(v.fd, info) == ParseResult::Ok;
+    if (v.parsed) v.info = std::move(info);
+    entriesStale_ = true;
+  }
+  current_ = index;
+  if (notify && volumeFn_ != nullptr) {
+    std::string name = v.path;
+    if (callVolumeFn(name, RAR_VOL_NOTIFY) <= 0) {
+      volumeError_ = RAR_CANCELLED;
+      leaveVolume(index);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ArchiveHandle::leaveVolume(size_t index) {
+  Volume& v = volumes_[index];
+  if (v.fd >= 0) ::close(v.fd);
+  v.fd = -1;
+}
+
+int ArchiveHandle::onOpen(archive*, void* data) {
+  Node* node = static_cast<Node*>(data);
+  ArchiveHandle* self = node->owner;
+  return self->enterVolume(node->volume, self->notifyOnOpen_) ? ARCHIVE_OK : ARCHIVE_FATAL;
+}
+
+ssize_t ArchiveHandle::onRead(archive* a, void* data, const void** buffer) {
+  Node* node = static_cast<Node*>(data);
+  ArchiveHandle* self = node->owner;
+  const int fd = self->volumes_[node->volume].fd;
+  *buffer = self->buffer_.get();
+  for (;;) {
+    ssize_t n = ::read(fd, self->buffer_.get(), kReadBufferSize);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    archive_set_error(a, errno, "I/O error reading volume");
+    return -1;
+  }
+}
+
+int64_t ArchiveHandle::onSkip(archive*, void* data, int64_t request) {
+  Node* node = static_cast<Node*>(data);
+  const int fd = node->owner->volumes_[node->volume].fd;
+  struct stat st{};
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0 || ::fstat(fd, &st) != 0) return 0;
+  // Never skip past the end: the rest of a skip must come from the next
+  // volume, which libarchive reaches by reading.
+  const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - here);
+  const int64_t step = std::min(request, room);
+  if (step <= 0 || ::lseek(fd, static_cast<off_t>(step), SEEK_CUR) < 0) return 0;
+  return step;
+}
+
+int64_t ArchiveHandle::onSeek(archive*, void* data, int64_t offset, int whence) {
+  Node* node = static_cast<Node*>(data);
+  const off_t pos = ::lseek(node->owner->volumes_[node->volume].fd, static_cast<off_t>(offset), whence);
+  return pos < 0 ? ARCHIVE_FATAL : static_cast<int64_t>(pos);
+}
+
+int ArchiveHandle::onClose(archive*, void* data) {
+  Node* node = static_cast<Node*>(data);
+  node->owner->leaveVolume(node->volume);
+  return ARCHIVE_OK;
+}
+
+int ArchiveHandle::onSwitch(archive*, void* from, void* to) {
+  Node* oldNode = static_cast<Node*>(from);
+  Node* newNode = static_cast<Node*>(to);
+  ArchiveHandle* self = newNode->owner;
+  if (oldNode != nullptr) self->leaveVolume(oldNode->volume);
+  return self->enterVolume(newNode->volume, true) ? ARCHIVE_OK : ARCHIVE_FATAL;
+}
+
+// Maps the reason libarchive gave up to one of our codes. A failed volume
+// change wins: libarchive only sees an early end of data.
+int ArchiveHandle::failureFromArchive() {
+  if (volumeError_ != 0) return volumeError_;
+  if (reader_ == nullptr) return RAR_BAD_DATA;
+  const char* text = archive_error_string(reader_);
+  std::string msg = text == nullptr ? std::string() : std::string(text);
+  std::transform(msg.begin(), msg.end(), msg.begin(), [](unsigned char c) { return std::tolower(c); });
+  const int err = archive_errno(reader_);
+  if (contains(msg, "encrypt") || contains(msg, "password")) return RAR_ENCRYPTED;
+  if (contains(msg, "crc") || contains(msg, "checksum")) return RAR_BAD_DATA;
+  if (err == ENOMEM || contains(msg, "memory") || contains(msg, "allocate")) return RAR_NO_MEMORY;
+  if (err == EIO || contains(msg, "truncated") || contains(msg, "premature") || contains(msg, "i/o") ||
+      contains(msg, "unexpected end")) {
+    return RAR_EREAD;
+  }
+  return RAR_BAD_DATA;
+}
+
+void ArchiveHandle::refreshEntries() {
+  if (!entriesStale_) return;
+  std::vector<const VolumeInfo*> infos;
+  for (const Volume& v : volumes_) infos.push_back(v.parsed ? &v.info : nullptr);
+  mergePieces(infos, entries_);
+  entriesStale_ = false;
+}
+
+const EntryInfo* ArchiveHandle::matchEntry(const std::string& name) {
+  refreshEntries();
+  for (size_t i = nextEntry_; i < entries_.size(); ++i) {
+    if (entries_[i].first.name == name) {
+      nextEntry_ = i + 1;
+      entryIndex_ = i;
+      return &entries_[i];
+    }
+  }
+  entryIndex_ = SIZE_MAX;
+  return nullptr;
+}
+
+int ArchiveHandle::readHeader(RARHeaderData* header) {
+  if (sticky_ != 0) return sticky_;
+  if (reader_ == nullptr) return sticky_ = RAR_BAD_DATA;
+  entryPending_ = false;
+  archive_entry* e = nullptr;
+  for (;;) {
+    const int r = archive_read_next_header(reader_, &e);
+    if (volumeError_ != 0) return sticky_ = volumeError_;
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) break;
+    if (r == ARCHIVE_EOF) {
+      if (volumeError_ != 0) return sticky_ = volumeError_;
+      // libarchive stops at the end block of a volume that ends on an entry
+      // boundary; the later volumes still hold entries.
+      if (multiVolume_ && current_ + 1 < volumes_.size()) {
+        if (int rc = startSession(current_ + 1, false); rc != RAR_SUCCESS) return sticky_ = rc;
+        continue;
+      }
+      return RAR_END_ARCHIVE;
+    }
+    // FAILED as well as FATAL: going on after a failed header is how bsdtar
+    // ends up looping over one of the test archives forever.
+    return sticky_ = failureFromArchive();
+  }
+
+  entry_ = e;
+  entryPending_ = true;
+  const char* name = archive_entry_pathname_utf8(e);
+  if (name == nullptr) name = archive_entry_pathname(e);
+  entryName_ = normalizeEntryName(name);
+  const EntryInfo* info = nullptr;
+  if (entryName_.empty()) {
+    // libarchive drops a RAR 4 Unicode name it cannot convert to the
+    // current locale (any non-ASCII name under "C"): ours is the same entry.
+    refreshEntries();
+    if (nextEntry_ < entries_.size()) {
+      entryIndex_ = nextEntry_++;
+      info = &entries_[entryIndex_];
+      entryName_ = info->first.name;
+    }
+  } else {
+    info = matchEntry(entryName_);
+  }
+  // An entry we cannot find in headers that we could not walk to the end
+  // comes from damaged headers; libarchive may make up a name and sizes.
+  entrySuspect_ = info == nullptr && headersDamaged();
+
+  const bool directory = archive_entry_filetype(e) == AE_IFDIR || (info != nullptr && info->first.directory);
+  const bool encrypted = (info != nullptr && info->encrypted) || archive_entry_is_data_encrypted(e) == 1;
+  entryFlags_ = info != nullptr ? info->first.flags : 0;
+  if (directory) entryFlags_ |= RAR_HDR_DIRECTORY;
+  if (encrypted) entryFlags_ |= RAR_HDR_PASSWORD;
+  entrySizeKnown_ = archive_entry_size_is_set(e) != 0;
+  entrySize_ = entrySizeKnown_ ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+
+  if (header == nullptr) return RAR_SUCCESS;
+  // The caller owns the entry-comment buffer fields; everything else is ours.
+  char* cmtBuf = header->CmtBuf;
+  const uint32_t cmtBufSize = header->CmtBufSize;
+  std::memset(header, 0, sizeof *header);
+  header->CmtBuf = cmtBuf;
+  header->CmtBufSize = cmtBufSize;
+  copyField(header->ArcName, sizeof header->ArcName, volumes_[current_].path);
+  copyField(header->FileName, sizeof header->FileName, entryName_);
+  header->Flags = entryFlags_;
+  if (info != nullptr) {
+    header->PackSize = static_cast<uint32_t>(info->packTotal);
+    header->UnpSize = static_cast<uint32_t>(info->first.unpSize);
+    header->HostOS = info->first.hostOs;
+    header->FileCRC = info->crcKnown ? info->crc : info->first.crc;
+    header->FileTime = info->first.dosTime;
+    header->UnpVer = info->first.unpVer;
+    header->Method = info->first.method;
+    header->FileAttr = info->first.attr;
+  } else {
+    header->UnpSize = static_cast<uint32_t>(entrySize_);
+    header->HostOS = 3;
+    header->FileAttr = archive_entry_mode(e);
+  }
+  if (header->FileTime == 0 && archive_entry_mtime_is_set(e)) {
+    header->FileTime = dosTimeFromUnix(archive_entry_mtime(e));
+  }
+  return RAR_SUCCESS;
+}
+
+int ArchiveHandle::processFile(int operation, const char* destPath, const char* destName) {
+  if (sticky_ != 0) return sticky_;
+  if (!entryPending_ || entry_ == nullptr) return RAR_BAD_CALL;
+  switch (operation) {
+    case RAR_SKIP: {
+      entryPending_ = false;
+      const int r = archive_read_data_skip(reader_);
+      if (volumeError_ != 0) return sticky_ = volumeError_;
+      if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) return RAR_SUCCESS;
+      return sticky_ = failureFromArchive();
+    }
+    case RAR_TEST:
+    case RAR_EXTRACT:
+      entryPending_ = false;
+      return extractData(operation, destPath, destName);
+    default:
+      return RAR_BAD_CALL;
+  }
+}
+
+bool ArchiveHandle::headersDamaged() const {
+  for (size_t i = 0; i <= current_ && i < volumes_.size(); ++i) {
+    if (volumes_[i].parsed && volumes_[i].info.damaged) return true;
+  }
+  return false;
+}
+
+int ArchiveHandle::extractData(int operation, const char* destPath, const char* destName) {
+  if (entrySuspect_) return RAR_BAD_DATA;
+  // libarchive 3.6.2 cannot decrypt, and for RAR 5 it would hand out the
+  // encrypted bytes as if they were the file.
+  if ((entryFlags_ & RAR_HDR_PASSWORD) != 0) return RAR_ENCRYPTED;
+
+  const bool extract = operation == RAR_EXTRACT;
+  const bool directory = (entryFlags_ & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY;
+  const char* linkTarget = archive_entry_symlink_utf8(entry_);
+  if (linkTarget == nullptr) linkTarget = archive_entry_symlink(entry_);
+  const char* hardTarget = archive_entry_hardlink_utf8(entry_);
+  if (hardTarget == nullptr) hardTarget = archive_entry_hardlink(entry_);
+  const bool symlink = !directory && (archive_entry_filetype(entry_) == AE_IFLNK || linkTarget != nullptr);
+  const bool hardlink = !directory && !symlink && hardTarget != nullptr;
+
+  if (!extract) {
+    // Testing checks the data; folders and links have none of their own.
+    if (directory || symlink || hardlink) return RAR_SUCCESS;
+    return writeEntryData(nullptr);
+  }
+
+  // Every check comes before anything is created.
+  const std::string root = destPath == nullptr ? std::string() : std::string(destPath);
+  std::vector<std::string> components;
+  if (destName == nullptr) {
+    auto checked = safeComponents(entryName_);
+    if (!checked) return RAR_ECREATE;
+    components = std::move(*checked);
+  }
+  const std::string target = symlink && linkTarget != nullptr ? std::string(linkTarget) : std::string();
+  if (symlink) {
+    // With an explicit destination name there is no folder to stay in but
+    // the link's own: it may not climb at all.
+    const std::vector<std::string> linkPath = destName != nullptr ? std::vector<std::string>{"link"} : components;
+    if (!linkStaysInside(linkPath, target)) return RAR_ECREATE;
+  }
+  std::optional<std::vector<std::string>> hardPath;
+  if (hardlink) {
+    // A hard link names another entry, below the same destination.
+    if (destName != nullptr) return RAR_ECREATE;
+    hardPath = safeComponents(normalizeEntryName(hardTarget));
+    if (!hardPath) return RAR_ECREATE;
+  }
+
+  Destination where;
+  if (int rc = destName != nullptr ? Destination::exact(destName, where)
+                                   : Destination::below(root, components, where);
+      rc != RAR_SUCCESS) {
+    return rc;
+  }
+
+  if (directory) {
+    const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry_) & 0777);
+    return makeFolder(where, mode == 0 ? 0777 : mode);
+  }
+  if (symlink) return makeSymlink(where, target);
+  if (hardlink) {
+    Destination existing;
+    if (int rc = Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
+    return makeHardlink(where, existing.dirFd(), existing.name());
+  }
+
+  PendingFile out;
+  if (int rc = out.create(where); rc != RAR_SUCCESS) return rc;
+  if (int rc = writeEntryData(&out); rc != RAR_SUCCESS) return rc;
+  const mode_t mode = (static_cast<mode_t>(archive_entry_perm(entry_)) & 0777 & ~umask_) | 0400;
+  return out.commit(mode, archive_entry_mtime_is_set(entry_) != 0, archive_entry_mtime(entry_),
+                    archive_entry_mtime_nsec(entry_));
+}
+
+int ArchiveHandle::writeEntryData(PendingFile* out) {
+  uint64_t produced = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(reader_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+      const int code = failureFromArchive();
+      if (r == ARCHIVE_FATAL) sticky_ = code;
+      return code;
+    }
+    if (offset < 0 || static_cast<uint64_t>(offset) < produced ||
+        (entrySizeKnown_ && static_cast<uint64_t>(offset) + size > entrySize_)) {
+      return RAR_BAD_DATA;
+    }
+    if (static_cast<uint64_t>(offset) > produced) {
+      // A hole: the file is zeros there.
+      const uint64_t gap = static_cast<uint64_t>(offset) - produced;
+      if (out != nullptr) {
+        if (int rc = out->writeZeros(gap); rc != RAR_SUCCESS) return rc;
+      }
+      static const unsigned char zeros[65536] = {};
+      for (uint64_t left = gap; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
+        crc = crc32Update(crc, zeros, n);
+        left -= n;
+      }
+      produced += gap;
+    }
+    if (size == 0) continue;
+    if (out != nullptr) {
+      if (int rc = out->write(block, size); rc != RAR_SUCCESS) return rc;
+    }
+    crc = crc32Update(crc, static_cast<const unsigned char*>(block), size);
+    produced += size;
+    if (dataFn_ != nullptr) {
+      // The callback gets the block itself; blocks are at most a read buffer
+      // or a decoder window, far below INT_MAX.
+      unsigned char* data = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
+      if (dataFn_(data, static_cast<int>(std::min<size_t>(size, INT_MAX))) <= 0) return RAR_CANCELLED;
+    }
+  }
+
+  // A volume that could not be entered can look like a normal end of data
+  // to libarchive (RAR 5 does this).
+  if (volumeError_ != 0) return sticky_ = volumeError_;
+
+  // libarchive 3.6.2 ends an entry silently when a volume is missing its
+  // volume flag: the size is our only witness.
+  if (entrySizeKnown_ && produced != entrySize_) return RAR_EREAD;
+
+  // libarchive 3.6.2 never checks stored RAR 4 data, and decodes some
+  // compressed data wrongly: check every entry whose CRC we know.
+  // A volume swapped in by the ask callback adds the pieces that were
+  // missing; earlier entries keep their places.
+  refreshEntries();
+  if (entryIndex_ < entries_.size() && entries_[entryIndex_].first.name == entryName_) {
+    const EntryInfo& info = entries_[entryIndex_];
+    if (info.crcKnown && info.first.unpSize == produced && info.crc != crc) return RAR_BAD_DATA;
+  }
+  return RAR_SUCCESS;
+}
+
+}  // namespace unrar

@@ -1,0 +1,563 @@
+#include "rar_headers.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "crc32.h"
+#include "unrar.h"
+
+namespace unrar {
+namespace {
+
+constexpr unsigned char kRar4Signature[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+constexpr unsigned char kRar5Signature[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+
+// Self-extracting archives carry the RAR data behind a program; this is how
+// far we look for it.
+constexpr size_t kSfxSearchLimit = 1 << 20;
+// A comment bigger than this is not one we would show anyway.
+constexpr uint64_t kCommentLimit = 1 << 20;
+// RAR 5 caps its header size at 2 MiB.
+constexpr uint64_t kRar5HeaderLimit = 2 << 20;
+
+// Reads whole ranges with pread, so the walker never disturbs a file offset
+// that someone else relies on.
+class Reader {
+ public:
+  explicit Reader(int fd) : fd_(fd) {}
+
+  // Returns the number of bytes read (short only at end of file), -1 on error.
+  ssize_t read(uint64_t offset, void* buf, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, size - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+ private:
+  int fd_;
+};
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t crc32Of(const unsigned char* p, size_t n) {
+  return crc32Update(0, p, n);
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string utf16ToUtf8(const std::vector<uint16_t>& units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    appendUtf8(out, u);
+  }
+  return out;
+}
+
+// RAR 4 Unicode names: an 8-bit name, a NUL, then UTF-16 packed against the
+// 8-bit name.
+std::string decodeRar4UnicodeName(const unsigned char* field, size_t size) {
+  const unsigned char* nul = static_cast<const unsigned char*>(std::memchr(field, 0, size));
+  if (nul == nullptr) return std::string(reinterpret_cast<const char*>(field), size);  // UTF-8 form
+  const size_t plainLen = static_cast<size_t>(nul - field);
+  const unsigned char* packed = nul + 1;
+  const size_t packedLen = size - plainLen - 1;
+  if (packedLen == 0) return std::string(reinterpret_cast<const char*>(field), plainLen);
+
+  std::vector<uint16_t> out;
+  size_t pos = 0;
+  const unsigned highByte = packed[pos++];
+  unsigned flags = 0;
+  int flagBits = 0;
+  while (pos < packedLen) {
+    if (flagBits == 0) {
+      flags = packed[pos++];
+      flagBits = 8;
+      if (pos >= packedLen) break;
+    }
+    const unsigned op = (flags >> 6) & 3;
+    flags <<= 2;
+    flagBits -= 2;
+    switch (op) {
+      case 0:
+        out.push_back(packed[pos++]);
+        break;
+      case 1:
+        out.push_back(static_cast<uint16_t>(packed[pos++] | (highByte << 8)));
+        break;
+      case 2:
+        if (pos + 1 >= packedLen) return utf16ToUtf8(out);
+        out.push_back(static_cast<uint16_t>(packed[pos] | (packed[pos + 1] << 8)));
+        pos += 2;
+        break;
+      case 3: {
+        const unsigned length = packed[pos++];
+        unsigned correction = 0;
+        const bool corrected = (length & 0x80) != 0;
+        if (corrected) {
+          if (pos >= packedLen) return utf16ToUtf8(out);
+          correction = packed[pos++];
+        }
+        for (unsigned n = (length & 0x7F) + 2; n > 0 && out.size() < plainLen; --n) {
+          const unsigned c = field[out.size()];
+          out.push_back(corrected ? static_cast<uint16_t>(((c + correction) & 0xFF) | (highByte << 8))
+                                  : static_cast<uint16_t>(c));
+        }
+        break;
+      }
+    }
+  }
+  return utf16ToUtf8(out);
+}
+
+std::string normalizeName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
+
+// Finds the signature at the start, or behind a self-extractor stub.
+bool findSignature(Reader& in, Format& format, uint64_t& offset) {
+  unsigned char head[8] = {};
+  ssize_t n = in.read(0, head, sizeof head);
+  if (n < 0) return false;
+  auto match = [&](const unsigned char* p, size_t avail) {
+    if (avail >= 8 && std::memcmp(p, kRar5Signature, 8) == 0) return Format::Rar5;
+    if (avail >= 7 && std::memcmp(p, kRar4Signature, 7) == 0) return Format::Rar4;
+    return Format::Unknown;
+  };
+  format = match(head, static_cast<size_t>(n));
+  offset = 0;
+  if (format != Format::Unknown) return true;
+  const bool program = (n >= 2 && head[0] == 'M' && head[1] == 'Z') ||
+                       (n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0);
+  if (!program) return true;
+  std::vector<unsigned char> buf(kSfxSearchLimit);
+  n = in.read(0, buf.data(), buf.size());
+  if (n < 0) return false;
+  for (size_t i = 1; i + 7 <= static_cast<size_t>(n); ++i) {
+    if (buf[i] != 0x52) continue;
+    format = match(buf.data() + i, static_cast<size_t>(n) - i);
+    if (format != Format::Unknown) {
+      offset = i;
+      return true;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- RAR 4
+
+enum : uint8_t {
+  kRar4Main = 0x73,
+  kRar4File = 0x74,
+  kRar4NewSub = 0x7A,
+  kRar4End = 0x7B,
+};
+
+ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
+  uint64_t pos = offset + sizeof kRar4Signature;
+  std::vector<unsigned char> hdr;
+
+  // Reads one block header at pos into hdr; returns its data size through
+  // dataSize. false when the volume ends or the header is unusable.
+  auto readBlock = [&](uint64_t& dataSize, bool& truncated, bool& readError) -> bool {
+    unsigned char base[7];
+    ssize_t n = in.read(pos, base, sizeof base);
+    if (n < 0) {
+      readError = true;
+      return false;
+    }
+    if (n == 0) return false;
+    if (n < 7) {
+      truncated = true;
+      return false;
+    }
+    const uint16_t size = le16(base + 5);
+    if (size < 7) {
+      out.damaged = true;
+      return false;
+    }
+    hdr.resize(size);
+    n = in.read(pos, hdr.data(), size);
+    if (n < 0) {
+      readError = true;
+      return false;
+    }
+    if (static_cast<size_t>(n) < size) {
+      truncated = true;
+      return false;
+    }
+    const uint8_t type = hdr[2];
+    const uint16_t flags = le16(&hdr[3]);
+    dataSize = 0;
+    if (type == kRar4File || type == kRar4NewSub) {
+      if (size < 32) {
+        out.damaged = true;
+        return false;
+      }
+      dataSize = le32(&hdr[7]);
+      if ((flags & 0x0100) != 0 && size >= 40) dataSize |= static_cast<uint64_t>(le32(&hdr[32])) << 32;
+    } else if ((flags & 0x8000) != 0 && size >= 11) {
+      dataSize = le32(&hdr[7]);
+    }
+    return true;
+  };
+
+  uint64_t dataSize = 0;
+  bool truncated = false;
+  bool readError = false;
+  if (!readBlock(dataSize, truncated, readError)) {
+    if (readError) return ParseResult::ReadError;
+    return ParseResult::Truncated;
+  }
+  if (hdr[2] != kRar4Main || hdr.size() < 13) return ParseResult::Truncated;
+  {
+    const uint16_t flags = le16(&hdr[3]);
+    out.isVolume = (flags & 0x0001) != 0;
+    out.newNumbering = (flags & 0x0010) != 0;
+    out.headersEncrypted = (flags & 0x0080) != 0;
+    if ((flags & 0x0002) != 0) {
+      // An old-style comment packed inside the main header: always
+      // compressed in practice, which we cannot decode.
+      out.comment.present = true;
+      out.comment.readable = false;
+    }
+    if (out.headersEncrypted) return ParseResult::Ok;
+  }
+  pos += hdr.size() + dataSize;
+
+  while (readBlock(dataSize, truncated, readError)) {
+    const uint16_t storedCrc = le16(&hdr[0]);
+    if ((crc32Of(hdr.data() + 2, hdr.size() - 2) & 0xFFFF) != storedCrc) {
+      out.damaged = true;
+      break;
+    }
+    const uint8_t type = hdr[2];
+    const uint16_t flags = le16(&hdr[3]);
+    if (type == kRar4File || type == kRar4NewSub) {
+      const bool large = (flags & 0x0100) != 0;
+      const size_t nameOffset = large ? 40 : 32;
+      const uint16_t nameSize = le16(&hdr[26]);
+      if (nameOffset + nameSize > hdr.size()) {
+        out.damaged = true;
+        break;
+      }
+      const unsigned char* nameField = hdr.data() + nameOffset;
+      if (type == kRar4File) {
+        Piece p;
+        p.name = normalizeName((flags & 0x0200) != 0
+                                   ? decodeRar4UnicodeName(nameField, nameSize)
+                                   : std::string(reinterpret_cast<const char*>(nameField), nameSize));
+        p.splitBefore = (flags & 0x0001) != 0;
+        p.splitAfter = (flags & 0x0002) != 0;
+        p.encrypted = (flags & 0x0004) != 0;
+        p.directory = (flags & 0x00E0) == 0x00E0;
+        p.flags = flags & 0x00FF;
+        p.packSize = dataSize;
+        p.unpSize = le32(&hdr[11]);
+        if (large) p.unpSize |= static_cast<uint64_t>(le32(&hdr[36])) << 32;
+        p.hostOs = hdr[15];
+        p.crcPresent = true;
+        p.crc = le32(&hdr[16]);
+        p.dosTime = le32(&hdr[20]);
+        p.unpVer = hdr[24];
+        p.method = hdr[25];
+        p.attr = le32(&hdr[28]);
+        // Windows hosts mark folders by attribute; libarchive goes by that.
+        if ((p.hostOs == 0 || p.hostOs == 2) && (p.attr & 0x10) != 0) p.directory = true;
+        if (p.directory) p.flags |= RAR_HDR_DIRECTORY;
+        out.pieces.push_back(std::move(p));
+      } else if (nameSize == 3 && std::memcmp(nameField, "CMT", 3) == 0 && !out.comment.present) {
+        out.comment.present = true;
+        const uint8_t method = hdr[25];
+        if (method == 0x30 && dataSize <= kCommentLimit && (flags & 0x0004) == 0) {
+          std::vector<unsigned char> text(dataSize);
+          ssize_t n = in.read(pos + hdr.size(), text.data(), text.size());
+          if (n == static_cast<ssize_t>(text.size())) {
+            out.comment.readable = true;
+            out.comment.text.assign(text.begin(), text.end());
+            out.comment.crcOk = crc32Of(text.data(), text.size()) == le32(&hdr[16]);
+          }
+        }
+      }
+    } else if (type == kRar4End) {
+      out.more = (flags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
+      break;
+    }
+    pos += hdr.size() + dataSize;
+  }
+  if (readError) return ParseResult::ReadError;
+  if (truncated) out.damaged = true;
+  return ParseResult::Ok;
+}
+
+// ---------------------------------------------------------------- RAR 5
+
+class VintCursor {
+ public:
+  VintCursor(const unsigned char* p, size_t size) : p_(p), size_(size) {}
+  bool vint(uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 70 && pos_ < size_; shift += 7) {
+      const unsigned char b = p_[pos_++];
+      v |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  }
+  bool u32(uint32_t& v) {
+    if (pos_ + 4 > size_) return false;
+    v = le32(p_ + pos_);
+    pos_ += 4;
+    return true;
+  }
+  bool bytes(size_t n, const unsigned char*& out) {
+    if (pos_ + n > size_ || pos_ + n < pos_) return false;
+    out = p_ + pos_;
+    pos_ += n;
+    return true;
+  }
+  size_t pos() const { return pos_; }
+
+ private:
+  const unsigned char* p_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+enum : uint64_t {
+  kRar5Main = 1,
+  kRar5File = 2,
+  kRar5Service = 3,
+  kRar5Crypt = 4,
+  kRar5End = 5,
+};
+
+ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
+  out.newNumbering = true;
+  uint64_t pos = offset + sizeof kRar5Signature;
+  std::vector<unsigned char> hdr;
+  bool sawMain = false;
+  for (;;) {
+    unsigned char start[7];
+    ssize_t n = in.read(pos, start, sizeof start);
+    if (n < 0) return ParseResult::ReadError;
+    if (n == 0) break;
+    if (n < 5) {
+      out.damaged = true;
+      break;
+    }
+    VintCursor sizeCursor(start + 4, static_cast<size_t>(n) - 4);
+    uint64_t headerSize = 0;
+    if (!sizeCursor.vint(headerSize) || headerSize == 0 || headerSize > kRar5HeaderLimit) {
+      out.damaged = true;
+      break;
+    }
+    const size_t sizeLen = sizeCursor.pos();
+    const size_t total = 4 + sizeLen + static_cast<size_t>(headerSize);
+    hdr.resize(total);
+    n = in.read(pos, hdr.data(), total);
+    if (n < 0) return ParseResult::ReadError;
+    if (static_cast<size_t>(n) < total) {
+      out.damaged = true;
+      break;
+    }
+    if (crc32Of(hdr.data() + 4, total - 4) != le32(hdr.data())) {
+      out.damaged = true;
+      break;
+    }
+    VintCursor c(hdr.data() + 4 + sizeLen, static_cast<size_t>(headerSize));
+    uint64_t type = 0, headFlags = 0, extraSize = 0, dataSize = 0;
+    if (!c.vint(type) || !c.vint(headFlags) || ((headFlags & 0x01) && !c.vint(extraSize)) ||
+        ((headFlags & 0x02) && !c.vint(dataSize)) || extraSize > headerSize) {
+      out.damaged = true;
+      break;
+    }
+    const uint64_t dataStart = pos + total;
+    if (type == kRar5Main) {
+      uint64_t archiveFlags = 0;
+      if (!c.vint(archiveFlags)) {
+        out.damaged = true;
+        break;
+      }
+      out.isVolume = (archiveFlags & 0x0001) != 0;
+      sawMain = true;
+    } else if (type == kRar5File || type == kRar5Service) {
+      uint64_t fileFlags = 0, unpSize = 0, attributes = 0, compression = 0, host = 0, nameLen = 0;
+      uint32_t mtime = 0, crc = 0;
+      const unsigned char* name = nullptr;
+      if (!c.vint(fileFlags) || !c.vint(unpSize) || !c.vint(attributes) ||
+          ((fileFlags & 0x02) && !c.u32(mtime)) || ((fileFlags & 0x04) && !c.u32(crc)) ||
+          !c.vint(compression) || !c.vint(host) || !c.vint(nameLen) ||
+          !c.bytes(static_cast<size_t>(nameLen), name)) {
+        out.damaged = true;
+        break;
+      }
+      // Extra area records: size, type, data. Type 1 is file encryption.
+      bool encrypted = false;
+      const size_t extraStart = static_cast<size_t>(headerSize - extraSize);
+      VintCursor extra(hdr.data() + 4 + sizeLen + extraStart, static_cast<size_t>(extraSize));
+      while (extra.pos() < extraSize) {
+        const size_t recordStart = extra.pos();
+        uint64_t recordSize = 0, recordType = 0;
+        if (!extra.vint(recordSize)) break;
+        const size_t afterSize = extra.pos();
+        if (!extra.vint(recordType)) break;
+        if (recordType == 0x01) encrypted = true;
+        const unsigned char* skip = nullptr;
+        const size_t consumed = extra.pos() - afterSize;
+        if (recordSize < consumed || !extra.bytes(static_cast<size_t>(recordSize) - consumed, skip)) break;
+        if (extra.pos() <= recordStart) break;
+      }
+      const uint64_t method = (compression >> 7) & 0x07;
+      if (type == kRar5File) {
+        Piece p;
+        p.name = normalizeName(std::string(reinterpret_cast<const char*>(name), nameLen));
+        p.splitBefore = (headFlags & 0x0008) != 0;
+        p.splitAfter = (headFlags & 0x0010) != 0;
+        p.directory = (fileFlags & 0x0001) != 0;
+        p.encrypted = encrypted;
+        auto bit = [](bool on, uint32_t value) { return on ? value : 0u; };
+        p.flags = bit(p.splitBefore, RAR_HDR_SPLIT_BEFORE) | bit(p.splitAfter, RAR_HDR_SPLIT_AFTER) |
+                  bit(encrypted, RAR_HDR_PASSWORD) | bit((compression & 0x40) != 0, RAR_HDR_SOLID) |
+                  bit(p.directory, RAR_HDR_DIRECTORY);
+        p.packSize = dataSize;
+        p.unpSize = unpSize;
+        p.hostOs = host == 0 ? 2 : host == 1 ? 3 : static_cast<uint32_t>(host);
+        p.crcPresent = (fileFlags & 0x04) != 0;
+        p.crc = crc;
+        p.dosTime = (fileFlags & 0x02) ? dosTimeFromUnix(mtime) : 0;
+        p.unpVer = 50;
+        p.method = 0x30 + static_cast<uint32_t>(method);
+        p.attr = static_cast<uint32_t>(attributes);
+        out.pieces.push_back(std::move(p));
+      } else if (nameLen == 3 && std::memcmp(name, "CMT", 3) == 0 && !out.comment.present) {
+        out.comment.present = true;
+        if (method == 0 && !encrypted && dataSize <= kCommentLimit) {
+          std::vector<unsigned char> text(dataSize);
+          ssize_t got = in.read(dataStart, text.data(), text.size());
+          if (got == static_cast<ssize_t>(text.size())) {
+            out.comment.readable = true;
+            out.comment.text.assign(text.begin(), text.end());
+            if (fileFlags & 0x04) out.comment.crcOk = crc32Of(text.data(), text.size()) == crc;
+          }
+        }
+      }
+    } else if (type == kRar5Crypt) {
+      out.headersEncrypted = true;
+      break;
+    } else if (type == kRar5End) {
+      uint64_t endFlags = 0;
+      c.vint(endFlags);
+      out.more = (endFlags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
+      break;
+    }
+    pos = dataStart + dataSize;
+  }
+  if (!sawMain && !out.headersEncrypted) return ParseResult::Truncated;
+  return ParseResult::Ok;
+}
+
+}  // namespace
+
+ParseResult parseVolume(int fd, VolumeInfo& out) {
+  out = VolumeInfo{};
+  Reader in(fd);
+  uint64_t offset = 0;
+  Format format = Format::Unknown;
+  if (!findSignature(in, format, offset)) return ParseResult::ReadError;
+  out.format = format;
+  switch (format) {
+    case Format::Rar4:
+      return parseRar4(in, offset, out);
+    case Format::Rar5:
+      return parseRar5(in, offset, out);
+    case Format::Unknown:
+      break;
+  }
+  return ParseResult::NotRar;
+}
+
+void mergePieces(const std::vector<const VolumeInfo*>& volumes, std::vector<EntryInfo>& out) {
+  out.clear();
+  bool open = false;  // the last entry still expects a continuation piece
+  for (const VolumeInfo* volume : volumes) {
+    if (volume == nullptr) {
+      // A volume we could not read: whatever was split into it stays
+      // incomplete.
+      open = false;
+      continue;
+    }
+    for (const Piece& piece : volume->pieces) {
+      if (piece.splitBefore && open && !out.empty() && out.back().first.name == piece.name) {
+        EntryInfo& e = out.back();
+        e.packTotal += piece.packSize;
+        e.encrypted = e.encrypted || piece.encrypted;
+        e.complete = !piece.splitAfter;
+        e.crcKnown = e.complete && piece.crcPresent;
+        e.crc = piece.crc;
+        open = piece.splitAfter;
+        continue;
+      }
+      EntryInfo e;
+      e.first = piece;
+      e.packTotal = piece.packSize;
+      e.encrypted = piece.encrypted;
+      e.complete = !piece.splitAfter;
+      e.crcKnown = e.complete && piece.crcPresent;
+      e.crc = piece.crc;
+      out.push_back(std::move(e));
+      open = piece.splitAfter;
+    }
+  }
+}
+
+uint32_t dosTimeFromUnix(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return 0;
+  return (static_cast<uint32_t>(tm.tm_year - 80) << 25) | (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
+         (static_cast<uint32_t>(tm.tm_mday) << 16) | (static_cast<uint32_t>(tm.tm_hour) << 11) |
+         (static_cast<uint32_t>(tm.tm_min) << 5) | (static_cast<uint32_t>(tm.tm_sec / 2));
+}
+
+}  // namespace unrar

@@ -1,0 +1,88 @@
+// Writing entries to disk without ever leaving the destination folder.
+//
+// Names come from the archive and are hostile until proven otherwise: they
+// are split into components on both '/' and '\' (RAR on Windows writes '\'),
+// and an absolute name, a drive prefix or a ".." component refuses the entry.
+// Below the destination folder, every folder is entered with O_NOFOLLOW, so
+// an existing symbolic link (planted, or extracted earlier) is never walked
+// through. Files are written under a temporary name and renamed into place
+// only when complete.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unrar {
+
+// The components of an archive path, or nothing when the name must be
+// refused (empty, absolute, drive prefix, "..").
+std::optional<std::vector<std::string>> safeComponents(std::string_view name);
+
+// Whether a symbolic link stored at linkPath (components below the
+// destination) with this target resolves to a place inside the destination.
+bool linkStaysInside(const std::vector<std::string>& linkPath, std::string_view target);
+
+// An open folder plus a final name in it: where one entry goes.
+class Destination {
+ public:
+  Destination() = default;
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
+  Destination(Destination&& other) noexcept;
+  Destination& operator=(Destination&& other) noexcept;
+  ~Destination();
+
+  // Below root, following the checked components; intermediate folders are
+  // created. Returns 0 or a result code (RAR_ECREATE, RAR_NO_MEMORY).
+  static int below(const std::string& root, const std::vector<std::string>& components,
+                   Destination& out);
+  // Exactly at path, as the caller asked; missing parent folders are
+  // created.
+  static int exact(const std::string& path, Destination& out);
+
+  int dirFd() const { return dir_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int dir_ = -1;
+  std::string name_;
+};
+
+// A regular file being written under a temporary name next to its final
+// place. Until commit() succeeds nothing is visible under the final name, and
+// destroying an uncommitted file removes it.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+
+  int create(Destination& where);  // 0 or RAR_ECREATE
+  int write(const void* data, size_t size);  // 0 or RAR_EWRITE
+  int writeZeros(uint64_t count);
+  // Sets mode (already masked by the caller) and time, then renames over
+  // the final name.
+  int commit(mode_t mode, bool hasTime, int64_t seconds, long nanoseconds);
+  void discard();
+
+ private:
+  Destination* where_ = nullptr;
+  int fd_ = -1;
+  std::string temp_;
+};
+
+// Folder, symbolic link and hard link entries.
+int makeFolder(Destination& where, mode_t mode);
+int makeSymlink(Destination& where, const std::string& target);
+int makeHardlink(Destination& where, int targetDir, const std::string& targetName);
+
+// The process umask, read without changing it.
+mode_t currentUmask();
+
+}  // namespace unrar

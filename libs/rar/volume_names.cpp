@@ -1,0 +1,69 @@
+#include "volume_names.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace unrar {
+namespace {
+
+bool endsWithNoCase(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+VolumeNames::VolumeNames(const std::string& firstVolume, bool preferPartNumbering) : first_(firstVolume) {
+  const size_t slash = firstVolume.find_last_of('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+
+  // "<anything>.part<digits>.rar"
+  if (preferPartNumbering && endsWithNoCase(firstVolume, ".rar")) {
+    const size_t digitsEnd = firstVolume.size() - 4;
+    size_t digitsStart = digitsEnd;
+    while (digitsStart > base && std::isdigit(static_cast<unsigned char>(firstVolume[digitsStart - 1]))) {
+      --digitsStart;
+    }
+    const size_t width = digitsEnd - digitsStart;
+    if (width > 0 && width <= 18 && digitsStart >= base + 5 &&
+        endsWithNoCase(firstVolume.substr(0, digitsStart), ".part")) {
+      partStyle_ = true;
+      prefix_ = firstVolume.substr(0, digitsStart);
+      suffix_ = firstVolume.substr(digitsEnd);
+      width_ = width;
+      firstNumber_ = std::stoull(firstVolume.substr(digitsStart, width));
+      return;
+    }
+  }
+
+  // Old style: replace the extension (if any) by rNN, sNN, ...
+  const size_t dot = firstVolume.find_last_of('.');
+  if (dot != std::string::npos && dot > base) {
+    prefix_ = firstVolume.substr(0, dot + 1);
+    const std::string ext = firstVolume.substr(dot + 1);
+    upperCase_ = !ext.empty() && std::isupper(static_cast<unsigned char>(ext[0]));
+  } else {
+    prefix_ = firstVolume + ".";
+  }
+}
+
+std::string VolumeNames::name(size_t index) const {
+  if (index == 0) return first_;
+  if (partStyle_) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*llu", static_cast<int>(width_), firstNumber_ + index);
+    return prefix_ + digits + suffix_;
+  }
+  // .r00 .. .r99, then .s00 .. .z99.
+  const size_t n = index - 1;
+  const size_t letter = n / 100;
+  if (letter > static_cast<size_t>('z' - 'r')) return {};
+  char ext[8];
+  std::snprintf(ext, sizeof ext, "%c%02zu", static_cast<char>((upperCase_ ? 'R' : 'r') + letter), n % 100);
+  return prefix_ + ext;
+}
+
+}  // namespace unrar

@@ -1,0 +1,34 @@
+// Names of the volumes of a set, derived from the first volume's path.
+//
+// Two naming schemes exist: "name.part1.rar, name.part2.rar, ..." (any digit
+// width, kept for the whole set) and the old "name.rar, name.r00, name.r01,
+// ..., name.r99, name.s00, ...".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace unrar {
+
+class VolumeNames {
+ public:
+  // preferPartNumbering: the archive says it uses ".partN.rar" names. It is
+  // only honoured when the file name has that shape.
+  VolumeNames(const std::string& firstVolume, bool preferPartNumbering);
+
+  // Path of the volume at index (0 = the first volume). Empty when the
+  // scheme has no name that far out.
+  std::string name(size_t index) const;
+
+ private:
+  std::string first_;
+  bool partStyle_ = false;
+  std::string prefix_;  // up to and including "part" / up to the last '.'
+  std::string suffix_;  // ".rar" after the digits
+  unsigned long long firstNumber_ = 0;
+  size_t width_ = 0;
+  bool upperCase_ = false;
+};
+
+}  // namespace unrar

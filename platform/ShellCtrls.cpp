@@ -1,0 +1,75 @@
+#include "platform/ShellCtrls.h"
+
+#include <QDir>
+#include <QHeaderView>
+
+namespace {
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kFilledRole = Qt::UserRole + 1;
+}  // namespace
+
+TShellTreeView::TShellTreeView(TComponent* AOwner)
+    : QTreeWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setIndentation(19);
+  setRootIsDecorated(false);
+  connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* Item) { FillChildren(Item); });
+}
+
+QTreeWidgetItem* TShellTreeView::AddFolderItem(QTreeWidgetItem* Parent, const QString& Name, const QString& Path) {
+  auto* Item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(this);
+  Item->setText(0, Name);
+  Item->setData(0, kPathRole, Path);
+  Item->setData(0, kFilledRole, false);
+  // Opening shows the sub-folders, if any; the arrow is offered until then.
+  Item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  return Item;
+}
+
+void TShellTreeView::FillChildren(QTreeWidgetItem* Item) {
+  if (Item->data(0, kFilledRole).toBool()) return;
+  Item->setData(0, kFilledRole, true);
+  const QString Path = Item->data(0, kPathRole).toString();
+  QDir Dir(Path);
+  const QStringList Names =
+      Dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QString& Name : Names) AddFolderItem(Item, Name, Dir.filePath(Name));
+  if (Names.isEmpty()) Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void TShellTreeView::SetRoot(const std::string& Path) {
+  FRoot = Path;
+  clear();
+  const QString Q = QString::fromStdString(Path);
+  QString Name = QDir(Q).dirName();
+  if (Name.isEmpty()) Name = Q;
+  QTreeWidgetItem* Top = AddFolderItem(nullptr, Name, QDir::cleanPath(Q));
+  Top->setExpanded(true);
+  setCurrentItem(Top);
+}
+
+std::string TShellTreeView::SelectedPath() const {
+  const QTreeWidgetItem* Item = currentItem();
+  return Item ? Item->data(0, kPathRole).toString().toStdString() : std::string();
+}
+
+bool TShellTreeView::SelectPath(const std::string& Path) {
+  if (topLevelItemCount() == 0) return false;
+  QTreeWidgetItem* Item = topLevelItem(0);
+  const QString Root = Item->data(0, kPathRole).toString();
+  const QString Target = QDir::cleanPath(QString::fromStdString(Path));
+  if (Target != Root && !Target.startsWith(Root == "/" ? Root : Root + "/")) return false;
+  const QStringList Parts = Target.mid(Root.size()).split('/', Qt::SkipEmptyParts);
+  for (const QString& Part : Parts) {
+    FillChildren(Item);
+    Item->setExpanded(true);
+    QTreeWidgetItem* Next = nullptr;
+    for (int I = 0; I < Item->childCount() && !Next; ++I)
+      if (Item->child(I)->text(0) == Part) Next = Item->child(I);
+    if (!Next) return false;
+    Item = Next;
+  }
+  setCurrentItem(Item);
+  return true;
+}

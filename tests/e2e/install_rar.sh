@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A whole RAR installation as a user does it, in a real X server: Install,
+# create and select a folder in the chooser, Start! on a six-volume archive
+# placed in the support folder, the closing message, then every file is
+# compared byte for byte.
+set -euo pipefail
+installer=$1
+rar4gen=$2
+here=$(dirname "$0")
+. "$here/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+support="$XDG_RUNTIME_DIR/Installer"
+target="$work/Games/Demo Release"
+start_x_session
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The release: what installer.ini names, with a folder, an empty file and
+# a file split across volumes.
+mkdir "$work/release"
+"$rar4gen" --volume-size 45K "$work/release/Demo Release" \
+  dir:docs 'file:docs/readme.txt=Read me first' 'file:empty.txt=' gen:data.bin=250000:7 >"$work/volumes"
+[ "$(wc -l <"$work/volumes")" = 6 ] || fail "expected 6 volumes, got $(wc -l <"$work/volumes")"
+
+"$installer" &
+pid=$!
+dismiss_ace_box
+main=$(wait_for_window "Maltrev's Installer")
+cp "$work/release/"* "$support/"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+visible_windows() { xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l; }
+wait_for_windows() {
+  for _ in $(seq 100); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "expected $1 windows"
+}
+
+click 265 51                         # Install
+wait_for_windows 2
+click 253 94                         # Create
+dialog=$(wait_for_window "Create Directory")
+xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$target"
+xdotool key --clearmodifiers Return
+for _ in $(seq 50); do [ -d "$target" ] && break; sleep 0.1; done
+[ -d "$target" ] || fail "Create did not make $target"
+sleep 0.3
+click 253 34                         # Select: the new folder is the tree's root
+wait_for_windows 2
+sleep 0.3
+click 61 171                         # Start!
+box=$(wait_for_window "Maltrev's Installer" >/dev/null; for _ in $(seq 100); do
+  id=$(xdotool search --onlyvisible --name "Maltrev's Installer" | grep -v "^$main$" | head -n 1)
+  [ -n "$id" ] && { echo "$id"; break; }; sleep 0.1; done)
+[ -n "$box" ] || fail "no message box at the end of the run"
+import -window root "$work/screen.png" 2>/dev/null || true
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+
+# Byte for byte against what the archive holds.
+[ "$(cat "$target/docs/readme.txt")" = "Read me first" ] || fail "readme.txt differs"
+[ -f "$target/empty.txt" ] && [ ! -s "$target/empty.txt" ] || fail "empty.txt missing or not empty"
+"$rar4gen" "$work/expect" gen:data.bin=250000:7 >/dev/null
+mkdir "$work/x" && (cd "$work/x" && bsdtar -xf "$work/expect.rar")
+cmp "$target/data.bin" "$work/x/data.bin" || fail "data.bin differs"
+
+click 261 171                        # Cancel closes the installation window
+wait_for_windows 1 || true
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" = 0 ] || fail "installer ended with $rc"
+echo "RAR installation: ok"

@@ -1,0 +1,269 @@
+// The folder chooser and the installation window, created after the main
+// window as the installer creates them, driven through their handlers.
+
+#include "ModalAnswer.h"
+#include "TestUtils.h"
+#include "app/uMain.h"
+#include "controls/MyButton.h"
+#include "install/uChooseDir.h"
+#include "install/uInstall.h"
+#include "platform/DesignData.h"
+#include "platform/Gauges.h"
+#include "platform/ShellCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/StdCtrls.h"
+#include "rar/rar4_writer.h"
+#include "storage/acFileStorage.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+TDesignData InstallerDesign(const std::string& Ini) {
+  TacFileStorage Storage(nullptr);
+  const std::string Support = SUPPORT_FILES_DIR;
+  for (const char* Name : {"UnRAR.dll", "MainBack.JPG", "UNACEV2.DLL"}) {
+    auto F = std::make_unique<TStoredFile>();
+    F->LoadFromFile(Support + "/" + Name);
+    Storage.Add(std::move(F));
+  }
+  auto F = std::make_unique<TStoredFile>();
+  F->Name = "installer.ini";
+  F->Size = static_cast<int32_t>(Ini.size());
+  F->Data.WriteBuffer(Ini.data(), F->Size);
+  Storage.Add(std::move(F));
+  TMemoryStream Stream;
+  Storage.WriteStoredData(Stream);
+  TDesignData D;
+  D.FindOrAdd("FileStorage").Properties.push_back({"StoredData", TDesignValue::Binary(Stream.Bytes())});
+  return D;
+}
+
+const char kIni[] =
+    "[Genaral]\r\nDisks=6\r\n[Archive]\r\nType=RAR\r\nFileName=\"Demo Release.part1.rar\"\r\n"
+    "[SkinMain]\r\nBack=MainBack.jpg\r\nInstallTop=25\r\nInstallLeft=212\r\n"
+    "[SkinDir]\r\nOkTop=8\r\nOkLeft=200\r\ncancelTop=128\r\ncancelLeft=200\r\ncreateTop=68\r\ncreateLeft=200\r\n"
+    "[SkinInstall]\r\nStartTop=145\r\nStartLeft=8\r\nCancelTop=145\r\nCancelLeft=208\r\n";
+
+// Collects the texts of the plain message boxes shown while Action runs.
+std::vector<std::string> MessagesDuring(const std::function<void()>& Action) {
+  std::vector<std::string> Texts;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      Texts.push_back(Box->text().toStdString());
+      Box->accept();
+    }
+  });
+  Poll.start(5);
+  Action();
+  return Texts;
+}
+
+struct InstallWindows : ::testing::Test {
+  TScratchDir Runtime;
+  TScratchDir Target;
+  std::string Support;
+  TDesignData Design = InstallerDesign(kIni);
+
+  void SetUp() override {
+    ::chmod(Runtime.Path.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
+    Support = Runtime / "Installer/";
+    frmMain = new TfrmMain(nullptr, &Design);
+    frmChooseDir = new TfrmChooseDir(nullptr);
+    bool AceBoxSeen = false;
+    std::string AceText;
+    AnswerNextModal<QMessageBox>([&](QMessageBox* B) { AceText = B->text().toStdString(); B->accept(); }, &AceBoxSeen);
+    frmInstall = new TfrmInstall(nullptr);
+    EXPECT_TRUE(AceBoxSeen);
+    EXPECT_EQ(AceText, "Unable to load unace2.dll!");
+    frmInstall->TargetFolder = Target.Path;
+  }
+  void TearDown() override {
+    delete frmInstall;
+    delete frmChooseDir;
+    delete frmMain;
+    frmInstall = nullptr;
+    frmChooseDir = nullptr;
+    frmMain = nullptr;
+  }
+  // A six-volume release in the support folder, as installer.ini names it.
+  void PlaceRelease() {
+    rar4::Options O;
+    O.volumeSize = 40000;
+    const auto Volumes = rar4::write(Support + "Demo Release",
+                                     {rar4::Entry::folder("docs"), rar4::Entry::file("docs/readme.txt", "read me"),
+                                      rar4::Entry::generated("data.bin", 200000)},
+                                     O);
+    ASSERT_EQ(Volumes.size(), 6u);
+  }
+};
+
+TEST_F(InstallWindows, BothWindowsWearTheMainSkin) {
+  EXPECT_EQ(frmChooseDir->size(), frmMain->size());
+  EXPECT_EQ(frmInstall->size(), frmMain->size());
+  EXPECT_EQ(frmChooseDir->btnOk->pos(), QPoint(200, 8));
+  EXPECT_EQ(frmChooseDir->btnCancel->pos(), QPoint(200, 128));
+  EXPECT_EQ(frmChooseDir->btnCreateDir->pos(), QPoint(200, 68));
+  EXPECT_EQ(frmInstall->btnStart->pos(), QPoint(8, 145));
+  EXPECT_EQ(frmInstall->btnCancel->pos(), QPoint(208, 145));
+  EXPECT_EQ(frmInstall->ArchiveType, "RAR");
+  EXPECT_EQ(frmInstall->dRar->Archivefilename, Support + "Demo Release.part1.rar");
+  EXPECT_EQ(frmInstall->dRar->Path2UnrarDll, Support);
+}
+
+TEST_F(InstallWindows, EntryHandlerNamesTheEntryAndScalesTheGauge) {
+  TRARHeaderData H{};
+  const struct { const char* Name; uint32_t Size; const char* Line; int32_t Max; } Cases[] = {
+      {"docs\\readme.txt", 7, "Extracting File: readme.txt", 7},
+      {"docs/sub/file.bin", 1000, "Extracting File: file.bin", 1000},
+      {"docs", 0, "Creating Directory...", 0},
+      {"huge.iso", 0xC0000000u, "Extracting File: huge.iso", INT32_MAX},
+  };
+  for (const auto& C : Cases) {
+    std::snprintf(H.FileName, sizeof H.FileName, "%s", C.Name);
+    H.UnpSize = C.Size;
+    frmInstall->dRarExtract(frmInstall->dRar, H, true);
+    EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), C.Line);
+    EXPECT_EQ(frmInstall->curProgress->MaxValue(), C.Max);
+  }
+}
+
+TEST_F(InstallWindows, GaugeClampsAndRefusesAMaximumBelowTheMinimum) {
+  TGauge& G = *frmInstall->curProgress;
+  G.SetMaxValue(100);
+  G.SetProgress(150);
+  EXPECT_EQ(G.Progress(), 100);
+  G.SetMaxValue(40);
+  EXPECT_EQ(G.Progress(), 40);
+  EXPECT_EQ(G.PercentDone(), 100);
+  G.SetProgress(10);
+  EXPECT_EQ(G.PercentDone(), 25);
+  EXPECT_THROW(G.SetMaxValue(-1), Exception);
+  EXPECT_EQ(G.MaxValue(), 40);
+}
+
+TEST_F(InstallWindows, ARarRunInstallsTheReleaseAndSaysSo) {
+  PlaceRelease();
+  const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  EXPECT_EQ(Messages, (std::vector<std::string>{"End of archive, All Done !"}));
+  EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "read me");
+  EXPECT_EQ(std::filesystem::file_size(Target / "data.bin"), 200000u);
+  EXPECT_EQ(frmInstall->totProgress->MaxValue(), 6);
+  EXPECT_EQ(frmInstall->totProgress->Progress(), 5);  // five changes of volume
+  EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), "Extracting File: data.bin");
+  // The scale is set after each entry, so an entry is drawn against the
+  // previous entry's size: data.bin's bytes filled readme.txt's scale.
+  EXPECT_EQ(frmInstall->curProgress->MaxValue(), 200000);
+  EXPECT_EQ(frmInstall->curProgress->Progress(), 7);
+
+  // Again: the same result.
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), Messages);
+}
+
+TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
+  const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  EXPECT_EQ(Messages, (std::vector<std::string>{"File open error", "Read error"}));
+}
+
+TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest) {
+  PlaceRelease();
+  frmInstall->show();
+  // Cancel is pressed while the first entry is being reported.
+  bool Cancelled = false;
+  frmInstall->dRar->OnExtracting = [&](TComponent*, TRARHeaderData) {
+    if (!Cancelled) {
+      Cancelled = true;
+      QTimer::singleShot(0, [] { frmInstall->btnCancelClick(frmInstall->btnCancel); });
+    }
+  };
+  EXPECT_TRUE(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }).empty());
+  EXPECT_TRUE(AceStopRequested);
+  EXPECT_FALSE(frmInstall->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+
+  // Cancel while idle leaves the request set: the next run ends at once,
+  // silently; the one after installs.
+  frmInstall->dRar->OnExtracting = nullptr;
+  frmInstall->btnCancelClick(frmInstall->btnCancel);
+  EXPECT_TRUE(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }).empty());
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+            (std::vector<std::string>{"End of archive, All Done !"}));
+}
+
+TEST_F(InstallWindows, StartDuringARunDoesNotStartAnother) {
+  PlaceRelease();
+  int Extracting = 0;
+  frmInstall->dRar->OnExtracting = [&](TComponent*, TRARHeaderData) {
+    ++Extracting;
+    frmInstall->btnStartClick(frmInstall->btnStart);
+  };
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+            (std::vector<std::string>{"End of archive, All Done !"}));
+  EXPECT_EQ(Extracting, 3);
+}
+
+TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
+  WriteAll(Support + "installer.ini", std::string(kIni).replace(std::string(kIni).find("Type=RAR"), 8, "Type=rar"));
+  TfrmInstall* Old = frmInstall;
+  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
+  frmInstall = new TfrmInstall(nullptr);
+  EXPECT_EQ(frmInstall->ArchiveType, "rar");
+  PlaceRelease();
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+            (std::vector<std::string>{"Aborting extraction!"}));
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+  delete frmInstall;
+  frmInstall = Old;
+}
+
+// The chooser: Select hands the folder over; Create asks for a name.
+TEST_F(InstallWindows, SelectHandsTheFolderToTheInstallationWindow) {
+  std::filesystem::create_directories(Target / "games/new");
+  ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Target / "games"));
+  frmInstall->TargetFolder = "earlier";
+  QTimer::singleShot(0, [] { frmChooseDir->btnCancelClick(frmChooseDir->btnCancel); });
+  EXPECT_EQ(frmChooseDir->ShowModal(), mrCancel);
+  EXPECT_EQ(frmInstall->TargetFolder, "earlier");
+  QTimer::singleShot(0, [] { frmChooseDir->btnOkClick(frmChooseDir->btnOk); });
+  EXPECT_EQ(frmChooseDir->ShowModal(), mrOk);
+  EXPECT_EQ(frmInstall->TargetFolder, Target / "games");
+}
+
+TEST_F(InstallWindows, CreatePaths) {
+  ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Target.Path));
+  const std::string Selected = frmChooseDir->TreeView->SelectedPath();
+  auto Create = [](std::function<void(QInputDialog*)> Answer) {
+    bool Seen = false;
+    AnswerNextModal<QInputDialog>(Answer, &Seen);
+    frmChooseDir->btnCreateDirClick(frmChooseDir->btnCreateDir);
+    EXPECT_TRUE(Seen);
+  };
+  auto Entries = [&] { return std::distance(std::filesystem::directory_iterator(Target.Path), {}); };
+
+  Create([](QInputDialog* D) { D->setTextValue(D->textValue() + "/cancelled"); D->reject(); });
+  EXPECT_EQ(Entries(), 0);
+  EXPECT_EQ(frmChooseDir->TreeView->Root(), "/");
+
+  Create([](QInputDialog* D) { D->accept(); });  // initial text unchanged
+  EXPECT_EQ(Entries(), 0);
+
+  Create([](QInputDialog* D) { D->setTextValue(D->textValue() + "/a/b/c"); D->accept(); });
+  EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c"));
+  EXPECT_EQ(frmChooseDir->TreeView->Root(), Selected + "/a/b/c");
+  EXPECT_TRUE(frmChooseDir->TreeView->ShowRoot());
+  // The new root is selected: Select takes it.
+  frmChooseDir->btnOkClick(frmChooseDir->btnOk);
+  EXPECT_EQ(frmInstall->TargetFolder, Selected + "/a/b/c");
+
+  Create([](QInputDialog* D) { D->setTextValue("relative"); D->accept(); });
+  EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c/relative"));
+}
+
+}  // namespace

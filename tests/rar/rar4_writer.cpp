@@ -1,0 +1,461 @@
+#include "rar4_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace rar4 {
+namespace {
+
+constexpr unsigned char kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+
+constexpr uint16_t kLongBlock = 0x8000;
+constexpr uint16_t kSkipIfUnknown = 0x4000;
+constexpr uint16_t kSplitBefore = 0x0001;
+constexpr uint16_t kSplitAfter = 0x0002;
+constexpr uint16_t kDirectory = 0x00E0;
+constexpr uint16_t kLarge = 0x0100;
+constexpr uint16_t kUnicode = 0x0200;
+
+constexpr uint16_t kMainVolume = 0x0001;
+constexpr uint16_t kMainNewNumbering = 0x0010;
+constexpr uint16_t kMainFirstVolume = 0x0100;
+
+constexpr uint16_t kEndNextVolume = 0x0001;
+constexpr uint16_t kEndVolumeNumber = 0x0008;
+
+constexpr size_t kChunk = 1 << 20;
+
+void put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A block: CRC16 (low half of the CRC-32 of everything after it), type,
+// flags, size, body.
+std::string block(uint8_t type, uint16_t flags, const std::string& body) {
+  std::string rest;
+  rest += static_cast<char>(type);
+  put16(rest, flags);
+  put16(rest, static_cast<uint16_t>(7 + body.size()));
+  rest += body;
+  std::string out;
+  put16(out, static_cast<uint16_t>(crc32(0, rest.data(), rest.size()) & 0xFFFF));
+  return out + rest;
+}
+
+// Decodes UTF-8 into UTF-16 code units; invalid bytes become U+FFFD.
+std::vector<uint16_t> utf16Of(const std::string& s) {
+  std::vector<uint16_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
+      len = 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
+      len = 3;
+    } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
+      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
+      len = 4;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<uint16_t>(cp));
+    }
+  }
+  return out;
+}
+
+// The name field and whether it needs the Unicode flag. Non-ASCII names use
+// the form real archives carry: an 8-bit stand-in, NUL, then the UTF-16
+// units, four per flag byte, each with opcode 2 (a full unit).
+std::string nameField(const Entry& e, bool& unicode) {
+  std::string name = e.name;
+  if (!e.rawName) std::replace(name.begin(), name.end(), '/', '\\');
+  unicode = !e.rawName && std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
+  if (!unicode) return name;
+  const std::vector<uint16_t> units = utf16Of(name);
+  std::string field;
+  for (uint16_t u : units) field += u < 0x80 ? static_cast<char>(u) : '?';
+  field += '\0';
+  field += '\0';  // high byte, unused with opcode 2
+  for (size_t i = 0; i < units.size(); i += 4) {
+    const size_t n = std::min<size_t>(4, units.size() - i);
+    static const unsigned char flagsFor[5] = {0, 0x80, 0xA0, 0xA8, 0xAA};
+    field += static_cast<char>(flagsFor[n]);
+    for (size_t k = 0; k < n; ++k) put16(field, units[i + k]);
+  }
+  return field;
+}
+
+uint32_t zeroCrc(size_t n) {
+  static const std::vector<unsigned char> zeros(kChunk, 0);
+  return crc32(0, zeros.data(), n);
+}
+
+uint32_t zeroChunkCrc() {
+  static const uint32_t value = zeroCrc(kChunk);
+  return value;
+}
+
+uint64_t sizeOf(const Entry& e) {
+  if (e.kind == Entry::Kind::Folder) return 0;
+  if (e.kind == Entry::Kind::File && e.generatedSize > 0) return e.generatedSize;
+  return e.content.size();
+}
+
+void contentOf(const Entry& e, uint64_t offset, unsigned char* out, size_t n) {
+  if (e.kind == Entry::Kind::File && e.generatedSize > 0 && e.zeros) {
+    std::memset(out, 0, n);
+  } else if (e.kind == Entry::Kind::File && e.generatedSize > 0) {
+    generate(e.seed, offset, out, n);
+  } else {
+    std::memcpy(out, e.content.data() + offset, n);
+  }
+}
+
+uint32_t attributesOf(const Entry& e) {
+  const bool unix = e.host == Host::Unix;
+  switch (e.kind) {
+    case Entry::Kind::Folder:
+      return unix ? 040755 : 0x10;
+    case Entry::Kind::Symlink:
+      return 0120777;
+    case Entry::Kind::File:
+      break;
+  }
+  return unix ? 0100644 : 0x20;
+}
+
+class VolumeFile {
+ public:
+  explicit VolumeFile(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("cannot create " + path_);
+  }
+  ~VolumeFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void append(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t n = ::write(fd_, p, size);
+      if (n <= 0) throw std::runtime_error("cannot write " + path_);
+      p += n;
+      size -= static_cast<size_t>(n);
+      used_ += static_cast<uint64_t>(n);
+    }
+  }
+  void append(const std::string& s) { append(s.data(), s.size()); }
+  // Zero bytes as a hole: the file system stores nothing for them.
+  void appendHole(uint64_t size) {
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) throw std::runtime_error("cannot seek " + path_);
+    used_ += size;
+  }
+  void patch(uint64_t offset, const std::string& s) {
+    if (::pwrite(fd_, s.data(), s.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(s.size())) {
+      throw std::runtime_error("cannot write " + path_);
+    }
+  }
+  void close() {
+    if (fd_ >= 0 && ::close(fd_) != 0) throw std::runtime_error("cannot close " + path_);
+    fd_ = -1;
+  }
+  uint64_t used() const { return used_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t used_ = 0;
+};
+
+class Writer {
+ public:
+  Writer(const std::string& base, const Options& options)
+      : base_(base), options_(options), volumeSet_(options.volumeSize > 0 || !options.endVolumeAfter.empty()) {}
+
+  std::vector<std::string> run(const std::vector<Entry>& entries) {
+    startVolume();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      writeEntry(entries[i], static_cast<long>(i) == options_.corruptEntry);
+      if (volumeSet_ && options_.endVolumeAfter.count(i) != 0 && i + 1 < entries.size()) {
+        endVolume(true);
+        startVolume();
+      }
+    }
+    endVolume(false);
+    return finalNames();
+  }
+
+ private:
+  uint64_t endBlockSize() const { return volumeSet_ ? 9 : 7; }
+
+  void startVolume() {
+    const size_t index = volumes_.size();
+    volumes_.push_back(std::make_unique<VolumeFile>(
+        volumeSet_ ? base_ + ".vol" + std::to_string(index) + ".tmp" : base_ + ".rar"));
+    VolumeFile& v = *volumes_.back();
+    v.append(kMarker, sizeof kMarker);
+    uint16_t flags = 0;
+    if (volumeSet_) {
+      if (!options_.dropVolumeFlag) flags |= kMainVolume;
+      if (options_.naming == Naming::PartN) flags |= kMainNewNumbering;
+      if (index == 0) flags |= kMainFirstVolume;
+    }
+    v.append(block(0x73, flags, std::string(6, '\0')));
+    if (index == 0 && !options_.comment.empty()) {
+      // A stored "CMT" sub-block right after the main header.
+      const std::string& text = options_.comment;
+      std::string body;
+      put32(body, static_cast<uint32_t>(text.size()));
+      put32(body, static_cast<uint32_t>(text.size()));
+      body += '\x02';
+      put32(body, crc32(0, text.data(), text.size()));
+      put32(body, 0);
+      body += '\x14';
+      body += '\x30';
+      put16(body, 3);
+      put32(body, 0);
+      body += "CMT";
+      v.append(block(0x7A, kLongBlock | kSkipIfUnknown, body));
+      v.append(text);
+    }
+    entriesInVolume_ = 0;
+  }
+
+  void endVolume(bool more) {
+    VolumeFile& v = *volumes_.back();
+    if (volumeSet_) {
+      std::string body;
+      put16(body, static_cast<uint16_t>(volumes_.size() - 1));
+      v.append(block(0x7B, kSkipIfUnknown | kEndVolumeNumber | (more ? kEndNextVolume : 0), body));
+    } else {
+      v.append(block(0x7B, kSkipIfUnknown, ""));
+    }
+    v.close();
+  }
+
+  // Room for data behind a header of headerSize in the current volume.
+  int64_t room(uint64_t headerSize) const {
+    if (options_.volumeSize == 0) return INT64_MAX;
+    return static_cast<int64_t>(options_.volumeSize) - static_cast<int64_t>(volumes_.back()->used()) -
+           static_cast<int64_t>(endBlockSize()) - static_cast<int64_t>(headerSize);
+  }
+
+  std::string header(const Entry& e, uint16_t flags, uint64_t piece, uint64_t total, uint32_t crc) {
+    bool unicode = false;
+    const std::string name = nameField(e, unicode);
+    const bool large = piece > 0xFFFFFFFFu || total > 0xFFFFFFFFu;
+    flags |= kLongBlock | (unicode ? kUnicode : 0) | (large ? kLarge : 0);
+    if (e.kind == Entry::Kind::Folder) flags |= kDirectory;
+    std::string body;
+    put32(body, static_cast<uint32_t>(piece));
+    put32(body, static_cast<uint32_t>(total));
+    body += static_cast<char>(e.kind == Entry::Kind::Symlink ? Host::Unix : e.host);
+    put32(body, crc);
+    put32(body, e.dosTime);
+    body += '\x14';  // version 2.0 suffices for stored data
+    body += '\x30';  // stored
+    put16(body, static_cast<uint16_t>(name.size()));
+    put32(body, attributesOf(e));
+    if (large) {
+      put32(body, static_cast<uint32_t>(piece >> 32));
+      put32(body, static_cast<uint32_t>(total >> 32));
+    }
+    body += name;
+    return block(0x74, flags, body);
+  }
+
+  void writeEntry(const Entry& e, bool corrupt) {
+    const uint64_t total = sizeOf(e);
+    const uint64_t headerSize = header(e, 0, total, total, 0).size();
+    const uint64_t corruptAt = total / 2;
+    uint64_t done = 0;
+    uint32_t wholeCrc = 0;
+    std::vector<unsigned char> buffer(kChunk);
+    bool first = true;
+    do {
+      int64_t space = room(headerSize);
+      const bool needData = total > done;
+      if (volumeSet_ && (space < (needData ? 1 : 0)) && entriesInVolume_ > 0) {
+        endVolume(true);
+        startVolume();
+        space = room(headerSize);
+      }
+      if (space < (needData ? 1 : 0)) throw std::runtime_error("volume size too small for a header");
+      const uint64_t piece = std::min<uint64_t>(total - done, static_cast<uint64_t>(space));
+      const bool last = done + piece == total;
+      const uint16_t flags = (first ? 0 : kSplitBefore) | (last ? 0 : kSplitAfter);
+
+      VolumeFile& v = *volumes_.back();
+      const uint64_t headerAt = v.used();
+      v.append(header(e, flags, piece, total, 0));
+      uint32_t pieceCrc = 0;
+      for (uint64_t at = 0; at < piece;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, piece - at));
+        if (e.zeros && !corrupt) {
+          // Nothing to write, and the CRC of zeros only needs combining.
+          const uint32_t chunkCrc = n == kChunk ? zeroChunkCrc() : zeroCrc(n);
+          pieceCrc = static_cast<uint32_t>(::crc32_combine64(pieceCrc, chunkCrc, static_cast<z_off64_t>(n)));
+          wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, chunkCrc, static_cast<z_off64_t>(n)));
+          v.appendHole(n);
+          at += n;
+          continue;
+        }
+        contentOf(e, done + at, buffer.data(), n);
+        pieceCrc = crc32(pieceCrc, buffer.data(), n);
+        wholeCrc = crc32(wholeCrc, buffer.data(), n);
+        const uint64_t from = done + at;
+        if (corrupt && corruptAt >= from && corruptAt < from + n) buffer[corruptAt - from] ^= 0x55;
+        v.append(buffer.data(), n);
+        at += n;
+      }
+      // A piece that continues carries its own CRC; the last one the whole
+      // file's (what RAR writes and what strict readers check).
+      const uint32_t crc = total == 0 ? 0 : last ? wholeCrc : pieceCrc;
+      v.patch(headerAt, header(e, flags, piece, total, crc));
+      ++entriesInVolume_;
+      done += piece;
+      first = false;
+      if (!last) {
+        endVolume(true);
+        startVolume();
+      }
+    } while (done < total);
+  }
+
+  std::vector<std::string> finalNames() {
+    std::vector<std::string> names;
+    if (!volumeSet_) {
+      names.push_back(volumes_[0]->path());
+      return names;
+    }
+    const size_t count = volumes_.size();
+    int digits = options_.digits;
+    if (digits <= 0) digits = static_cast<int>(std::to_string(count).size());
+    for (size_t i = 0; i < count; ++i) {
+      std::string name;
+      if (options_.naming == Naming::PartN) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%0*zu", digits, i + 1);
+        name = base_ + ".part" + number + ".rar";
+      } else if (i == 0) {
+        name = base_ + ".rar";
+      } else {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%c%02zu", static_cast<char>('r' + (i - 1) / 100), (i - 1) % 100);
+        name = base_ + ext;
+      }
+      if (std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0) {
+        throw std::runtime_error("cannot rename to " + name);
+      }
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  std::string base_;
+  Options options_;
+  bool volumeSet_;
+  std::vector<std::unique_ptr<VolumeFile>> volumes_;
+  size_t entriesInVolume_ = 0;
+};
+
+uint64_t mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+Entry Entry::file(std::string name, std::string content, Host host) {
+  Entry e;
+  e.name = std::move(name);
+  e.content = std::move(content);
+  e.host = host;
+  return e;
+}
+
+Entry Entry::generated(std::string name, uint64_t size, uint32_t seed) {
+  Entry e;
+  e.name = std::move(name);
+  e.generatedSize = size;
+  e.seed = seed;
+  return e;
+}
+
+Entry Entry::zeroFilled(std::string name, uint64_t size) {
+  Entry e = generated(std::move(name), size);
+  e.zeros = true;
+  return e;
+}
+
+Entry Entry::folder(std::string name, Host host) {
+  Entry e;
+  e.kind = Kind::Folder;
+  e.name = std::move(name);
+  e.host = host;
+  return e;
+}
+
+Entry Entry::symlink(std::string name, std::string target) {
+  Entry e;
+  e.kind = Kind::Symlink;
+  e.name = std::move(name);
+  e.content = std::move(target);
+  e.host = Host::Unix;
+  return e;
+}
+
+Entry Entry::hostile(std::string rawName, std::string content) {
+  Entry e = file(std::move(rawName), std::move(content));
+  e.rawName = true;
+  return e;
+}
+
+std::vector<std::string> write(const std::string& base, const std::vector<Entry>& entries, const Options& options) {
+  return Writer(base, options).run(entries);
+}
+
+void generate(uint32_t seed, uint64_t offset, unsigned char* out, size_t size) {
+  const uint64_t key = static_cast<uint64_t>(seed) << 40;
+  size_t i = 0;
+  while (i < size) {
+    const uint64_t pos = offset + i;
+    const uint64_t word = mix(key ^ (pos >> 3));
+    const unsigned shift = static_cast<unsigned>(pos & 7);
+    if (shift == 0 && size - i >= 8) {
+      std::memcpy(out + i, &word, 8);
+      i += 8;
+    } else {
+      out[i++] = static_cast<unsigned char>(word >> (8 * shift));
+    }
+  }
+}
+
+uint32_t crc32(uint32_t crc, const void* data, size_t size) {
+  return static_cast<uint32_t>(::crc32_z(crc, static_cast<const Bytef*>(data), size));
+}
+
+}  // namespace rar4

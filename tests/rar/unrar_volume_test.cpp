@@ -1,0 +1,219 @@
+// Volume sets: finding the volumes, the change-volume callback, and what
+// happens when a volume is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rar4_writer.h"
+#include "unrar_test_support.h"
+
+namespace fs = std::filesystem;
+using namespace rartest;
+
+namespace {
+
+std::vector<std::string> fixtureVolumes(const std::string& stem, int count, int digits) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*d", digits, i);
+    names.push_back(fixture(stem + ".part" + number + ".rar"));
+  }
+  return names;
+}
+
+std::vector<std::string> tail(std::vector<std::string> v) {
+  v.erase(v.begin());
+  return v;
+}
+
+bool matchesGenerated(const std::string& path, uint64_t size, uint32_t seed) {
+  const std::string data = readFile(path);
+  if (data.size() != size) return false;
+  std::string expected(size, '\0');
+  rar4::generate(seed, 0, reinterpret_cast<unsigned char*>(expected.data()), size);
+  return data == expected;
+}
+
+// A set whose middle file is split over every volume.
+std::vector<rar4::Entry> splitSetEntries() {
+  return {rar4::Entry::file("first.txt", "first entry\n"), rar4::Entry::generated("data/middle.bin", 90000, 11),
+          rar4::Entry::file("data/empty.txt", ""), rar4::Entry::file("last.txt", "last entry\n")};
+}
+
+void expectSplitSetExtracted(const std::string& dest) {
+  EXPECT_EQ(readFile(dest + "/first.txt"), "first entry\n");
+  EXPECT_TRUE(matchesGenerated(dest + "/data/middle.bin", 90000, 11));
+  EXPECT_TRUE(fs::is_regular_file(dest + "/data/empty.txt"));
+  EXPECT_EQ(fs::file_size(dest + "/data/empty.txt"), 0u);
+  EXPECT_EQ(readFile(dest + "/last.txt"), "last entry\n");
+}
+
+}  // namespace
+
+TEST(RarVolumes, FixtureSetsNotifyEveryChangeInOrder) {
+  struct Row {
+    const char* set;
+    std::vector<std::string> volumes;
+    std::vector<std::string> skip;  // entries libarchive cannot decode
+    std::vector<std::pair<std::string, std::string>> files;  // name, sha256 prefix
+  } rows[] = {
+      {"rar4_four_parts",
+       fixtureVolumes("test_read_format_rar_multivolume", 4, 4),
+       {"ppmd_lzss_conversion_test.txt"},
+       {{"LibarchiveAddingTest.html", "ee16390e87152d7d"}, {"testdir/test.txt", "5a5f16e01faf8adf"}}},
+      {"rar4_ten_parts_stored",
+       fixtureVolumes("test_rar_multivolume_uncompressed_files", 10, 2),
+       {},
+       {{"LibarchiveAddingTest.html", "ee16390e87152d7d"},
+        {"LibarchiveAddingTest2.html", "ee16390e87152d7d"},
+        {"testdir/testsubdir/LibarchiveAddingTest2.html", "ee16390e87152d7d"}}},
+      {"rar5_eight_parts",
+       fixtureVolumes("test_read_format_rar5_multiarchive", 8, 2),
+       {},
+       {{"home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test", "b858933c12f1b907"},
+        {"home/antek/temp/build/unrar5/libarchive/bin/bsdtar_test", "30e80423a3ed56cf"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set);
+    TempDir dir;
+    const RunResult run = runArchive(row.volumes[0], {.destination = dir.path(), .skip = row.skip});
+    EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+    EXPECT_EQ(callbackLog().notified(), tail(row.volumes));
+    EXPECT_EQ(callbackLog().asks(), 0);
+    for (const auto& [name, sha] : row.files) EXPECT_EQ(sha256Prefix(dir / name), sha) << name;
+  }
+}
+
+TEST(RarVolumes, NamingSchemes) {
+  struct Row {
+    const char* scheme;
+    rar4::Options options;
+  } rows[] = {
+      {"part_one_digit", {.volumeSize = 25000}},
+      {"part_two_digits", {.volumeSize = 25000, .digits = 2}},
+      {"part_four_digits", {.volumeSize = 25000, .digits = 4}},
+      {"old_style_r00", {.volumeSize = 25000, .naming = rar4::Naming::OldStyle}},
+      // Ten volumes in one-digit numbering: part9 is followed by part10.
+      {"part_nine_to_ten", {.volumeSize = 10000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scheme);
+    TempDir dir;
+    const auto volumes = rar4::write(dir / "set", splitSetEntries(), row.options);
+    ASSERT_GE(volumes.size(), 4u);
+    const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+    EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+    EXPECT_EQ(callbackLog().notified(), tail(volumes));
+    expectSplitSetExtracted(dir / "out");
+    // The header names the volume holding it.
+    EXPECT_EQ(std::string(run.find("last.txt")->header.ArcName), volumes.back());
+  }
+}
+
+// libarchive stops at the end of a volume that ends exactly between two
+// entries; the entries of the later volumes must still come.
+TEST(RarVolumes, VolumeEndingOnEntryBoundary) {
+  for (rar4::Naming naming : {rar4::Naming::PartN, rar4::Naming::OldStyle}) {
+    TempDir dir;
+    const auto volumes = rar4::write(
+        dir / "bound",
+        {rar4::Entry::file("one.txt", "1"), rar4::Entry::file("two.txt", "22"), rar4::Entry::file("three.txt", "333")},
+        {.naming = naming, .endVolumeAfter = {0, 1}});
+    ASSERT_EQ(volumes.size(), 3u);
+    const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+    EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+    ASSERT_EQ(run.entries.size(), 3u);
+    EXPECT_EQ(callbackLog().notified(), tail(volumes));
+    EXPECT_EQ(readFile(dir / "out/three.txt"), "333");
+  }
+}
+
+TEST(RarVolumes, MissingVolumeIsAskedForOnceThenFails) {
+  struct Row {
+    const char* missing;
+    size_t index;
+    bool rar5;
+  } rows[] = {{"middle_volume", 2, false}, {"last_volume", 3, false}, {"rar5_middle_volume", 4, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.missing);
+    TempDir dir;
+    std::vector<std::string> volumes;
+    if (row.rar5) {
+      for (const std::string& v : fixtureVolumes("test_read_format_rar5_multiarchive", 8, 2)) {
+        volumes.push_back(dir / fs::path(v).filename().string());
+        fs::copy_file(v, volumes.back());
+      }
+    } else {
+      volumes = rar4::write(dir / "set", splitSetEntries(), {.volumeSize = 25000});
+      ASSERT_EQ(volumes.size(), 4u);
+    }
+    fs::remove(volumes[row.index]);
+    const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+    EXPECT_EQ(run.endCode, RAR_EOPEN);
+    ASSERT_FALSE(run.entries.empty());
+    EXPECT_EQ(run.entries.back().result, RAR_EOPEN);
+    ASSERT_EQ(callbackLog().asks(), 1);
+    const auto ask = std::find_if(callbackLog().volumeEvents.begin(), callbackLog().volumeEvents.end(),
+                                  [](const auto& e) { return e.first == RAR_VOL_ASK; });
+    EXPECT_EQ(ask->second, volumes[row.index]);
+    // The entry that needed the volume is not left half-written.
+    const std::string failed = dir / ("out/" + run.entries.back().name);
+    EXPECT_FALSE(fs::exists(failed)) << failed;
+    EXPECT_EQ(run.entries.front().result, RAR_SUCCESS);
+  }
+}
+
+TEST(RarVolumes, AskAnsweredWithAnotherPathGoesOn) {
+  TempDir dir;
+  const auto volumes = rar4::write(dir / "set", splitSetEntries(), {.volumeSize = 25000});
+  ASSERT_EQ(volumes.size(), 4u);
+  const std::string moved = dir / "elsewhere.bin";
+  fs::rename(volumes[2], moved);
+  callbackLog().askRewrite = moved;
+  const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+  callbackLog().askRewrite.clear();
+
+  EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+  expectSplitSetExtracted(dir / "out");
+  const std::vector<std::pair<int, std::string>> expected = {{RAR_VOL_NOTIFY, volumes[1]},
+                                                             {RAR_VOL_ASK, volumes[2]},
+                                                             {RAR_VOL_NOTIFY, moved},
+                                                             {RAR_VOL_NOTIFY, volumes[3]}};
+  EXPECT_EQ(callbackLog().volumeEvents, expected);
+}
+
+TEST(RarVolumes, CallbackRefusalCancels) {
+  struct Row {
+    const char* refusal;
+    bool removeVolume;
+    int askAnswer;
+    int notifyAnswer;
+  } rows[] = {
+      {"ask_answered_zero", true, 0, 1},
+      {"ask_answered_minus_one", true, -1, 1},
+      {"notify_answered_minus_one", false, 1, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.refusal);
+    TempDir dir;
+    const auto volumes = rar4::write(dir / "set", splitSetEntries(), {.volumeSize = 25000});
+    if (row.removeVolume) fs::remove(volumes[1]);
+    callbackLog().askAnswer = row.askAnswer;
+    callbackLog().notifyAnswer = row.notifyAnswer;
+    const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+    callbackLog().askAnswer = 1;
+    callbackLog().notifyAnswer = 1;
+    EXPECT_EQ(run.endCode, RAR_CANCELLED);
+    EXPECT_EQ(callbackLog().volumeEvents.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "out/data/middle.bin"));
+  }
+}
+
+TEST(RarVolumes, WithoutCallbackAMissingVolumeIsAnOpenError) {
+  TempDir dir;
+  const auto volumes = rar4::write(dir / "set", splitSetEntries(), {.volumeSize = 25000});
+  fs::remove(volumes[1]);
+  const RunResult run = runArchive(volumes[0], {.destination = dir / "out", .callbacks = false});
+  EXPECT_EQ(run.endCode, RAR_EOPEN);
+}

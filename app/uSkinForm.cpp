@@ -66,7 +66,10 @@ void TSkinForm::mouseMoveEvent(QMouseEvent* Event) {
   if (FDragState == dsPending) {
     if (Delta.manhattanLength() < QApplication::startDragDistance()) return;
     // The window manager moves the window from here on, and takes the
-    // release with it.
+    // release with it. It counts from where the pointer is now, so the
+    // window trails the pointer by the drag distance; moving the window
+    // first does not help, as the manager starts from the position it knew
+    // and the window jumps back.
     if (windowHandle() && windowHandle()->startSystemMove()) {
       FDragState = dsNone;
       return;

@@ -4,6 +4,7 @@
 // their controls share.
 
 #include <QColor>
+#include <cstdint>
 #include <QImage>
 #include <QRegion>
 #include <QSize>

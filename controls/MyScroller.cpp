@@ -135,12 +135,6 @@ void TMyScroller::changeEvent(QEvent* Event) {
   }
 }
 
-void TMyScroller::resizeEvent(QResizeEvent* Event) {
-  // Several lines wrap at the width, and the lines align within it.
-  TextLayoutChanged();
-  QWidget::resizeEvent(Event);
-}
-
 void TMyScroller::TextLayoutChanged() {
   FExtentValid = false;
   FPixmapValid = false;
@@ -156,7 +150,9 @@ QString TMyScroller::Text() const {
 }
 
 QRect TMyScroller::MeasureText() {
-  if (!FExtentValid) {
+  // Several lines wrap at the width. The size is compared rather than
+  // watched: a hidden control gets no resize events until it is shown.
+  if (!FExtentValid || FExtentFor != size()) {
     const QString T = Text();
     QSize Extent(0, 0);
     if (!T.isEmpty()) {
@@ -166,14 +162,17 @@ QRect TMyScroller::MeasureText() {
     }
     // The offset copy starts one pixel right and down.
     FExtent = QRect(QPoint(1, 1), Extent);
+    FExtentFor = size();
     FExtentValid = true;
   }
   return FExtent;
 }
 
 const QPixmap& TMyScroller::TextPixmap() {
-  if (FPixmapValid) return FTextPixmap;
+  // The lines align within the width.
+  if (FPixmapValid && FPixmapFor == size()) return FTextPixmap;
   FPixmapValid = true;
+  FPixmapFor = size();
   FTextPixmap = QPixmap();
   const QString T = Text();
   if (T.isEmpty()) return FTextPixmap;

@@ -89,7 +89,6 @@ public:
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void ApplyActive();
@@ -117,8 +116,10 @@ private:
   // Measuring and drawing text costs far more than one tick may at 5 ms;
   // both are kept until the text, the font or the size change.
   bool FExtentValid = false;
+  QSize FExtentFor;  // the size the extent was measured at
   QRect FExtent;
   bool FPixmapValid = false;
+  QSize FPixmapFor;
   QPixmap FTextPixmap;
   QPoint FPixmapOrigin;  // pixmap's top-left relative to (TextX, TextY)
 };

@@ -223,6 +223,12 @@ TEST_F(MyScroller, SeveralLinesAreMeasuredWrappedAtTheControlsWidth) {
   EXPECT_LE(Two.width(), 80);
   EXPECT_GE(Two.height(), 3 * LineHeight);
   EXPECT_EQ(Two.topLeft(), QPoint(1, 1));
+
+  // Wider, while hidden (no resize event reaches a hidden control): the
+  // long line fits on one line again.
+  ASSERT_FALSE(Scroller->isVisible());
+  Scroller->SetBounds(8, 20, 400, 30);
+  EXPECT_EQ(Scroller->MeasureText().height(), 2 * LineHeight);
 }
 
 TEST_F(MyScroller, SetNameGivesTheNewNameAsTextOnlyWhenTheTextWasTheName) {

@@ -29,31 +29,13 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) 
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
   OnClose = [this](TComponent* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
 
-  ScrollingText = new TMyScroller(this);
-  ScrollingText->SetName("ScrollingText");
-  ScrollingText->SetBounds(8, 200, 298, 30);
-  ScrollingText->Active = true;
-  ScrollingText->Interval = 5;
-  ScrollingText->Transparent = true;
-  ScrollingText->Strings() = {kScrollerLine};
-  QFont ScrollerFont("Times New Roman");
-  ScrollerFont.setPixelSize(19);
-  ScrollerFont.setBold(true);
-  ScrollerFont.setItalic(true);
-  ScrollingText->setFont(ScrollerFont);
-
-  auto MakeButton = [this](const char* Name, const char* Caption, int Top, void (TfrmMain::*Click)(TComponent*)) {
-    auto* B = new TMyButton(this);
-    B->SetName(Name);
-    B->SetBounds(212, Top, 106, 53);
-    B->SetCaption(Caption);
-    B->SetHighlightColor(QColor(128, 128, 0));
-    B->OnClick = [this, Click](TComponent* Sender) { (this->*Click)(Sender); };
-    return B;
+  ScrollingText = CreateScrollingText(kScrollerLine);
+  auto Click = [this](void (TfrmMain::*Handler)(TComponent*)) {
+    return [this, Handler](TComponent* Sender) { (this->*Handler)(Sender); };
   };
-  btnInstall = MakeButton("btnInstall", "Install", 25, &TfrmMain::btnInstallClick);
-  btnNFO = MakeButton("btnNFO", "NFO", 84, &TfrmMain::btnNFOClick);
-  btnExit = MakeButton("btnExit", "Exit", 144, &TfrmMain::btnExitClick);
+  btnInstall = CreateSkinButton("btnInstall", "Install", 212, 25, Click(&TfrmMain::btnInstallClick));
+  btnNFO = CreateSkinButton("btnNFO", "NFO", 212, 84, Click(&TfrmMain::btnNFOClick));
+  btnExit = CreateSkinButton("btnExit", "Exit", 212, 144, Click(&TfrmMain::btnExitClick));
 
   FileStorage = new TacFileStorage(this);
   FileStorage->SetName("FileStorage");
@@ -70,18 +52,12 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) 
 
 void TfrmMain::FormCreate(TComponent*) {
   const std::string TempPath = GetTempPath();
-  for (TComponent* C : Components())
-    if (auto* Button = dynamic_cast<TMyButton*>(C)) {
-      QFont F = Button->font();
-      F.setFamily("Times New Roman");
-      F.setPointSize(18);
-      Button->setFont(F);
-    }
+  SetButtonFonts();
   SupportDir = TempPath + FileStorage->AutoExtract().ExtractTo().Subdirectory();
   Ini = std::make_unique<TIniFile>(SupportDir + "installer.ini");
-  if (!ScrollingText->Strings().empty())
-    ScrollingText->Strings()[0] = UnscrambleText(ScrollingText->Strings()[0]);
-  ScrollingText->SetStrings(ScrollingText->Strings());
+  std::vector<std::string> Lines = ScrollingText->Strings();
+  if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);
+  ScrollingText->SetStrings(Lines);
   NFOPath = SupportDir + Ini->ReadString("Genaral", "NFOFile", "");
   LoadSkin();
 }
@@ -111,11 +87,7 @@ void TfrmMain::LoadSkin() {
   imgBack->SetPicture(Picture);
   btnInstall->SetTop(Ini->ReadInteger("SkinMain", "InstallTop", 0));
   btnInstall->SetLeft(Ini->ReadInteger("SkinMain", "InstallLeft", 0));
-  btnNFO->SetBitmap(btnInstall->Bitmap());
-  btnNFO->SetTop(Ini->ReadInteger("SkinMain", "NFOTop", 0));
-  btnNFO->SetLeft(Ini->ReadInteger("SkinMain", "NFOLeft", 0));
-  btnExit->SetBitmap(btnInstall->Bitmap());
-  btnExit->SetTop(Ini->ReadInteger("SkinMain", "ExitTop", 0));
-  btnExit->SetLeft(Ini->ReadInteger("SkinMain", "ExitLeft", 0));
+  DressButton(btnNFO, btnInstall->Bitmap(), *Ini, "SkinMain", "NFOTop", "NFOLeft");
+  DressButton(btnExit, btnInstall->Bitmap(), *Ini, "SkinMain", "ExitTop", "ExitLeft");
   ApplyShape();
 }

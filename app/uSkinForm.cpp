@@ -1,16 +1,138 @@
 #include "app/uSkinForm.h"
 
+#include "controls/MyButton.h"
+#include "controls/MyScroller.h"
+#include "platform/Graphics.h"
+#include "platform/IniFiles.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWindow>
+
 TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   SetCaption("SkinForm");
   resize(434, 348);
+  QPalette Colors = palette();
+  Colors.setColor(QPalette::Window, clBtnFace);
+  setPalette(Colors);
+  QFont Face("MS Sans Serif");
+  Face.setPixelSize(11);
+  setFont(Face);
+
   imgBack = new TImage(this, this);
   imgBack->SetName("imgBack");
   imgBack->setGeometry(0, 0, 434, 348);
+  imgBack->SetAlign(alClient);
 }
 
+void TSkinForm::AfterCreate() { ApplyShape(); }
+
+TMyButton* TSkinForm::CreateSkinButton(const char* Name, const char* Caption, int Left, int Top,
+                                       TNotifyEvent OnClick) {
+  auto* Button = new TMyButton(this);
+  Button->SetName(Name);
+  Button->SetBounds(Left, Top, 106, 53);
+  Button->SetCaption(Caption);
+  Button->SetHighlightColor(clOlive);
+  Button->OnClick = std::move(OnClick);
+  return Button;
+}
+
+TMyScroller* TSkinForm::CreateScrollingText(const std::string& Line) {
+  auto* Scroller = new TMyScroller(this);
+  Scroller->SetName("ScrollingText");
+  Scroller->SetBounds(8, 200, 298, 30);
+  Scroller->SetActive(true);
+  Scroller->SetInterval(5);
+  Scroller->SetTransparent(true);
+  QFont Font("Times New Roman");
+  Font.setPixelSize(19);
+  Font.setBold(true);
+  Font.setItalic(true);
+  Scroller->setFont(Font);
+  Scroller->SetFontColor(clNavy);
+  Scroller->SetStrings({Line});
+  return Scroller;
+}
+
+void TSkinForm::SetButtonFonts() {
+  for (TComponent* C : Components())
+    if (auto* Button = dynamic_cast<TMyButton*>(C)) {
+      QFont F = Button->font();
+      F.setFamily("Times New Roman");
+      F.setPointSize(18);
+      Button->setFont(F);
+    }
+}
+
+void TSkinForm::DressButton(TMyButton* Button, const QImage& Face, const TIniFile& Ini, const char* Section,
+                            const char* TopKey, const char* LeftKey) {
+  Button->SetBitmap(Face.copy());
+  Button->SetTop(Ini.ReadInteger(Section, TopKey, 0));
+  Button->SetLeft(Ini.ReadInteger(Section, LeftKey, 0));
+}
+
+QRegion TSkinForm::CreateShapeRegion(QImage& Bitmap) { return CreateKeyColourRegion(Bitmap); }
+
 void TSkinForm::ApplyShape() {
-  const QImage& Picture = imgBack->Picture();
-  resize(Picture.width(), Picture.height());
-  imgBack->setGeometry(0, 0, Picture.width(), Picture.height());
+  QImage Bitmap = imgBack->Picture();
+  const QImage::Format Before = Bitmap.format();
+  const QRegion Shape = CreateShapeRegion(Bitmap);
+  // The picture stays the 24-bit bitmap the shape was built from.
+  if (!Bitmap.isNull() && Bitmap.format() != Before) imgBack->SetPicture(Bitmap);
+  resize(Bitmap.width(), Bitmap.height());
+  // A hidden window gets its resize event only when shown; the picture
+  // follows now.
+  if (imgBack->Align() == alClient) imgBack->setGeometry(rect());
+  SetWidgetShape(this, Shape, Bitmap.size());
+  update();
+}
+
+void TSkinForm::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton) {
+    TForm::mousePressEvent(Event);
+    return;
+  }
+  // Not yet a drag: a press and release in place is no move, and starting
+  // the system move on the press leaves some window managers stuck in it.
+  FDragState = dsPending;
+  FDragStart = Event->globalPosition().toPoint();
+  FDragOrigin = pos();
+  Event->accept();
+}
+
+void TSkinForm::mouseMoveEvent(QMouseEvent* Event) {
+  if (FDragState == dsNone || !(Event->buttons() & Qt::LeftButton)) {
+    FDragState = dsNone;
+    TForm::mouseMoveEvent(Event);
+    return;
+  }
+  Event->accept();
+  const QPoint Delta = Event->globalPosition().toPoint() - FDragStart;
+  if (FDragState == dsPending) {
+    if (Delta.manhattanLength() < QApplication::startDragDistance()) return;
+    // The window manager moves the window from here on, and takes the
+    // release with it. It counts from where the pointer is now, so the
+    // window trails the pointer by the drag distance; moving the window
+    // first does not help, as the manager starts from the position it knew
+    // and the window jumps back.
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+      FDragState = dsNone;
+      return;
+    }
+    // No window manager to ask: follow the pointer ourselves.
+    FDragState = dsManual;
+  }
+  move(FDragOrigin + Delta);
+}
+
+void TSkinForm::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton && FDragState != dsNone) {
+    FDragState = dsNone;
+    Event->accept();
+    return;
+  }
+  TForm::mouseReleaseEvent(Event);
 }

@@ -1,15 +1,56 @@
 #pragma once
+// The base of the skinned windows: no border, the size of its picture, the
+// shape of its picture less the picture's top-left colour, and dragged by
+// its own surface (the picture and the windowless controls on it).
+
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 
+#include <QImage>
+#include <QPoint>
 #include <QRegion>
+#include <string>
+
+class TIniFile;
+class TMyButton;
+class TMyScroller;
 
 class TSkinForm : public TForm {
 public:
+  // Builds the base design; a derived window adds its own components and
+  // then calls FinishCreate, at whose end the window is shaped.
   explicit TSkinForm(TComponent* AOwner);
+
   TImage* imgBack;
+
+  // Sizes the window to imgBack's picture and gives it the picture's shape.
+  // May be called any number of times; it always works from the current
+  // picture.
   void ApplyShape();
+  // The bitmap's pixels less those of its top-left colour; converts the
+  // bitmap to 24 bits in place.
+  static QRegion CreateShapeRegion(QImage& Bitmap);
 
 protected:
-  void AfterCreate() override { ApplyShape(); }
+  void AfterCreate() override;
+
+  // Design pieces the skinned windows share: a 106 x 53 button with the
+  // olive highlight, and the scrolling line at the bottom in navy.
+  TMyButton* CreateSkinButton(const char* Name, const char* Caption, int Left, int Top, TNotifyEvent OnClick);
+  TMyScroller* CreateScrollingText(const std::string& Line);
+  // Every button of the window in Times New Roman, 18 points.
+  void SetButtonFonts();
+  // A copy of Face, and the position the skin section gives.
+  static void DressButton(TMyButton* Button, const QImage& Face, const TIniFile& Ini, const char* Section,
+                          const char* TopKey, const char* LeftKey);
+
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+  enum TDragState { dsNone, dsPending, dsManual };
+  TDragState FDragState = dsNone;
+  QPoint FDragStart;   // global pointer position at the press
+  QPoint FDragOrigin;  // window position at the press
 };

@@ -1,9 +1,164 @@
 #include "controls/MyButton.h"
 
 #include "platform/Application.h"
+#include "platform/Classes.h"
+#include "platform/DesignData.h"
 
-TMyButton::TMyButton(TComponent* AOwner) : QPushButton(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
-  connect(this, &QPushButton::clicked, [this] {
-    if (OnClick) Application().Invoke([this] { OnClick(this); });
-  });
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+TMyButton::TMyButton(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+  setGeometry(x(), y(), 100, 100);
+}
+
+TMyButton::~TMyButton() { SetDestroying(); }
+
+void TMyButton::SetBitmap(const QImage& Value) {
+  FBitmap = Value;
+  BitmapChanged();
+}
+
+void TMyButton::BitmapChanged() {
+  if (!FBitmap.isNull() && FBitmap.width() > 0 && FBitmap.height() > 0) {
+    setGeometry(x(), y(), FBitmap.width(), FBitmap.height());
+    ApplyShape(FBitmap);
+    FFace = QPixmap::fromImage(FBitmap);
+  } else {
+    // An empty picture keeps the size and shape the button had.
+    FFace = QPixmap();
+  }
+  update();
+}
+
+void TMyButton::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  repaint();
+}
+
+void TMyButton::SetHighlightColor(QColor Value) {
+  FHighlightColor = Value;
+  repaint();
+}
+
+void TMyButton::SetFontColor(QColor Value) {
+  FFontColor = Value;
+  ButtonFontChanged();
+}
+
+void TMyButton::ButtonFontChanged() {
+  FTextColor = FFontColor;
+  repaint();
+}
+
+void TMyButton::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange) ButtonFontChanged();
+  // A button disabled while held never sees its release.
+  if (Event->type() == QEvent::EnabledChange && !isEnabled()) Unpress();
+  QWidget::changeEvent(Event);
+}
+
+void TMyButton::hideEvent(QHideEvent* Event) {
+  Unpress();
+  QWidget::hideEvent(Event);
+}
+
+QRegion TMyButton::CreateShapeRegion(QImage& ABitmap) { return CreateKeyColourRegion(ABitmap); }
+
+void TMyButton::ApplyShape(QImage& ABitmap) {
+  if (IsDestroying()) return;
+  const QRegion Shape = CreateShapeRegion(ABitmap);
+  clearMask();
+  SetWidgetShape(this, Shape, ABitmap.size());
+}
+
+void TMyButton::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  if (FFace.isNull() || FFace.width() < width() || FFace.height() < height())
+    Painter.fillRect(rect(), clBtnFace);
+  if (!FFace.isNull()) Painter.drawPixmap(0, 0, FFace);
+
+  const QString Text = QString::fromStdString(FCaption);
+  if (Text.isEmpty()) return;
+  Painter.setFont(font());
+  const QFontMetrics Metrics(font());
+  // Centred on the bitmap, not on the button; C++ division truncates toward
+  // zero, so a caption wider than the face starts as far left as it should.
+  const int X = (FBitmap.width() - Metrics.horizontalAdvance(Text) + 1) / 2;
+  const int Y = (FBitmap.height() - Metrics.height() + 1) / 2;
+  Painter.setPen(FHighlightColor);
+  Painter.drawText(X, Y + Metrics.ascent(), Text);
+  Painter.setPen(FTextColor);
+  Painter.drawText(X - 1, Y - 1 + Metrics.ascent(), Text);
+}
+
+void TMyButton::MoveUpLeft() { move(x() - 1, y() - 1); }
+
+void TMyButton::MoveDownRight() { move(x() + 1, y() + 1); }
+
+void TMyButton::Press() {
+  if (FPressed) return;
+  FPressed = true;
+  MoveDownRight();
+}
+
+void TMyButton::Unpress() {
+  FClickArmed = false;
+  if (!FPressed) return;
+  FPressed = false;
+  MoveUpLeft();
+}
+
+bool TMyButton::OverButton(const QPoint& Pos) const {
+  if (!rect().contains(Pos)) return false;
+  return mask().isEmpty() || mask().contains(Pos);
+}
+
+void TMyButton::mousePressEvent(QMouseEvent* Event) {
+  Press();
+  if (Event->button() == Qt::LeftButton) FClickArmed = true;
+  Event->accept();
+}
+
+void TMyButton::mouseDoubleClickEvent(QMouseEvent* Event) {
+  // The second press of a double click moves the button like any press,
+  // but its release is no second click.
+  Press();
+  if (Event->button() == Qt::LeftButton) FClickArmed = false;
+  Event->accept();
+}
+
+void TMyButton::mouseReleaseEvent(QMouseEvent* Event) {
+  Event->accept();
+  bool Click = false;
+  if (Event->button() == Qt::LeftButton) {
+    Click = FClickArmed && OverButton(Event->position().toPoint());
+    FClickArmed = false;
+  }
+  if (Click && OnClick) {
+    // The handler runs with the button still down; it may show a modal
+    // window, or even destroy the button.
+    QPointer<TMyButton> Self(this);
+    Application().Invoke([this] { OnClick(this); });
+    if (!Self) return;
+  }
+  if (Event->buttons() == Qt::NoButton) Unpress();
+}
+
+void TMyButton::DefineProperties(TFiler& Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      "Bitmap",
+      [this](TStream& Stream) {
+        std::string Bytes(static_cast<size_t>(Stream.Remaining()), '\0');
+        Stream.ReadBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+        SetBitmap(LoadBitmapFromBmp(Bytes, Name().empty() ? "button" : Name()));
+      },
+      [this](TStream& Stream) {
+        const std::string Bytes = SaveBitmapToBmp(FBitmap);
+        Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+      },
+      !FBitmap.isNull() && FBitmap.width() > 0 && FBitmap.height() > 0);
 }

@@ -1,25 +1,86 @@
 #pragma once
+// The installer's push button: drawn entirely from one face bitmap, sized
+// and shaped by it (the bitmap's top-left colour is cut out of the button,
+// and presses there reach the window behind), with its caption drawn twice
+// for a raised look, standing one pixel down and right while pressed.
+
+#include "platform/Component.h"
+#include <QEventLoop>  // platform/Forms.h compares a QPointer<QEventLoop> inline
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 
 #include <QColor>
 #include <QImage>
-#include <QPushButton>
+#include <QPixmap>
+#include <QRegion>
+#include <QWidget>
+#include <string>
 
-class TMyButton : public QPushButton, public TComponent {
+class TMyButton : public QWidget, public TComponent {
 public:
+  // The button's parent widget is its owner when the owner is a widget.
   explicit TMyButton(TComponent* AOwner);
+  ~TMyButton() override;
+
+  // The face. Writing copies the picture; a non-empty one gives the button
+  // its size and shape. The button keeps it converted to 24 bits.
   const QImage& Bitmap() const { return FBitmap; }
-  void SetBitmap(const QImage& Value) { FBitmap = Value; }
-  std::string Caption() const { return text().toStdString(); }
-  void SetCaption(const std::string& Value) { setText(QString::fromStdString(Value)); }
+  void SetBitmap(const QImage& Value);
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+
   QColor HighlightColor() const { return FHighlightColor; }
-  void SetHighlightColor(QColor Value) { FHighlightColor = Value; }
-  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
-  void SetTop(int Value) { move(x(), Value); }
-  void SetLeft(int Value) { move(Value, y()); }
+  void SetHighlightColor(QColor Value);
+
+  // The caption's face colour (the colour of the classic font object); the
+  // typeface itself is the widget's font.
+  QColor FontColor() const { return FFontColor; }
+  void SetFontColor(QColor Value);
+  QColor TextColor() const { return FTextColor; }
+
   TNotifyEvent OnClick;
 
+  int Left() const { return x(); }
+  int Top() const { return y(); }
+  int Width() const { return width(); }
+  int Height() const { return height(); }
+  void SetLeft(int Value) { move(Value, y()); }
+  void SetTop(int Value) { move(x(), Value); }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { setGeometry(ALeft, ATop, AWidth, AHeight); }
+
+  void ApplyShape(QImage& ABitmap);
+  static QRegion CreateShapeRegion(QImage& ABitmap);
+
+  // The face bitmap travels in the design data as a 24-bit BMP file image.
+  void DefineProperties(TFiler& Filer) override;
+
+protected:
+  virtual void MoveUpLeft();
+  virtual void MoveDownRight();
+
+  void paintEvent(QPaintEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
 private:
+  void BitmapChanged();
+  void ButtonFontChanged();
+  void Press();
+  void Unpress();
+  bool OverButton(const QPoint& Pos) const;
+
   QImage FBitmap;
-  QColor FHighlightColor = Qt::black;
+  QPixmap FFace;
+  std::string FCaption;
+  QColor FHighlightColor = clBlack;
+  QColor FFontColor = clWindowText;
+  QColor FTextColor = clBlack;
+  // Down one pixel while any mouse button is held on the button.
+  bool FPressed = false;
+  // A left press (not the second press of a double click) arms the click.
+  bool FClickArmed = false;
 };

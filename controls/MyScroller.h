@@ -1,21 +1,125 @@
 #pragma once
-#include "platform/Forms.h"
+// Scrolling text: moves the text of its lines across its rectangle, one
+// pixel a timer tick, in one of four directions, and starts again from the
+// entry edge once the text has left. The text is drawn twice, a highlight
+// copy and the face copy one pixel right of and below it. The control is
+// windowless: it draws on its parent, and presses on it belong to the
+// parent's surface (a skinned window is dragged by it).
 
-#include <QLabel>
+#include "platform/Component.h"
+#include <QEventLoop>  // platform/Forms.h compares a QPointer<QEventLoop> inline
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-class TMyScroller : public QLabel, public TComponent {
+enum TScrollDirection : uint8_t { sdBottomToTop, sdTopToBottom, sdLeftToRight, sdRightToLeft };
+
+using TTextScrolledEvent = std::function<void(TComponent* Sender, bool& InitialPosition)>;
+
+class TMyScroller : public QWidget, public TComponent {
 public:
+  // The control's parent widget is its owner when the owner is a widget.
   explicit TMyScroller(TComponent* AOwner);
-  std::vector<std::string>& Strings() { return FStrings; }
+  ~TMyScroller() override;
+
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  uint32_t Interval() const { return FInterval; }
+  void SetInterval(uint32_t Value);
+  TScrollDirection ScrollDirection() const { return FScrollDirection; }
+  void SetScrollDirection(TScrollDirection Value);
+  // The text, one entry a line. Writing copies the lines.
+  const std::vector<std::string>& Strings() const { return FLines; }
   void SetStrings(const std::vector<std::string>& Value);
-  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
-  bool Active = false;
-  unsigned Interval = 25;
-  bool Transparent = false;
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  bool Stretched() const { return FStretched; }
+  void SetStretched(bool Value);
+  // Shows with the next repaint; writing it does not repaint.
+  QColor HightLightColor() const { return FHightLightColor; }
+  void SetHightLightColor(QColor Value);
+  // Background of the opaque mode.
+  QColor Color() const { return FColor; }
+  void SetColor(QColor Value);
+  // The face copy's colour (the colour of the classic font object).
+  QColor FontColor() const { return FFontColor; }
+  void SetFontColor(QColor Value);
+
+  TTextScrolledEvent OnTextScrolled;
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { setGeometry(ALeft, ATop, AWidth, AHeight); }
+
+  // Where the text's rectangle stands, relative to the control's top-left.
+  int TextX() const { return FTextX; }
+  int TextY() const { return FTextY; }
+  const QTimer& ScrollTimer() const { return FScrollTimer; }
+
+  // The text back to its entry edge, or to the home position (0, 0) when
+  // InitialPosition is true.
+  void ResetTextPosition(bool InitialPosition);
+  // The text's extent as R = (1, 1, text width, text height): measured with
+  // word wrapping at the control's width when there are several lines.
+  QRect MeasureText();
+  // With AutoSize, one pixel wider and taller than the text (room for the
+  // offset copy); a right-justified control keeps its right edge.
+  virtual void FitToText();
+  // One timer tick: one pixel on, or back to the entry edge once the text
+  // has left.
+  void ScrollStep();
+
   void Loaded() override;
+  // A control whose text is its name follows a rename.
+  void SetName(const std::string& Value) override;
+  // The lines travel in the design data as the binary value "Strings".
+  void DefineProperties(TFiler& Filer) override;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
 private:
-  std::vector<std::string> FStrings;
+  void ApplyActive();
+  void StringsChanged();
+  void TextLayoutChanged();
+  QString Text() const;
+  const QPixmap& TextPixmap();
+  QRect TextArea();
+
+  bool FAutoSize = false;
+  std::vector<std::string> FLines;
+  bool FActive = false;
+  uint32_t FInterval = 25;
+  TAlignment FAlignment = taLeftJustify;
+  TScrollDirection FScrollDirection = sdRightToLeft;
+  bool FStretched = false;
+  bool FTransparent = false;
+  QTimer FScrollTimer;
+  QColor FHightLightColor = clBlack;
+  QColor FColor = clBtnFace;
+  QColor FFontColor = clWindowText;
+  int FTextX = 0;
+  int FTextY = 0;
+
+  // Measuring and drawing text costs far more than one tick may at 5 ms;
+  // both are kept until the text, the font or the size change.
+  bool FExtentValid = false;
+  QSize FExtentFor;  // the size the extent was measured at
+  QRect FExtent;
+  bool FPixmapValid = false;
+  QSize FPixmapFor;
+  QPixmap FTextPixmap;
+  QPoint FPixmapOrigin;  // pixmap's top-left relative to (TextX, TextY)
 };

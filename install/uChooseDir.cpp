@@ -24,31 +24,13 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   TreeView->SetShowRoot(false);
   TreeView->SetRoot("/");
 
-  ScrollingText = new TMyScroller(this);
-  ScrollingText->SetName("ScrollingText");
-  ScrollingText->SetBounds(8, 200, 298, 30);
-  ScrollingText->Active = true;
-  ScrollingText->Interval = 5;
-  ScrollingText->Transparent = true;
-  ScrollingText->SetStrings({"Please select a target directory, or create a new one."});
-  QFont ScrollerFont("Times New Roman");
-  ScrollerFont.setPixelSize(19);
-  ScrollerFont.setBold(true);
-  ScrollerFont.setItalic(true);
-  ScrollingText->setFont(ScrollerFont);
-
-  auto MakeButton = [this](const char* Name, const char* Caption, int Top, void (TfrmChooseDir::*Click)(TComponent*)) {
-    auto* B = new TMyButton(this);
-    B->SetName(Name);
-    B->SetBounds(200, Top, 106, 53);
-    B->SetCaption(Caption);
-    B->SetHighlightColor(QColor(128, 128, 0));
-    B->OnClick = [this, Click](TComponent* Sender) { (this->*Click)(Sender); };
-    return B;
+  ScrollingText = CreateScrollingText("Please select a target directory, or create a new one.");
+  auto Click = [this](void (TfrmChooseDir::*Handler)(TComponent*)) {
+    return [this, Handler](TComponent* Sender) { (this->*Handler)(Sender); };
   };
-  btnOk = MakeButton("btnOk", "Select", 8, &TfrmChooseDir::btnOkClick);
-  btnCancel = MakeButton("btnCancel", "Cancel", 128, &TfrmChooseDir::btnCancelClick);
-  btnCreateDir = MakeButton("btnCreateDir", "Create", 68, &TfrmChooseDir::btnCreateDirClick);
+  btnOk = CreateSkinButton("btnOk", "Select", 200, 8, Click(&TfrmChooseDir::btnOkClick));
+  btnCancel = CreateSkinButton("btnCancel", "Cancel", 200, 128, Click(&TfrmChooseDir::btnCancelClick));
+  btnCreateDir = CreateSkinButton("btnCreateDir", "Create", 200, 68, Click(&TfrmChooseDir::btnCreateDirClick));
 
   FinishCreate(nullptr);
 }
@@ -56,22 +38,12 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
 void TfrmChooseDir::FormCreate(TComponent*) { LoadSkin(); }
 
 void TfrmChooseDir::LoadSkin() {
-  for (TComponent* C : Components())
-    if (auto* Button = dynamic_cast<TMyButton*>(C)) {
-      QFont F = Button->font();
-      F.setFamily("Times New Roman");
-      F.setPointSize(18);
-      Button->setFont(F);
-    }
+  SetButtonFonts();
   imgBack->SetPicture(frmMain->imgBack->Picture().copy());
-  const TIniFile& Ini = *frmMain->Ini;
-  const struct { TMyButton* Button; const char* Top; const char* Left; } Placement[] = {
-      {btnOk, "OkTop", "OkLeft"}, {btnCancel, "CancelTop", "CancelLeft"}, {btnCreateDir, "CreateTop", "CreateLeft"}};
-  for (const auto& P : Placement) {
-    P.Button->SetBitmap(frmMain->btnInstall->Bitmap().copy());
-    P.Button->SetTop(Ini.ReadInteger("SkinDir", P.Top, 0));
-    P.Button->SetLeft(Ini.ReadInteger("SkinDir", P.Left, 0));
-  }
+  const QImage& Face = frmMain->btnInstall->Bitmap();
+  DressButton(btnOk, Face, *frmMain->Ini, "SkinDir", "OkTop", "OkLeft");
+  DressButton(btnCancel, Face, *frmMain->Ini, "SkinDir", "CancelTop", "CancelLeft");
+  DressButton(btnCreateDir, Face, *frmMain->Ini, "SkinDir", "CreateTop", "CreateLeft");
   ApplyShape();
 }
 

@@ -5,6 +5,7 @@
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
 #include "platform/Gauges.h"
+#include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StdCtrls.h"
 
@@ -53,18 +54,11 @@ TfrmInstall::TfrmInstall(TComponent* AOwner) : TSkinForm(AOwner) {
   Green.setColor(QPalette::WindowText, QColor(0, 128, 0));
   lblCurrentFile->setPalette(Green);
 
-  auto MakeButton = [this](const char* Name, const char* Caption, int Left, int Top,
-                           void (TfrmInstall::*Click)(TComponent*)) {
-    auto* B = new TMyButton(this);
-    B->SetName(Name);
-    B->SetBounds(Left, Top, 106, 53);
-    B->SetCaption(Caption);
-    B->SetHighlightColor(QColor(128, 128, 0));
-    B->OnClick = [this, Click](TComponent* Sender) { (this->*Click)(Sender); };
-    return B;
+  auto Click = [this](void (TfrmInstall::*Handler)(TComponent*)) {
+    return [this, Handler](TComponent* Sender) { (this->*Handler)(Sender); };
   };
-  btnStart = MakeButton("btnStart", "Start!", 8, 142, &TfrmInstall::btnStartClick);
-  btnCancel = MakeButton("btnCancel", "Cancel", 208, 145, &TfrmInstall::btnCancelClick);
+  btnStart = CreateSkinButton("btnStart", "Start!", 8, 142, Click(&TfrmInstall::btnStartClick));
+  btnCancel = CreateSkinButton("btnCancel", "Cancel", 208, 145, Click(&TfrmInstall::btnCancelClick));
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
@@ -81,13 +75,7 @@ TfrmInstall::TfrmInstall(TComponent* AOwner) : TSkinForm(AOwner) {
 TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }); }
 
 void TfrmInstall::FormCreate(TComponent*) {
-  for (TComponent* C : Components())
-    if (auto* Button = dynamic_cast<TMyButton*>(C)) {
-      QFont F = Button->font();
-      F.setFamily("Times New Roman");
-      F.setPointSize(18);
-      Button->setFont(F);
-    }
+  SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString("Archive", "Type", "");
   if (!LoadUnAceLibrary(frmMain->SupportDir)) {
     MessageDlg("Unable to load unace2.dll!", TMsgDlgType::mtError, mbOK);
@@ -102,12 +90,8 @@ void TfrmInstall::FormCreate(TComponent*) {
 void TfrmInstall::LoadSkin() {
   const TIniFile& Ini = *frmMain->Ini;
   imgBack->SetPicture(frmMain->imgBack->Picture().copy());
-  btnCancel->SetTop(Ini.ReadInteger("SkinInstall", "CancelTop", 0));
-  btnCancel->SetBitmap(frmMain->btnInstall->Bitmap().copy());
-  btnCancel->SetLeft(Ini.ReadInteger("SkinInstall", "CancelLeft", 0));
-  btnStart->SetTop(Ini.ReadInteger("SkinInstall", "StartTop", 0));
-  btnStart->SetBitmap(frmMain->btnInstall->Bitmap().copy());
-  btnStart->SetLeft(Ini.ReadInteger("SkinInstall", "StartLeft", 0));
+  DressButton(btnCancel, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "CancelTop", "CancelLeft");
+  DressButton(btnStart, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "StartTop", "StartLeft");
   ApplyShape();
 }
 

@@ -1,20 +1,39 @@
 #pragma once
-// A picture placed on a window, covering its client area.
+// A picture placed on a window.
 
 #include "platform/Component.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
+enum TAlign { alNone, alClient };
+
+// Windowless in the classic sense: presses on the picture belong to the
+// window's surface (so a skinned window is dragged by its picture). It
+// draws its picture unscaled from its top-left corner. Every picture of this
+// installer fills its window, so it starts aligned to its parent's client
+// area.
 class TImage : public QWidget, public TComponent {
 public:
   TImage(TComponent* AOwner, QWidget* Parent);
+
   const QImage& Picture() const { return FPicture; }
   void SetPicture(const QImage& Value);
 
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+
 protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  void FollowParent();
+
   QImage FPicture;
+  // The picture in the screen's own format: converting a 24-bit picture on
+  // every repaint would cost the scrolling text dearly.
+  QPixmap FPixmap;
+  TAlign FAlign = alClient;
 };

@@ -1,6 +1,16 @@
 #pragma once
+// JPEG pictures, decoded with libjpeg.
+
+#include "platform/SysUtils.h"
+
 #include <QImage>
 #include <string>
 
-// Decodes a JPEG file into a 24-bit picture; raises Exception on failure.
+// A picture whose data cannot be decoded.
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+
+// Decodes the JPEG file FileName into a 24-bit picture (three bytes a
+// pixel: blue, green, red). A file that cannot be opened raises EFOpenError
+// naming the file and the reason; damaged or foreign data, including a
+// truncated file, raises EInvalidGraphic with libjpeg's own message.
 QImage LoadJpegBitmap(const std::string& FileName);

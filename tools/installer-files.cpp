@@ -30,7 +30,8 @@ const char kUsage[] =
     "  installer-files add INSTALLER FILE... -o NEW_INSTALLER\n"
     "  installer-files replace INSTALLER FILE... -o NEW_INSTALLER\n"
     "  installer-files remove INSTALLER NAME... -o NEW_INSTALLER\n"
-    "  installer-files create STUB FILE... -o NEW_INSTALLER\n";
+    "  installer-files create STUB FILE... -o NEW_INSTALLER\n"
+    "  installer-files set INSTALLER COMPONENT PROPERTY FILE -o NEW_INSTALLER\n";
 
 class EUsage : public Exception { using Exception::Exception; };
 
@@ -167,6 +168,25 @@ int Edit(const std::string& Command, std::vector<std::string> Args) {
   return 0;
 }
 
+// Stores FILE's bytes as a binary design value (such as the button face,
+// btnInstall Bitmap, a 24-bit BMP file).
+int SetValue(std::vector<std::string> Args) {
+  const std::string Out = TakeOutput(Args);
+  if (Args.size() != 4) throw EUsage("set takes an installer, a component, a property and a file.");
+  TPackage P;
+  OpenInstaller(Args[0], P);
+  if (Args[1] == kStorageName && Args[2] == kStoredData)
+    throw Exception("The stored files are edited with add, replace and remove.");
+  TDesignComponent& C = P.Design.FindOrAdd(Args[1]);
+  const TDesignValue Value = TDesignValue::Binary(ReadWholeFile(Args[3]));
+  if (TDesignProperty* Existing = C.Find(Args[2]))
+    Existing->Value = Value;
+  else
+    C.Properties.push_back({Args[2], Value});
+  WriteInstaller(Out, P.Serialize());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +199,7 @@ int main(int argc, char** argv) {
   try {
     if (Command == "list") return List(Args);
     if (Command == "extract") return Extract(Args);
+    if (Command == "set") return SetValue(Args);
     if (Command == "add" || Command == "replace" || Command == "remove" || Command == "create")
       return Edit(Command, Args);
     throw EUsage("unknown command \"" + Command + "\".");

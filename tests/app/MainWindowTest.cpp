@@ -1,6 +1,7 @@
 // The main window created the way the installer creates it: from design data
 // carrying the support files, into a private temporary folder.
 
+#include "InstallerDesign.h"
 #include "ModalAnswer.h"
 #include "TestUtils.h"
 #include "app/uMain.h"
@@ -20,26 +21,10 @@ namespace {
 const char* const kSupportFiles[] = {"bass.dll",   "MainBack.JPG", "UnRAR.dll",
                                      "Freaky1.xm", "UNACEV2.DLL",  "installer.ini"};
 
-TDesignData DesignWith(const std::vector<std::pair<std::string, std::string>>& Files) {
-  TacFileStorage Storage(nullptr);
-  for (const auto& [Name, Bytes] : Files) {
-    auto F = std::make_unique<TStoredFile>();
-    F->Name = Name;
-    F->Size = static_cast<int32_t>(Bytes.size());
-    F->Data.WriteBuffer(Bytes.data(), F->Size);
-    Storage.Add(std::move(F));
-  }
-  TMemoryStream Stream;
-  Storage.WriteStoredData(Stream);
-  TDesignData D;
-  D.FindOrAdd("FileStorage").Properties.push_back({"StoredData", TDesignValue::Binary(Stream.Bytes())});
-  return D;
-}
-
 TDesignData ShippedDesign() {
   std::vector<std::pair<std::string, std::string>> Files;
-  for (const char* Name : kSupportFiles) Files.emplace_back(Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name));
-  return DesignWith(Files);
+  for (const char* Name : kSupportFiles) Files.push_back(BuiltSupportFile(Name));
+  return InstallerDesign(Files);
 }
 
 struct MainWindow : ::testing::Test {
@@ -56,7 +41,7 @@ struct MainWindow : ::testing::Test {
 TEST(UnscrambleText, TurnsEveryCodeBackByOne) {
   TScratchDir Runtime;
   ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
-  TDesignData D = DesignWith({});
+  TDesignData D = InstallerDesign({});
   TfrmMain* Form = nullptr;
   AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });  // no skin in this design
   Form = new TfrmMain(nullptr, &D);
@@ -98,7 +83,7 @@ TEST_F(MainWindow, CreationWritesTheSupportFilesAndDressesTheWindow) {
 }
 
 TEST_F(MainWindow, AMissingSkinIsReportedAndTheWindowGoesOn) {
-  TDesignData D = DesignWith({{"installer.ini", "[SkinMain]\r\nBack=missing.jpg\r\nInstallTop=99\r\n"}});
+  TDesignData D = InstallerDesign({{"installer.ini", "[SkinMain]\r\nBack=missing.jpg\r\nInstallTop=99\r\n"}});
   bool Seen = false;
   std::string Text;
   AnswerNextModal<QMessageBox>([&](QMessageBox* B) { Text = B->text().toStdString(); B->accept(); }, &Seen);

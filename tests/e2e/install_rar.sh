@@ -9,14 +9,8 @@ rar4gen=$2
 here=$(dirname "$0")
 . "$here/xsession.sh"
 
-work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-support="$XDG_RUNTIME_DIR/Installer"
+start_private_session
 target="$work/Games/Demo Release"
-start_x_session
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The release: what installer.ini names, with a folder, an empty file and
 # a file split across volumes.

@@ -8,14 +8,7 @@ installer=$1
 here=$(dirname "$0")
 . "$here/xsession.sh"
 
-work=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-support="$XDG_RUNTIME_DIR/Installer"
-start_x_session
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+start_private_session
 
 "$installer" &
 pid=$!

@@ -1,5 +1,5 @@
-# Sourced by the end-to-end tests: starts a private X server with a light
-# window manager and removes both on exit. Sets DISPLAY.
+# Sourced by the end-to-end tests: a private X server with a light window
+# manager, and a private runtime folder for the installer's support files.
 start_x_session() {
   local fifo
   fifo=$(mktemp -u)
@@ -56,4 +56,17 @@ dismiss_ace_box() {
   local id
   id=$(wait_for_window "^Error$") || return 1
   xdotool windowactivate --sync "$id" key --clearmodifiers Return
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Sets work (a scratch folder), XDG_RUNTIME_DIR and support, starts the X
+# session, and cleans all of it up on exit.
+start_private_session() {
+  work=$(mktemp -d)
+  trap 'stop_x_session; rm -rf "$work"' EXIT
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  support="$XDG_RUNTIME_DIR/Installer"
+  start_x_session
 }

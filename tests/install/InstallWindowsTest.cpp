@@ -1,6 +1,7 @@
 // The folder chooser and the installation window, created after the main
 // window as the installer creates them, driven through their handlers.
 
+#include "InstallerDesign.h"
 #include "ModalAnswer.h"
 #include "TestUtils.h"
 #include "app/uMain.h"
@@ -23,24 +24,9 @@
 
 namespace {
 
-TDesignData InstallerDesign(const std::string& Ini) {
-  TacFileStorage Storage(nullptr);
-  const std::string Support = SUPPORT_FILES_DIR;
-  for (const char* Name : {"UnRAR.dll", "MainBack.JPG", "UNACEV2.DLL"}) {
-    auto F = std::make_unique<TStoredFile>();
-    F->LoadFromFile(Support + "/" + Name);
-    Storage.Add(std::move(F));
-  }
-  auto F = std::make_unique<TStoredFile>();
-  F->Name = "installer.ini";
-  F->Size = static_cast<int32_t>(Ini.size());
-  F->Data.WriteBuffer(Ini.data(), F->Size);
-  Storage.Add(std::move(F));
-  TMemoryStream Stream;
-  Storage.WriteStoredData(Stream);
-  TDesignData D;
-  D.FindOrAdd("FileStorage").Properties.push_back({"StoredData", TDesignValue::Binary(Stream.Bytes())});
-  return D;
+TDesignData DesignWithIni(const std::string& Ini) {
+  return InstallerDesign({BuiltSupportFile("UnRAR.dll"), BuiltSupportFile("MainBack.JPG"),
+                          BuiltSupportFile("UNACEV2.DLL"), {"installer.ini", Ini}});
 }
 
 const char kIni[] =
@@ -68,7 +54,7 @@ struct InstallWindows : ::testing::Test {
   TScratchDir Runtime;
   TScratchDir Target;
   std::string Support;
-  TDesignData Design = InstallerDesign(kIni);
+  TDesignData Design = DesignWithIni(kIni);
 
   void SetUp() override {
     ::chmod(Runtime.Path.c_str(), 0700);

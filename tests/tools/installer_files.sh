@@ -39,6 +39,13 @@ cmp -s "$work/b.out/installer.ini" "$work/installer.ini" || fail "replace did no
 "$tool" create "$installer" "$work/release.nfo" -o "$work/e"
 cmp -s "$work/d" "$work/e" || fail "create from different packages of one program differ"
 
+# A design value rides along through later edits.
+printf 'BM face bytes' >"$work/face.bmp"
+"$tool" set "$work/c" btnInstall Bitmap "$work/face.bmp" -o "$work/f"
+"$tool" add "$work/f" "$work/release.nfo" -o "$work/g"
+grep -qa 'BM face bytes' "$work/g" || fail "the design value was lost"
+[ "$(names "$work/g")" = "MainBack.JPG UnRAR.dll Freaky1.xm UNACEV2.DLL installer.ini release.nfo " ] || fail "set: $(names "$work/g")"
+
 # Refusals: clear message on stderr, non-zero exit, no output file.
 expect_refusal() {
   local what=$1; shift
@@ -53,6 +60,7 @@ expect_refusal "a missing input file" add "$installer" "$work/missing" -o "$work
 expect_refusal "a bare program" list "$(dirname "$installer")/installer_stub"
 expect_refusal "extracting an absent name" extract "$installer" "$work/y" nothing.txt
 expect_refusal "an unknown command" frobnicate
+expect_refusal "stored files through set" set "$installer" FileStorage StoredData "$work/face.bmp" -o "$work/x"
 [ ! -e "$work/x" ] || fail "a refused command wrote its output"
 size=$(stat -c %s "$installer")
 { head -c $((size - 21)) "$installer"; tail -c 20 "$installer"; } >"$work/damaged"

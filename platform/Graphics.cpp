@@ -1,0 +1,141 @@
+#include "platform/Graphics.h"
+
+#include "platform/SysUtils.h"
+
+#include <QByteArray>
+#include <QWidget>
+#include <QtGlobal>
+#include <cstdint>
+#include <vector>
+
+void ConvertTo24Bit(QImage& Bitmap) {
+  if (Bitmap.isNull() || Bitmap.format() == pf24bit) return;
+  if (!Bitmap.hasAlphaChannel()) {
+    Bitmap = Bitmap.convertToFormat(pf24bit);
+    return;
+  }
+  // Dropping the alpha byte keeps each pixel's colour; Qt's own conversion
+  // would blend it over black and turn a see-through key pixel into
+  // another colour.
+  const QImage Source = Bitmap.convertToFormat(QImage::Format_ARGB32);
+  QImage Result(Source.size(), pf24bit);
+  for (int Y = 0; Y < Source.height(); ++Y) {
+    const QRgb* From = reinterpret_cast<const QRgb*>(Source.constScanLine(Y));
+    uchar* To = Result.scanLine(Y);
+    for (int X = 0; X < Source.width(); ++X, To += 3) {
+      To[0] = static_cast<uchar>(qBlue(From[X]));
+      To[1] = static_cast<uchar>(qGreen(From[X]));
+      To[2] = static_cast<uchar>(qRed(From[X]));
+    }
+  }
+  Bitmap = Result;
+}
+
+QRegion CreateKeyColourRegion(QImage& Bitmap) {
+  ConvertTo24Bit(Bitmap);
+  const int Width = Bitmap.width();
+  const int Height = Bitmap.height();
+  if (Width <= 0 || Height <= 0) return QRegion();
+
+  const uchar* Top = Bitmap.constScanLine(0);
+  const uchar Blue = Top[0], Green = Top[1], Red = Top[2];
+
+  // Key runs are collected in y-x order, each a maximal run of one row: the
+  // banded form QRegion::setRects takes as is. One subtraction of all of
+  // them is linear; subtracting them one by one is quadratic and takes
+  // seconds on a noisy picture.
+  std::vector<QRect> Runs;
+  for (int Y = 0; Y < Height; ++Y) {
+    const uchar* P = Bitmap.constScanLine(Y);
+    int Start = -1;
+    for (int X = 0; X < Width; ++X, P += 3) {
+      if (P[0] == Blue && P[1] == Green && P[2] == Red) {
+        if (Start < 0) Start = X;
+      } else if (Start >= 0) {
+        Runs.emplace_back(Start, Y, X - Start, 1);
+        Start = -1;
+      }
+    }
+    if (Start >= 0) Runs.emplace_back(Start, Y, Width - Start, 1);
+  }
+
+  QRegion Shape(0, 0, Width, Height);
+  if (Runs.empty()) return Shape;
+  QRegion Key;
+  Key.setRects(Runs.data(), static_cast<int>(Runs.size()));
+  return Shape.subtracted(Key);
+}
+
+void SetWidgetShape(QWidget* Widget, const QRegion& Shape, const QSize& Bounds) {
+  if (Shape.isEmpty()) {
+    // A rectangle outside the widget: a mask that is present but shows
+    // nothing and takes no input.
+    Widget->setMask(QRegion(-1, -1, 1, 1));
+    return;
+  }
+  if (Shape.rectCount() > MaxShapeRects) {
+    qWarning("The picture's outline needs %d rectangles, more than the window system takes (%d); "
+             "the window keeps its full rectangle.",
+             Shape.rectCount(), MaxShapeRects);
+    Widget->setMask(QRegion(0, 0, Bounds.width(), Bounds.height()));
+    return;
+  }
+  Widget->setMask(Shape);
+}
+
+namespace {
+
+void PutU16(std::string& Out, uint16_t V) {
+  Out.push_back(static_cast<char>(V & 0xFF));
+  Out.push_back(static_cast<char>(V >> 8));
+}
+
+void PutU32(std::string& Out, uint32_t V) {
+  for (int I = 0; I < 4; ++I) Out.push_back(static_cast<char>((V >> (8 * I)) & 0xFF));
+}
+
+}  // namespace
+
+std::string SaveBitmapToBmp(const QImage& Bitmap) {
+  QImage Image = Bitmap;
+  ConvertTo24Bit(Image);
+  const uint32_t Width = static_cast<uint32_t>(Image.width());
+  const uint32_t Height = static_cast<uint32_t>(Image.height());
+  const uint32_t Stride = (Width * 3 + 3) & ~3u;
+  const uint32_t DataSize = Stride * Height;
+  const uint32_t HeaderSize = 14 + 40;
+
+  std::string Out;
+  Out.reserve(HeaderSize + DataSize);
+  Out += "BM";
+  PutU32(Out, HeaderSize + DataSize);
+  PutU32(Out, 0);
+  PutU32(Out, HeaderSize);
+  PutU32(Out, 40);
+  PutU32(Out, Width);
+  PutU32(Out, Height);  // positive: rows stored bottom-up
+  PutU16(Out, 1);
+  PutU16(Out, 24);
+  PutU32(Out, 0);  // BI_RGB
+  PutU32(Out, DataSize);
+  PutU32(Out, 2835);  // 72 dpi
+  PutU32(Out, 2835);
+  PutU32(Out, 0);
+  PutU32(Out, 0);
+  for (uint32_t Row = Height; Row-- > 0;) {
+    const char* Line = reinterpret_cast<const char*>(Image.constScanLine(static_cast<int>(Row)));
+    Out.append(Line, Width * 3);
+    Out.append(Stride - Width * 3, '\0');
+  }
+  return Out;
+}
+
+QImage LoadBitmapFromBmp(const std::string& Bytes, const std::string& What) {
+  QImage Image;
+  if (Bytes.size() < 2 || Bytes.compare(0, 2, "BM") != 0 ||
+      !Image.loadFromData(QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size())),
+                          "BMP"))
+    throw EReadError("The bitmap of \"" + What + "\" is damaged.");
+  ConvertTo24Bit(Image);
+  return Image;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Design data for the main window as the installer carries it: the given
+// stored files and the built button face.
+
+#include "TestUtils.h"
+#include "platform/DesignData.h"
+#include "storage/acFileStorage.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+inline TDesignData InstallerDesign(const std::vector<std::pair<std::string, std::string>>& Files) {
+  TacFileStorage Storage(nullptr);
+  for (const auto& [Name, Bytes] : Files) {
+    auto F = std::make_unique<TStoredFile>();
+    F->Name = Name;
+    F->Size = static_cast<int32_t>(Bytes.size());
+    F->Data.WriteBuffer(Bytes.data(), F->Size);
+    Storage.Add(std::move(F));
+  }
+  TMemoryStream Stream;
+  Storage.WriteStoredData(Stream);
+  TDesignData D;
+  D.FindOrAdd("FileStorage").Properties.push_back({"StoredData", TDesignValue::Binary(Stream.Bytes())});
+  D.FindOrAdd("btnInstall").Properties.push_back({"Bitmap", TDesignValue::Binary(ReadAll(BUTTON_FACE))});
+  return D;
+}
+
+// One of the support files the build collected.
+inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& Name) {
+  return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
+}

@@ -167,6 +167,13 @@ int main(int argc, char** argv) {
   auto ours = [&](const std::string& archive) {
     return std::vector<std::string>{self, "--extract", library, archive, dest};
   };
+  // The same runs through the installer's RAR component, with the work its
+  // window does per block and per entry.
+  const std::string component = fs::absolute(fs::path(argv[1]) / "bench_tdrar_extract").string();
+  const bool haveComponent = fs::exists(component);
+  auto throughComponent = [&](const std::string& archive) {
+    return std::vector<std::string>{component, fs::path(library).parent_path().string(), archive, dest};
+  };
 
   // One 200 MiB stored entry: I/O plus our CRC check (bsdtar checks none).
   const uint64_t singleSize = 200ull << 20;
@@ -177,6 +184,16 @@ int main(int argc, char** argv) {
     print("rar.extract_single_stored_MBps", mb / p.ours.seconds, mb / p.peer.seconds);
     print("rar.peak_rss_large_entry_KiB", static_cast<double>(p.ours.maxRssKiB),
           static_cast<double>(p.peer.maxRssKiB));
+    if (haveComponent) {
+      // The component's program starts a Qt application first: take each
+      // side's start-up (a one-entry archive) off, so the figure is what
+      // the per-block and per-entry work costs.
+      const auto tiny = rar4::write(work + "/tiny", {rar4::Entry::file("a.txt", "a")});
+      const Pair t = compare(throughComponent(tiny[0]), {"bsdtar", "-xf", tiny[0], "-C", dest}, dest);
+      const Pair c = compare(throughComponent(single[0]), {"bsdtar", "-xf", single[0], "-C", dest}, dest);
+      print("rar.tdrar_extract_single_stored_MBps", mb / (c.ours.seconds - t.ours.seconds),
+            mb / (c.peer.seconds - t.peer.seconds));
+    }
   }
   fs::remove(single[0]);
 
@@ -197,6 +214,10 @@ int main(int argc, char** argv) {
     const Pair p = compare(ours(volumes[0]), {"unar", "-q", "-f", "-D", "-o", dest, volumes[0]}, dest);
     const double mb = static_cast<double>(singleSize) / 1e6;
     print("rar.extract_multivolume_MBps", mb / p.ours.seconds, mb / p.peer.seconds);
+    if (haveComponent) {
+      const Pair c = compare(throughComponent(volumes[0]), {"unar", "-q", "-f", "-D", "-o", dest, volumes[0]}, dest);
+      print("rar.tdrar_extract_multivolume_MBps", mb / c.ours.seconds, mb / c.peer.seconds);
+    }
   }
   return 0;
 }

@@ -183,6 +183,19 @@ TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest)
             (std::vector<std::string>{"End of archive, All Done !"}));
 }
 
+TEST_F(InstallWindows, CancelInTheModalWindowEndsItOnceTheRunHasStopped) {
+  PlaceRelease();
+  frmInstall->dRar->OnExtracting = [](TComponent*, TRARHeaderData) {
+    QTimer::singleShot(0, [] { frmInstall->btnCancelClick(frmInstall->btnCancel); });
+  };
+  QTimer::singleShot(0, [] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  TModalResult Result = mrNone;
+  EXPECT_TRUE(MessagesDuring([&] { Result = frmInstall->ShowModal(); }).empty());
+  EXPECT_EQ(Result, mrCancel);
+  EXPECT_FALSE(frmInstall->Running());
+  EXPECT_FALSE(frmInstall->isVisible());
+}
+
 TEST_F(InstallWindows, StartDuringARunDoesNotStartAnother) {
   PlaceRelease();
   int Extracting = 0;

@@ -98,7 +98,7 @@ TEST_F(RarRun, AnExistingFolderIsAnErrorOnlyWhenAskedFor) {
   EXPECT_EQ(Rar.Extract(), 16);
   EXPECT_EQ(Log[1], "extracted docs FAILED");
   EXPECT_EQ(Errors, (std::vector<int32_t>{16}));
-  EXPECT_FALSE(std::filesystem::exists(Out("after.txt")) && Log.size() > 2);
+  EXPECT_EQ(Log.size(), 2u);  // the run ended at the folder
 }
 
 TEST_F(RarRun, StopEndsTheRunAtTheNextHeaderWithoutAMessage) {

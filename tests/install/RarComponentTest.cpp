@@ -229,8 +229,8 @@ TEST_F(RarRun, AnEncryptedEntryFailsWithItsOwnMessage) {
 
 TEST_F(RarRun, VolumeChangesArriveInOrder) {
   const struct { const char* Set; const char* First; int Volumes; } Cases[] = {
-      {"RAR 4", "test_rar_multivolume_uncompressed_files.part01.rar", 10},
-      {"RAR 5", "test_read_format_rar5_multiarchive.part01.rar", 8},
+      {"RAR 4", "rar4_stored_set.rar", 10},
+      {"RAR 5", "rar5_set.rar", 8},
   };
   for (const auto& C : Cases) {
     std::vector<std::string> Volumes;
@@ -247,7 +247,7 @@ TEST_F(RarRun, VolumeChangesArriveInOrder) {
     ASSERT_EQ(static_cast<int>(Volumes.size()), C.Volumes - 1) << C.Set;
     for (int I = 0; I < C.Volumes - 1; ++I) {
       char Expected[32];
-      std::snprintf(Expected, sizeof Expected, "part%02d.rar", I + 2);
+      std::snprintf(Expected, sizeof Expected, ".r%02d", I);
       EXPECT_NE(Volumes[I].find(Expected), std::string::npos) << Volumes[I];
     }
   }

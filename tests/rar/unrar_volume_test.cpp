@@ -12,12 +12,13 @@ using namespace rartest;
 
 namespace {
 
-std::vector<std::string> fixtureVolumes(const std::string& stem, int count, int digits) {
-  std::vector<std::string> names;
-  for (int i = 1; i <= count; ++i) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%0*d", digits, i);
-    names.push_back(fixture(stem + ".part" + number + ".rar"));
+// The fixture sets are named stem.rar, stem.r00, stem.r01, ...
+std::vector<std::string> fixtureVolumes(const std::string& stem, int count) {
+  std::vector<std::string> names{fixture(stem + ".rar")};
+  for (int i = 0; i + 1 < count; ++i) {
+    char extension[16];
+    std::snprintf(extension, sizeof extension, ".r%02d", i);
+    names.push_back(fixture(stem + extension));
   }
   return names;
 }
@@ -59,17 +60,17 @@ TEST(RarVolumes, FixtureSetsNotifyEveryChangeInOrder) {
     std::vector<std::pair<std::string, std::string>> files;  // name, sha256 prefix
   } rows[] = {
       {"rar4_four_parts",
-       fixtureVolumes("test_read_format_rar_multivolume", 4, 4),
+       fixtureVolumes("rar4_ppmd_lzss_set", 4),
        {"ppmd_lzss_conversion_test.txt"},
        {{"LibarchiveAddingTest.html", "ee16390e87152d7d"}, {"testdir/test.txt", "5a5f16e01faf8adf"}}},
       {"rar4_ten_parts_stored",
-       fixtureVolumes("test_rar_multivolume_uncompressed_files", 10, 2),
+       fixtureVolumes("rar4_stored_set", 10),
        {},
        {{"LibarchiveAddingTest.html", "ee16390e87152d7d"},
         {"LibarchiveAddingTest2.html", "ee16390e87152d7d"},
         {"testdir/testsubdir/LibarchiveAddingTest2.html", "ee16390e87152d7d"}}},
       {"rar5_eight_parts",
-       fixtureVolumes("test_read_format_rar5_multiarchive", 8, 2),
+       fixtureVolumes("rar5_set", 8),
        {},
        {{"home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test", "b858933c12f1b907"},
         {"home/antek/temp/build/unrar5/libarchive/bin/bsdtar_test", "30e80423a3ed56cf"}}},
@@ -140,7 +141,7 @@ TEST(RarVolumes, MissingVolumeIsAskedForOnceThenFails) {
     TempDir dir;
     std::vector<std::string> volumes;
     if (row.rar5) {
-      for (const std::string& v : fixtureVolumes("test_read_format_rar5_multiarchive", 8, 2)) {
+      for (const std::string& v : fixtureVolumes("rar5_set", 8)) {
         volumes.push_back(dir / fs::path(v).filename().string());
         fs::copy_file(v, volumes.back());
       }

@@ -28,8 +28,6 @@ void UnloadUnAceLibrary() {
   LibraryHandle = nullptr;
 }
 
-bool UnAceLibraryLoaded() { return LibraryHandle != nullptr; }
-
 int32_t InitUnAce() { return kNotReady; }
 
 int32_t AceExtractArchive(const std::string&, const std::string&, const std::string&, int32_t) {

@@ -8,7 +8,6 @@
 
 bool LoadUnAceLibrary(const std::string& Folder);
 void UnloadUnAceLibrary();
-bool UnAceLibraryLoaded();
 // 0 when the library is ready.
 int32_t InitUnAce();
 // 0 when the archive was extracted.

@@ -41,16 +41,6 @@ void TStream::WriteInt32(int32_t Value) {
   WriteBuffer(Bytes, 4);
 }
 
-void TStream::CopyFrom(TStream& Source, int64_t Count) {
-  std::vector<char> Chunk(static_cast<size_t>(std::min<int64_t>(Count, 1 << 20)));
-  while (Count > 0) {
-    const int64_t N = std::min<int64_t>(Count, static_cast<int64_t>(Chunk.size()));
-    Source.ReadBuffer(Chunk.data(), N);
-    WriteBuffer(Chunk.data(), N);
-    Count -= N;
-  }
-}
-
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
   const int64_t Available = static_cast<int64_t>(FData.size()) - FPosition;
   const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));

@@ -26,8 +26,6 @@ public:
   void WriteBuffer(const void* Buffer, int64_t Count);
   int32_t ReadInt32();
   void WriteInt32(int32_t Value);
-  // Copies Count bytes from Source at its position.
-  void CopyFrom(TStream& Source, int64_t Count);
 };
 
 class TMemoryStream : public TStream {
@@ -79,7 +77,6 @@ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   bool Empty() const { return FItems.empty(); }
   const std::string& operator[](int Index) const { return FItems.at(static_cast<size_t>(Index)); }
-  const std::vector<std::string>& Items() const { return FItems; }
   int Add(const std::string& S);
   void Clear() { FItems.clear(); }
   // Copies the lines of Source (keeping this list's own sorting).

@@ -44,7 +44,6 @@ public:
   // Inside a modal run the first result set wins: a handler that finishes
   // later cannot overwrite the choice that ended the run.
   void SetModalResult(TModalResult Value);
-  bool IsModal() const { return FModalLoop != nullptr; }
 
   void Show();
   void Close() { QWidget::close(); }

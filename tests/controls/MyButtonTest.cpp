@@ -206,15 +206,6 @@ TEST_F(MyButton, HidingAHeldButtonPutsItBack) {
   EXPECT_EQ(Button->pos(), Start);
 }
 
-// The bounding box of the pixels of one colour.
-QRect BoxOf(const QImage& Image, QColor Colour) {
-  QRect Box;
-  for (int Y = 0; Y < Image.height(); ++Y)
-    for (int X = 0; X < Image.width(); ++X)
-      if (Image.pixelColor(X, Y) == Colour) Box |= QRect(X, Y, 1, 1);
-  return Box;
-}
-
 TEST_F(MyButton, CaptionIsDrawnTwiceCentredOnTheFace) {
   QFont Font("DejaVu Sans");
   Font.setPixelSize(20);

@@ -314,15 +314,6 @@ TEST_F(MyScroller, TimerRunsOnlyWhenActiveWithAnInterval) {
   QTest::qWait(20);
 }
 
-// Bounding box of the pixels of one colour.
-QRect BoxOf(const QImage& Image, QColor Colour) {
-  QRect Box;
-  for (int Y = 0; Y < Image.height(); ++Y)
-    for (int X = 0; X < Image.width(); ++X)
-      if (Image.pixelColor(X, Y) == Colour) Box |= QRect(X, Y, 1, 1);
-  return Box;
-}
-
 TEST_F(MyScroller, TextIsDrawnTwiceAlignedWithinTheWidth) {
   struct {
     const char* Name;

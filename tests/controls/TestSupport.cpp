@@ -110,3 +110,11 @@ QImage MakeCheckerboard(int Width, int Height) {
 QRegion VisibleShape(const QWidget& Widget) {
   return Widget.mask().isEmpty() ? QRegion(Widget.rect()) : Widget.mask().intersected(Widget.rect());
 }
+
+QRect BoxOf(const QImage& Image, QColor Colour) {
+  QRect Box;
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      if (Image.pixelColor(X, Y) == Colour) Box |= QRect(X, Y, 1, 1);
+  return Box;
+}

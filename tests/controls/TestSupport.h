@@ -27,6 +27,9 @@ QImage MakeSkinPicture(int Width = 320, int Height = 240);
 // Alternating key and content pixels: the worst case for a window shape.
 QImage MakeCheckerboard(int Width, int Height);
 
+// The bounding box of the pixels of one colour.
+QRect BoxOf(const QImage& Image, QColor Colour);
+
 // The region the window system would use: the widget's mask, or its whole
 // rectangle without one.
 QRegion VisibleShape(const QWidget& Widget);

@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -24,6 +25,9 @@ int Fail(const std::string& Message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit then fails the write that hits it, which is reported
+  // and cleaned up like a full disk, instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication QtApp(argc, argv);
   InstallGuiMessageBoxes();
   Application().SetTitle("Maltrev's Installer");

@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/JpegImage.h"
-#include "platform/SysFolders.h"
+#include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
 TfrmMain* frmMain = nullptr;
@@ -46,14 +46,25 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) 
   Auto.ExtractTo().SetSubdirectory("Installer/");
   Auto.Overwrite = owAlways;
   Auto.RemoveOnTerminate = true;
+  Auto.ExtractTo().PrivateRunFolder = true;
+  FileStorage->OnExtracted = [this](TComponent* Sender, const std::string& FileName, int32_t FileSize,
+                                    bool Successfully) { FileStorageExtracted(Sender, FileName, FileSize, Successfully); };
 
   FinishCreate(Design);
 }
 
+void TfrmMain::FileStorageExtracted(TComponent*, const std::string& FileName, int32_t, bool Successfully) {
+  // Running on without a support file would load whatever else answers to
+  // its name, or fail later in a way nobody can explain.
+  if (Successfully) return;
+  throw EFolderError("The installer could not write its file \"" + ExtractFileName(FileName) + "\" into \"" +
+                     FileStorage->ExtractFolderName() + "\": " + FileStorage->LastExtractError() +
+                     ". Free some space there (or make it writable), then start the installer again.");
+}
+
 void TfrmMain::FormCreate(TComponent*) {
-  const std::string TempPath = GetTempPath();
   SetButtonFonts();
-  SupportDir = TempPath + FileStorage->AutoExtract().ExtractTo().Subdirectory();
+  SupportDir = FileStorage->ExtractFolder();
   Ini = std::make_unique<TIniFile>(SupportDir + "installer.ini");
   std::vector<std::string> Lines = ScrollingText->Strings();
   if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);

@@ -30,6 +30,7 @@ public:
   std::unique_ptr<TIniFile> Ini;
 
   void FormCreate(TComponent* Sender);
+  void FileStorageExtracted(TComponent* Sender, const std::string& FileName, int32_t FileSize, bool Successfully);
   void FormClose(TComponent* Sender, TCloseAction& Action);
   void btnInstallClick(TComponent* Sender);
   void btnNFOClick(TComponent* Sender);

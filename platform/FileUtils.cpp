@@ -78,6 +78,10 @@ std::string CheckPrivateFolder(const std::string& Folder) {
   struct stat St;
   if (::lstat(F.c_str(), &St) != 0)
     return "The folder \"" + Folder + "\" cannot be used: " + std::strerror(errno) + ".";
+  return CheckPrivateFolder(Folder, St);
+}
+
+std::string CheckPrivateFolder(const std::string& Folder, const struct stat& St) {
   if (S_ISLNK(St.st_mode))
     return "The folder \"" + Folder +
            "\" is a symbolic link, so files placed there could be swapped by someone else. "
@@ -95,21 +99,22 @@ std::string CheckPrivateFolder(const std::string& Folder) {
   return {};
 }
 
-bool WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size) {
+int WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size) {
   std::string Temp = ExtractFilePath(Path) + "." + ExtractFileName(Path) + ".XXXXXX";
   const int Fd = ::mkstemp(Temp.data());
-  if (Fd < 0) return false;
-  bool Ok = true;
-  for (int64_t Done = 0; Ok && Done < Size;) {
+  if (Fd < 0) return errno;
+  int Error = 0;
+  for (int64_t Done = 0; Error == 0 && Done < Size;) {
     const ssize_t N = ::write(Fd, Data + Done, static_cast<size_t>(Size - Done));
     if (N < 0 && errno == EINTR) continue;
-    Ok = N > 0;
-    if (Ok) Done += N;
+    if (N < 0) Error = errno;
+    else if (N == 0) Error = EIO;
+    else Done += N;
   }
-  Ok = ::close(Fd) == 0 && Ok;
-  Ok = Ok && ::rename(Temp.c_str(), Path.c_str()) == 0;
-  if (!Ok) ::unlink(Temp.c_str());
-  return Ok;
+  if (::close(Fd) != 0 && Error == 0) Error = errno;
+  if (Error == 0 && ::rename(Temp.c_str(), Path.c_str()) != 0) Error = errno;
+  if (Error != 0) ::unlink(Temp.c_str());
+  return Error;
 }
 
 bool DeleteFile(const std::string& Path) { return ::unlink(Path.c_str()) == 0; }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 constexpr char PathDelim = '/';
 
 std::string IncludeTrailingPathDelimiter(const std::string& Path);
@@ -33,10 +35,15 @@ bool ForceDirectories(const std::string& Path, unsigned Mode = 0777);
 // real folder (not a link) that belongs to us and that nobody else can
 // write to; otherwise a sentence telling the user what is wrong.
 std::string CheckPrivateFolder(const std::string& Folder);
+// The same judgement for a folder already opened (St from fstat), so that
+// what is checked is what is used.
+std::string CheckPrivateFolder(const std::string& Folder, const struct stat& St);
 
 // Replaces Path with Size bytes from Data: written to a fresh file beside it
 // and renamed over it, so a reader of the old file (a process with a library
-// loaded) never sees it change under its feet. False when any step fails.
-bool WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size);
+// loaded) never sees it change under its feet, and a failed write never
+// leaves a partial file under Path. Returns 0, or the errno of the step that
+// failed.
+int WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size);
 
 bool DeleteFile(const std::string& Path);

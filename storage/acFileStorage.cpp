@@ -6,6 +6,9 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +59,9 @@ bool TStoredFile::Extract(TacFileStorage* Owner, const std::string& Path, bool C
   if (!AllowExtracting) return true;
 
   if (CreatePath) CreateFoldersOf(Path);
-  bool Result = WriteFileAtomically(Path, Data.Memory(), Size);
+  const int Error = WriteFileAtomically(Path, Data.Memory(), Size);
+  const bool Result = Error == 0;
+  if (Owner) Owner->SetLastExtractError(Result ? std::string() : std::string(std::strerror(Error)));
   if (Result && Owner && Owner->AutoExtract().RemoveOnTerminate) Owner->AddExtractedFile(Path);
 
   if (Owner && Owner->OnExtracted) Owner->OnExtracted(Owner, Path, Size, Result);
@@ -89,15 +94,24 @@ void TStoredFile::SaveToStream(TStream& Stream) const {
 
 bool TStoredFile::LoadFromFile(const std::string& Path) {
   const size_t Cut = Path.rfind(PathDelim);
-  Name = Cut == std::string::npos ? Path : Path.substr(Cut + 1);
+  const std::string NewName = Cut == std::string::npos ? Path : Path.substr(Cut + 1);
   try {
     TFileStream File(Path, TFileStream::fmOpenRead);
-    const auto NewSize = static_cast<int32_t>(static_cast<uint32_t>(File.Size()));
-    if (NewSize < 0) throw EReadError("too large");
+    const int64_t FileSize = File.Size();
+    // The stored-data stream counts a file's bytes in a signed 32-bit field:
+    // taking the low bits of a larger size would store a different file.
+    if (FileSize > kMaxStoredSize) {
+      ShowMessageBox("The file \"" + Path + "\" is " + std::to_string(FileSize) +
+                         " bytes long; a stored file can hold at most " + std::to_string(kMaxStoredSize) +
+                         " bytes (2 GiB less one byte), so it was not stored.",
+                     "File Storage", TMsgDlgType::mtError);
+      return false;
+    }
     TMemoryStream NewData;
-    NewData.SetSize(NewSize);
-    File.ReadBuffer(NewData.Memory(), NewSize);
-    Size = NewSize;
+    NewData.SetSize(FileSize);
+    File.ReadBuffer(NewData.Memory(), FileSize);
+    Name = NewName;
+    Size = static_cast<int32_t>(FileSize);
     Data = std::move(NewData);
     return true;
   } catch (const Exception&) {
@@ -119,7 +133,11 @@ TacFileStorage::TacFileStorage(TComponent* AOwner)
 
 TacFileStorage::~TacFileStorage() {
   if (FAutoExtract->Enabled && FAutoExtract->RemoveOnTerminate)
-    for (const std::string& Path : FExtractedFiles) DeleteFile(Path);
+    for (const std::string& Path : FExtractedFiles)
+      if (!DeleteFile(Path) && errno != ENOENT)
+        std::fprintf(stderr, "The file \"%s\" could not be removed: %s.\n", Path.c_str(), std::strerror(errno));
+  // The run folder goes last, once it is empty.
+  FRunFolder.reset();
 }
 
 void TacFileStorage::DefineProperties(TFiler& Filer) {
@@ -216,6 +234,33 @@ std::optional<std::string> TacFileStorage::ResolveExtractPath(const std::string&
   return *Base + To.Subdirectory() + Name;
 }
 
+std::string TacFileStorage::ExtractFolder() const {
+  if (FAutoExtract->ExtractTo().PrivateRunFolder) return FRunFolder ? FRunFolder->AccessPath() : std::string();
+  return ResolveExtractPath("").value_or(std::string());
+}
+
+std::string TacFileStorage::ExtractFolderName() const {
+  if (FRunFolder) return FRunFolder->Path();
+  return ExtractFolder();
+}
+
+std::optional<std::string> TacFileStorage::TargetPath(const std::string& Name) const {
+  if (FRunFolder) return FRunFolder->AccessPath() + Name;
+  return ResolveExtractPath(Name);
+}
+
+void TacFileStorage::CheckStoredNames() const {
+  // A name is joined to a folder: anything but one plain component could
+  // write (and at the end delete) a file elsewhere.
+  for (const auto& File : FFiles) {
+    const std::string& Name = File->Name;
+    if (Name.empty() || Name == "." || Name == ".." || Name.find(PathDelim) != std::string::npos ||
+        Name.find('\0') != std::string::npos)
+      throw EPayloadError("The installer's stored files are damaged: \"" + Name +
+                          "\" is not a plain file name. Download the installer again; nothing has been written.");
+  }
+}
+
 void TacFileStorage::CheckTargetFolder() const {
   // The temporary folder is shared with every user of the machine: files we
   // write there and load again must sit in a folder nobody else controls.
@@ -241,9 +286,16 @@ bool TacFileStorage::ShouldExtract(const std::string& Path, const TStoredFile& F
 void TacFileStorage::Loaded() {
   TacComponent::Loaded();
   if (!FAutoExtract->Enabled) return;
+  CheckStoredNames();
   CheckTargetFolder();
+  if (FAutoExtract->ExtractTo().PrivateRunFolder && !FRunFolder) {
+    const std::optional<std::string> Base = ResolveExtractPath("");
+    if (!Base) throw EFolderError("The folder for the installer's files cannot be worked out.");
+    if (FAutoExtract->ExtractTo().CreatePath && !Base->empty()) ForceDirectories(*Base, kFolderMode);
+    FRunFolder = TPrivateFolder::CreateBelow(Base->empty() ? "." : *Base);
+  }
   for (const auto& File : FFiles) {
-    const std::optional<std::string> Path = ResolveExtractPath(File->Name);
+    const std::optional<std::string> Path = TargetPath(File->Name);
     if (!Path) continue;  // no folder to put it in: leave this record alone
     if (ShouldExtract(*Path, *File)) File->Extract(this, *Path, FAutoExtract->ExtractTo().CreatePath);
   }
@@ -255,7 +307,14 @@ TStoredFile* TacFileStorage::Find(const std::string& Name) const {
   return nullptr;
 }
 
+void TacFileStorage::CheckDataSize(int64_t NewDataSize) const {
+  if (NewDataSize > kMaxStoredSize)
+    throw EListError("The stored files would hold " + std::to_string(NewDataSize) +
+                     " bytes in all; one installer can carry at most " + std::to_string(kMaxStoredSize) + " bytes.");
+}
+
 void TacFileStorage::Add(std::unique_ptr<TStoredFile> File) {
+  CheckDataSize(int64_t{FDataSize} + File->Size);
   FDataSize += File->Size;
   FFiles.push_back(std::move(File));
   FCount = static_cast<int32_t>(FFiles.size());
@@ -264,6 +323,7 @@ void TacFileStorage::Add(std::unique_ptr<TStoredFile> File) {
 void TacFileStorage::Replace(const std::string& Name, std::unique_ptr<TStoredFile> File) {
   for (auto& Slot : FFiles)
     if (Slot->Name == Name) {
+      CheckDataSize(int64_t{FDataSize} + File->Size - Slot->Size);
       FDataSize += File->Size - Slot->Size;
       Slot = std::move(File);
       return;

@@ -7,9 +7,11 @@
 // padding): N, DataSize, then N records of L, L name bytes, S, S data bytes.
 
 #include "platform/Classes.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SysFolders.h"
 #include "storage/acClasses.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +20,9 @@
 #include <vector>
 
 class TacFileStorage;
+
+// The stored-data stream counts bytes in signed 32-bit fields.
+constexpr int64_t kMaxStoredSize = INT32_MAX;
 
 enum TacToplevelDir : uint8_t {
   tdCurrentDir, tdWindowsDir, tdTempDir, tdSystemDir, tdMediaDir, tdCursorsDir, tdHelpDir,
@@ -35,6 +40,12 @@ class TExtractTo {
 public:
   bool CreatePath = false;
   TacToplevelDir ToplevelDir = tdCurrentDir;
+  // Writes into a fresh folder of this run's own below the resolved folder,
+  // held open while the storage lives, so that two programs started from
+  // the same storage never share (or delete) each other's files, and
+  // nothing found there from before is ever used. Not part of the design
+  // data: only code chooses it.
+  bool PrivateRunFolder = false;
 
   const std::string& Subdirectory() const { return FSubdirectory; }
   // Keeps the folder form: "Installer" becomes "Installer/", "/" becomes "".
@@ -75,7 +86,7 @@ public:
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream) const;
   // Replaces the content with the file at Path; tells the user and returns
-  // false when it cannot be read.
+  // false when it cannot be read or is too large to store.
   virtual bool LoadFromFile(const std::string& Path);
   virtual void Clear();
 };
@@ -89,6 +100,10 @@ public:
   const std::vector<std::unique_ptr<TStoredFile>>& Files() const { return FFiles; }
   const std::vector<std::string>& ExtractedFiles() const { return FExtractedFiles; }
   void AddExtractedFile(const std::string& Path) { FExtractedFiles.push_back(Path); }
+  // Why the last write of a stored file failed, as a phrase ("No space left
+  // on device"); empty after a success.
+  const std::string& LastExtractError() const { return FLastExtractError; }
+  void SetLastExtractError(const std::string& Why) { FLastExtractError = Why; }
 
   TOnExtractEvent OnExtract;
   TOnExtractedEvent OnExtracted;
@@ -107,6 +122,13 @@ public:
   // The full target path of a stored name, or none when its base folder
   // cannot be worked out.
   std::optional<std::string> ResolveExtractPath(const std::string& Name) const;
+  // Where the stored files are written, ending in '/': with a private run
+  // folder, the path that reaches it through its open handle (append a
+  // stored name to open, read or load that file); otherwise the resolved
+  // folder. Empty before Loaded when a run folder is asked for.
+  std::string ExtractFolder() const;
+  // The folder's own name in the file system, for messages.
+  std::string ExtractFolderName() const;
   void SetFolderProvider(const TFolderProvider* Provider) { FFolders = Provider; }
 
   // Editing, for the tools that pack an installer.
@@ -117,11 +139,16 @@ public:
 
 private:
   bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
+  void CheckStoredNames() const;
+  void CheckDataSize(int64_t NewDataSize) const;
   void CheckTargetFolder() const;
+  std::optional<std::string> TargetPath(const std::string& Name) const;
 
   std::unique_ptr<TAutoExtract> FAutoExtract;
   std::vector<std::unique_ptr<TStoredFile>> FFiles;
   std::vector<std::string> FExtractedFiles;
+  std::string FLastExtractError;
+  std::unique_ptr<TPrivateFolder> FRunFolder;
   int32_t FCount = 0;
   int32_t FDataSize = 0;
   const TFolderProvider* FFolders;

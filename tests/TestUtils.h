@@ -2,7 +2,9 @@
 // Small helpers shared by the tests: a private scratch folder, whole-file
 // reads and writes.
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,30 @@ public:
   TScratchDir& operator=(const TScratchDir&) = delete;
   std::string operator/(const std::string& Name) const { return Path + Name; }
   std::string Path;
+};
+
+// Limits the size of files this process may write (a full disk, as far as
+// a write can tell), for the life of the object. Writes past the limit fail
+// with EFBIG instead of raising SIGXFSZ.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit New = FOld;
+    New.rlim_cur = Bytes;
+    ::setrlimit(RLIMIT_FSIZE, &New);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FOld);
+    ::signal(SIGXFSZ, FOldHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+  rlimit FOld{};
+  sighandler_t FOldHandler;
 };
 
 inline std::string ReadAll(const std::string& Path) {

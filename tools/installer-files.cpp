@@ -77,14 +77,16 @@ void OpenInstaller(const std::string& Path, TPackage& P) {
 }
 
 void WriteInstaller(const std::string& Path, const std::string& Bytes) {
-  if (!WriteFileAtomically(Path, Bytes.data(), static_cast<int64_t>(Bytes.size())))
-    throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
-  ::chmod(Path.c_str(), 0755);
+  if (const int Error = WriteFileAtomically(Path, Bytes.data(), static_cast<int64_t>(Bytes.size())))
+    throw Exception("Cannot write \"" + Path + "\": " + std::strerror(Error) + ".");
+  if (::chmod(Path.c_str(), 0755) != 0)
+    throw Exception("Cannot make \"" + Path + "\" executable: " + std::strerror(errno) + ".");
 }
 
 std::unique_ptr<TStoredFile> LoadFile(const std::string& Path) {
   auto File = std::make_unique<TStoredFile>();
-  if (!File->LoadFromFile(Path)) throw Exception("Cannot read \"" + Path + "\".");
+  // LoadFromFile has already said why.
+  if (!File->LoadFromFile(Path)) throw Exception("\"" + Path + "\" was not stored; nothing was written.");
   return File;
 }
 

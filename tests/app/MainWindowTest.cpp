@@ -13,6 +13,8 @@
 #include "storage/acFileStorage.h"
 
 #include <QMessageBox>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,11 +63,18 @@ TEST(UnscrambleText, TurnsEveryCodeBackByOne) {
 TEST_F(MainWindow, CreationWritesTheSupportFilesAndDressesTheWindow) {
   TDesignData D = ShippedDesign();
   auto Form = std::make_unique<TfrmMain>(nullptr, &D);
-  for (const char* Name : kSupportFiles)
-    EXPECT_EQ(ReadAll(Support + Name), ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)) << Name;
-  EXPECT_EQ(Form->SupportDir, Support);
-  EXPECT_EQ(Form->NFOPath, Support + "release.nfo");
-  EXPECT_EQ(Form->Ini->FileName(), Support + "installer.ini");
+  // The files go into a fresh folder of this run's own below Installer/,
+  // reached through the folder's open handle.
+  const std::string RunFolder = Form->FileStorage->ExtractFolderName();
+  EXPECT_EQ(RunFolder.rfind(Support, 0), 0u) << RunFolder;
+  EXPECT_EQ(RunFolder.find('/', Support.size()), RunFolder.size() - 1) << RunFolder;
+  EXPECT_EQ(Form->SupportDir.rfind("/proc/self/fd/", 0), 0u) << Form->SupportDir;
+  for (const char* Name : kSupportFiles) {
+    EXPECT_EQ(ReadAll(RunFolder + Name), ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)) << Name;
+    EXPECT_EQ(ReadAll(Form->SupportDir + Name), ReadAll(RunFolder + Name)) << Name;
+  }
+  EXPECT_EQ(Form->NFOPath, Form->SupportDir + "release.nfo");
+  EXPECT_EQ(Form->Ini->FileName(), Form->SupportDir + "installer.ini");
   EXPECT_EQ(Form->size(), QSize(320, 240));
   EXPECT_EQ(Form->btnInstall->pos(), QPoint(212, 25));
   EXPECT_EQ(Form->btnNFO->pos(), QPoint(212, 84));
@@ -78,8 +87,29 @@ TEST_F(MainWindow, CreationWritesTheSupportFilesAndDressesTheWindow) {
   }
 
   Form.reset();
-  for (const char* Name : kSupportFiles) EXPECT_FALSE(std::filesystem::exists(Support + Name)) << Name;
+  EXPECT_FALSE(std::filesystem::exists(RunFolder));
   EXPECT_TRUE(std::filesystem::is_directory(Support));
+  EXPECT_TRUE(std::filesystem::is_empty(Support));
+}
+
+// A support file that cannot be written ends the start with a sentence that
+// names it and says why; what was written is removed again.
+TEST_F(MainWindow, ASupportFileThatCannotBeWrittenStopsTheStart) {
+  TDesignData D = ShippedDesign();
+  std::string Message;
+  {
+    TFileSizeLimit Limit(1024);  // bass.dll, the first file, does not fit
+    try {
+      TfrmMain Form(nullptr, &D);
+      ADD_FAILURE() << "the window was created";
+    } catch (const EFolderError& E) {
+      Message = E.Message();
+    }
+  }
+  EXPECT_NE(Message.find("\"bass.dll\""), std::string::npos) << Message;
+  EXPECT_NE(Message.find(std::strerror(EFBIG)), std::string::npos) << Message;
+  EXPECT_NE(Message.find(Support), std::string::npos) << Message;
+  EXPECT_TRUE(std::filesystem::is_empty(Support));
 }
 
 TEST_F(MainWindow, AMissingSkinIsReportedAndTheWindowGoesOn) {

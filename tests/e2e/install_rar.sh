@@ -23,6 +23,7 @@ mkdir "$work/release"
 pid=$!
 dismiss_ace_box
 main=$(wait_for_window "Maltrev's Installer")
+find_support_folder
 cp "$work/release/"* "$support/"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }

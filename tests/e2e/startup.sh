@@ -14,6 +14,7 @@ start_private_session
 pid=$!
 dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
+find_support_folder
 expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
 actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$actual" = "$expected" ] || fail "support folder holds '$actual'"
@@ -21,12 +22,24 @@ actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "installer ended with $rc"
-[ -d "$support" ] || fail "support folder was removed"
-[ -z "$(ls -A "$support")" ] || fail "support folder still holds: $(ls -A "$support")"
+[ ! -e "$support" ] || fail "the installer's own folder still holds: $(ls -A "$support")"
+[ -d "$support_base" ] && [ -z "$(ls -A "$support_base")" ] || fail "$support_base is not left empty"
 echo "startup and shutdown: ok"
 
+# A support file that cannot be written (here a file size limit stands in
+# for a full disk) ends the start with a sentence naming it; nothing stays.
+(ulimit -f 2; exec "$installer") 2>"$work/stderr" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" != 0 ] || fail "the installer went on without its files"
+grep -q '"bass.dll"' "$work/stderr" || fail "no sentence naming the file: $(cat "$work/stderr")"
+[ -z "$(ls -A "$support_base")" ] || fail "a failed start left: $(ls -AR "$support_base")"
+echo "write failure: ok"
+
 # A block one byte short fails its check before anything is written.
-rmdir "$support"
+rmdir "$support_base"
 size=$(stat -c %s "$installer")
 { head -c $((size - 21)) "$installer"; tail -c 20 "$installer"; } >"$work/damaged"
 chmod +x "$work/damaged"
@@ -37,5 +50,5 @@ xdotool windowactivate --sync "$wid" key --clearmodifiers Return
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" != 0 ] || fail "damaged installer ended with 0"
 grep -q "is damaged" "$work/stderr" || fail "no damage message: $(cat "$work/stderr")"
-[ ! -e "$support" ] || fail "damaged installer wrote $support"
+[ ! -e "$support_base" ] || fail "damaged installer wrote $support_base"
 echo "damaged installer: ok"

@@ -60,13 +60,26 @@ dismiss_ace_box() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Sets work (a scratch folder), XDG_RUNTIME_DIR and support, starts the X
-# session, and cleans all of it up on exit.
+# Sets work (a scratch folder), XDG_RUNTIME_DIR and support_base (the
+# folder below which every running installer makes a folder of its own),
+# starts the X session, and cleans all of it up on exit.
 start_private_session() {
   work=$(mktemp -d)
   trap 'stop_x_session; rm -rf "$work"' EXIT
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  support="$XDG_RUNTIME_DIR/Installer"
+  support_base="$XDG_RUNTIME_DIR/Installer"
   start_x_session
+}
+
+# Waits for the one running installer's own support folder below
+# support_base and sets support to it.
+find_support_folder() {
+  local found
+  for _ in $(seq 100); do
+    found=$(find "$support_base" -mindepth 1 -maxdepth 1 -type d 2>/dev/null)
+    [ "$(printf '%s\n' "$found" | grep -c .)" = 1 ] && { support=$found; return 0; }
+    sleep 0.1
+  done
+  fail "expected one support folder below $support_base, found: $found"
 }

@@ -59,8 +59,8 @@ struct InstallWindows : ::testing::Test {
   void SetUp() override {
     ::chmod(Runtime.Path.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
-    Support = Runtime / "Installer/";
     frmMain = new TfrmMain(nullptr, &Design);
+    Support = frmMain->SupportDir;
     frmChooseDir = new TfrmChooseDir(nullptr);
     bool AceBoxSeen = false;
     std::string AceText;

@@ -39,9 +39,16 @@ TEST(FileUtils, OnlyAPrivateFolderOfOurOwnIsTrusted) {
   TScratchDir Dir;
   ::chmod(Dir.Path.c_str(), 0700);
   EXPECT_EQ(CheckPrivateFolder(Dir.Path), "");
-  ::mkdir((Dir / "open").c_str(), 0700);
-  ::chmod((Dir / "open").c_str(), 0757);
-  EXPECT_NE(CheckPrivateFolder(Dir / "open"), "");
+  // Any write bit for someone else is enough, the group's alone included.
+  for (const unsigned Mode : {0757u, 0770u, 0720u, 0702u}) {
+    ::mkdir((Dir / "open").c_str(), 0700);
+    ::chmod((Dir / "open").c_str(), Mode);
+    EXPECT_NE(CheckPrivateFolder(Dir / "open"), "") << std::oct << Mode;
+    ::rmdir((Dir / "open").c_str());
+  }
+  ::mkdir((Dir / "readable").c_str(), 0755);
+  ::chmod((Dir / "readable").c_str(), 0755);
+  EXPECT_EQ(CheckPrivateFolder(Dir / "readable"), "");
   ::symlink(Dir.Path.c_str(), (Dir / "link").c_str());
   EXPECT_NE(CheckPrivateFolder(Dir / "link"), "");
   EXPECT_NE(CheckPrivateFolder(Dir / "link/"), "");

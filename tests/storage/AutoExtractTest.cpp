@@ -2,9 +2,13 @@
 // and removal when the storage goes away.
 
 #include "TestUtils.h"
+#include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +33,15 @@ public:
   }
 };
 
+// The names in Folder, sorted; none when it does not exist.
+std::vector<std::string> Entries(const std::string& Folder) {
+  std::vector<std::string> Names;
+  std::error_code Missing;
+  for (const auto& E : std::filesystem::directory_iterator(Folder, Missing)) Names.push_back(E.path().filename());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
 std::unique_ptr<TStoredFile> Make(const std::string& Name, const std::string& Data) {
   auto F = std::make_unique<TStoredFile>();
   F->Name = Name;
@@ -41,18 +54,24 @@ std::unique_ptr<TStoredFile> Make(const std::string& Name, const std::string& Da
 struct TStorageFixture : ::testing::Test {
   TScratchDir Dir;
   TFixedFolders Folders;
-  std::unique_ptr<TacFileStorage> Storage = std::make_unique<TacFileStorage>(nullptr);
+  std::unique_ptr<TacFileStorage> Storage;
 
   void SetUp() override {
     ::chmod(Dir.Path.c_str(), 0700);
     Folders.Temp = Dir.Path;
-    Storage->SetFolderProvider(&Folders);
-    TAutoExtract& A = Storage->AutoExtract();
+    Storage = NewStorage(false);
+  }
+  std::unique_ptr<TacFileStorage> NewStorage(bool RunFolder) {
+    auto S = std::make_unique<TacFileStorage>(nullptr);
+    S->SetFolderProvider(&Folders);
+    TAutoExtract& A = S->AutoExtract();
     A.Enabled = true;
     A.ExtractTo().ToplevelDir = tdTempDir;
     A.ExtractTo().SetSubdirectory("Installer");
+    A.ExtractTo().PrivateRunFolder = RunFolder;
     A.Overwrite = owAlways;
     A.RemoveOnTerminate = true;
+    return S;
   }
   std::string Target(const std::string& Name) const { return Dir / ("Installer/" + Name); }
 };
@@ -262,8 +281,16 @@ TEST_F(TStorageFixture, RewritingReplacesTheFileInsteadOfChangingIt) {
 
 TEST_F(TStorageFixture, AFolderOthersControlIsRefusedAndNothingIsWritten) {
   Storage->Add(Make("a.dll", "AAAA"));
+  auto WithMode = [&](unsigned Mode) {
+    return [this, Mode] {
+      std::filesystem::create_directories(Target(""));
+      ::chmod(Target("").c_str(), Mode);
+    };
+  };
   const struct { const char* Fault; std::function<void()> Prepare; } Cases[] = {
-      {"writable by others", [&] { std::filesystem::create_directories(Target("")); ::chmod(Target("").c_str(), 0777); }},
+      {"writable by others", WithMode(0777)},
+      {"writable by the group", WithMode(0770)},
+      {"writable by the group only", WithMode(0720)},
       {"a symbolic link", [&] {
          std::filesystem::create_directories(Dir / "elsewhere");
          std::filesystem::create_directory_symlink(Dir / "elsewhere", Dir / "Installer");
@@ -276,7 +303,100 @@ TEST_F(TStorageFixture, AFolderOthersControlIsRefusedAndNothingIsWritten) {
     EXPECT_THROW(Storage->Loaded(), EFolderError) << C.Fault;
     EXPECT_FALSE(std::filesystem::exists(Target("a.dll"))) << C.Fault;
     EXPECT_TRUE(Storage->ExtractedFiles().empty()) << C.Fault;
+    // A run folder of its own is no way round the check either.
+    Storage->AutoExtract().ExtractTo().PrivateRunFolder = true;
+    EXPECT_THROW(Storage->Loaded(), EFolderError) << C.Fault;
+    Storage->AutoExtract().ExtractTo().PrivateRunFolder = false;
+    EXPECT_EQ(Entries(Target("")), std::vector<std::string>{}) << C.Fault;
   }
+}
+
+// Stored names are joined to the folder: one that is not a plain file name
+// refuses the whole data before anything is written.
+TEST_F(TStorageFixture, NamesThatAreNotPlainFileNamesAreRefusedBeforeAnyWrite) {
+  const std::string Cases[] = {"../victim.txt", "/tmp/victim.txt", "sub/victim.txt", "..", ".", "",
+                               std::string("victim\0.txt", 12)};
+  for (const std::string& Bad : Cases) {
+    for (const bool RunFolder : {false, true}) {
+      auto S = NewStorage(RunFolder);
+      S->Add(Make("first.dll", "AAAA"));
+      S->Add(Make(Bad, "pwned"));
+      EXPECT_THROW(S->Loaded(), EPayloadError) << Bad;
+      S.reset();
+      EXPECT_FALSE(std::filesystem::exists(Dir / "victim.txt")) << Bad;
+      EXPECT_FALSE(std::filesystem::exists(Target(""))) << Bad;
+    }
+  }
+}
+
+// Each storage with a run folder writes into a fresh folder of its own: two
+// installers started together never see or delete each other's files, and
+// nothing left in the shared folder from before is ever used.
+TEST_F(TStorageFixture, EveryRunWritesIntoAFreshFolderOfItsOwn) {
+  std::filesystem::create_directories(Target(""));
+  ::chmod(Target("").c_str(), 0700);
+  WriteAll(Target("a.dll"), "stale, planted earlier");
+  auto MakeRun = [&](const std::string& Content) {
+    auto S = NewStorage(true);
+    S->Add(Make("a.dll", Content));
+    S->Loaded();
+    return S;
+  };
+  auto First = MakeRun("first");
+  auto Second = MakeRun("second");
+  const std::string FirstFolder = First->ExtractFolderName();
+  ASSERT_NE(FirstFolder, Second->ExtractFolderName());
+  for (const auto* S : {First.get(), Second.get()}) {
+    EXPECT_EQ(ExtractFilePath(S->ExtractFolderName().substr(0, S->ExtractFolderName().size() - 1)), Target(""));
+    struct stat St;
+    ASSERT_EQ(::stat(S->ExtractFolderName().c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0700u);
+  }
+  EXPECT_EQ(ReadAll(First->ExtractFolder() + "a.dll"), "first");
+  EXPECT_EQ(ReadAll(Second->ExtractFolder() + "a.dll"), "second");
+
+  First.reset();
+  EXPECT_FALSE(std::filesystem::exists(FirstFolder));
+  EXPECT_EQ(ReadAll(Second->ExtractFolder() + "a.dll"), "second");
+  EXPECT_EQ(ReadAll(Target("a.dll")), "stale, planted earlier");  // not ours: left alone
+}
+
+// The folder is held open: swapping it for another after the check changes
+// nothing for the files read and loaded through ExtractFolder().
+TEST_F(TStorageFixture, ASwappedRunFolderIsNeverUsed) {
+  Storage->AutoExtract().ExtractTo().PrivateRunFolder = true;
+  Storage->Add(Make("a.dll", "ours"));
+  Storage->Loaded();
+  std::string Real = Storage->ExtractFolderName();
+  Real.pop_back();
+  ASSERT_EQ(::rename(Real.c_str(), (Dir / "moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(Real.c_str(), 0700), 0);
+  WriteAll(Real + "/a.dll", "theirs");
+  EXPECT_EQ(ReadAll(Storage->ExtractFolder() + "a.dll"), "ours");
+  WriteAll(Storage->ExtractFolder() + "new.txt", "x");
+  EXPECT_TRUE(std::filesystem::exists(Dir / "moved/new.txt"));
+}
+
+// A full file system (here: a file size limit) fails the write; the reason
+// reaches the handler, no partial file is left and nothing is recorded.
+TEST_F(TStorageFixture, AFailedWriteLeavesNothingAndSaysWhy) {
+  Storage->AutoExtract().ExtractTo().PrivateRunFolder = true;
+  Storage->Add(Make("small.ini", "ok"));
+  Storage->Add(Make("big.dll", std::string(64 * 1024, 'x')));
+  std::vector<std::string> Failed;
+  Storage->OnExtracted = [&](TComponent*, const std::string& Path, int32_t, bool Ok) {
+    if (!Ok) Failed.push_back(ExtractFileName(Path) + ": " + Storage->LastExtractError());
+  };
+  {
+    TFileSizeLimit Limit(4096);
+    Storage->Loaded();
+  }
+  EXPECT_EQ(Failed, (std::vector<std::string>{"big.dll: " + std::string(std::strerror(EFBIG))}));
+  EXPECT_EQ(Entries(Storage->ExtractFolderName()), (std::vector<std::string>{"small.ini"}));
+  EXPECT_EQ(Storage->ExtractedFiles().size(), 1u);
+  const std::string Folder = Storage->ExtractFolderName();
+  Storage.reset();
+  EXPECT_FALSE(std::filesystem::exists(Folder));
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ expect_refusal "a bare program" list "$(dirname "$installer")/installer_stub"
 expect_refusal "extracting an absent name" extract "$installer" "$work/y" nothing.txt
 expect_refusal "an unknown command" frobnicate
 expect_refusal "stored files through set" set "$installer" FileStorage StoredData "$work/face.bmp" -o "$work/x"
+# Files the stored-data stream cannot count are refused with the limit, not
+# cut to their low 32 bits (sparse files: no disk space needed).
+for size in 4294967396 2147483648; do
+  truncate -s "$size" "$work/big.bin"
+  expect_refusal "a file of $size bytes" add "$installer" "$work/big.bin" -o "$work/x"
+  grep -q "\"$work/big.bin\" is $size bytes long; a stored file can hold at most 2147483647 bytes" "$work/err" ||
+    fail "the refusal of $size bytes does not say why: $(cat "$work/err")"
+done
+rm "$work/big.bin"
 [ ! -e "$work/x" ] || fail "a refused command wrote its output"
 size=$(stat -c %s "$installer")
 { head -c $((size - 21)) "$installer"; tail -c 20 "$installer"; } >"$work/damaged"

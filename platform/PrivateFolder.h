@@ -1,0 +1,39 @@
+#pragma once
+// A folder that belongs to one running installer: created with a name
+// nobody can guess below a folder that passed the private-folder check, and
+// held open from creation to destruction.
+//
+// Everything the installer writes, reads and loads from it goes through
+// AccessPath(), which names the folder by its open handle
+// ("/proc/self/fd/N/"). Renaming the folder away and putting another in its
+// place, or swapping a parent folder, changes nothing for us: a name
+// appended to AccessPath() always reaches the folder that was created and
+// checked.
+
+#include <memory>
+#include <string>
+
+class TPrivateFolder {
+public:
+  // Creates the folder below Base (which must exist). Throws EFolderError
+  // with a sentence for the user when Base is not private or the folder
+  // cannot be made.
+  static std::unique_ptr<TPrivateFolder> CreateBelow(const std::string& Base);
+  // Removes the folder when it is empty; what is still in it stays.
+  ~TPrivateFolder();
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+
+  // The folder's name in the file system, ending in '/', for messages.
+  const std::string& Path() const { return FPath; }
+  // The folder reached through its handle, ending in '/'.
+  const std::string& AccessPath() const { return FAccessPath; }
+
+private:
+  TPrivateFolder() = default;
+  int FBaseHandle = -1;
+  int FHandle = -1;
+  std::string FName;
+  std::string FPath;
+  std::string FAccessPath;
+};

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   // The whole block is checked before anything is written to disk.
   TDesignData Design;
   try {
-    Design = TDesignData::Parse(ReadPayload(OwnExecutablePath()));
+    Design = TDesignData::Parse(OpenOwnPayload());
   } catch (const Exception& E) {
     return Fail(E.Message());
   }

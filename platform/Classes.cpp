@@ -41,6 +41,29 @@ void TStream::WriteInt32(int32_t Value) {
   WriteBuffer(Bytes, 4);
 }
 
+uint64_t TStream::ReadUInt64() {
+  const uint64_t Low = ReadUInt32();
+  return Low | uint64_t{ReadUInt32()} << 32;
+}
+
+void TStream::WriteUInt64(uint64_t Value) {
+  WriteUInt32(static_cast<uint32_t>(Value));
+  WriteUInt32(static_cast<uint32_t>(Value >> 32));
+}
+
+bool TStream::ReadAsRange(int64_t, TFileRange&) { return false; }
+
+void TStream::CopyFrom(const TFileRange& Range) {
+  constexpr int64_t kChunk = 1 << 20;
+  std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length, kChunk)));
+  for (int64_t Done = 0; Done < Range.Length;) {
+    const int64_t N = std::min(Range.Length - Done, kChunk);
+    ReadAt(*Range.File, Range.Offset + Done, Buffer.data(), N);
+    WriteBuffer(Buffer.data(), N);
+    Done += N;
+  }
+}
+
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
   const int64_t Available = static_cast<int64_t>(FData.size()) - FPosition;
   const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(Available, 0));
@@ -117,6 +140,34 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
                      : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
   return ::lseek(FHandle, Offset, Whence);
+}
+
+void TFileStream::CopyFrom(const TFileRange& Range) {
+  if (const int Error = CopyRangeTo(Range, FHandle))
+    throw EWriteError(std::string("Stream write error: ") + std::strerror(Error) + ".");
+}
+
+int64_t TFileRangeStream::Read(void* Buffer, int64_t Count) {
+  const int64_t N = std::clamp<int64_t>(Count, 0, std::max<int64_t>(FRange.Length - FPosition, 0));
+  if (N > 0) ReadAt(*FRange.File, FRange.Offset + FPosition, Buffer, N);
+  FPosition += N;
+  return N;
+}
+
+int64_t TFileRangeStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case TSeekOrigin::soBeginning: FPosition = Offset; break;
+    case TSeekOrigin::soCurrent: FPosition += Offset; break;
+    case TSeekOrigin::soEnd: FPosition = FRange.Length + Offset; break;
+  }
+  FPosition = std::clamp<int64_t>(FPosition, 0, FRange.Length);
+  return FPosition;
+}
+
+bool TFileRangeStream::ReadAsRange(int64_t Count, TFileRange& Range) {
+  Range = FRange.Sub(FPosition, Count);
+  FPosition += Count;
+  return true;
 }
 
 int TStringList::Compare(const std::string& A, const std::string& B) const {

@@ -2,6 +2,8 @@
 // Byte streams: the storage reads and writes its records through these, so
 // the same code serves a file, a block of design data or a memory buffer.
 
+#include "platform/FileRange.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +28,18 @@ public:
   void WriteBuffer(const void* Buffer, int64_t Count);
   int32_t ReadInt32();
   void WriteInt32(int32_t Value);
+  uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadInt32()); }
+  void WriteUInt32(uint32_t Value) { WriteInt32(static_cast<int32_t>(Value)); }
+  uint64_t ReadUInt64();
+  void WriteUInt64(uint64_t Value);
+
+  // Hands the next Count bytes over as a range of the file under the
+  // stream, without reading them, and moves past them. False when the
+  // stream is not a file (the bytes must then be read); EReadError when
+  // fewer than Count bytes remain.
+  virtual bool ReadAsRange(int64_t Count, TFileRange& Range);
+  // Writes the range's bytes at the position, in pieces.
+  virtual void CopyFrom(const TFileRange& Range);
 };
 
 class TMemoryStream : public TStream {
@@ -54,6 +68,8 @@ class TFileStream : public TStream {
 public:
   enum TMode { fmOpenRead, fmCreate };
   TFileStream(const std::string& FileName, TMode Mode);
+  // Takes over an open file (closed with the stream).
+  explicit TFileStream(int Handle) : FHandle(Handle) {}
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -61,9 +77,27 @@ public:
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // In the kernel where it can.
+  void CopyFrom(const TFileRange& Range) override;
+  int Handle() const { return FHandle; }
 
 private:
   int FHandle = -1;
+};
+
+// Reads a range of a file; the range is all the stream sees.
+class TFileRangeStream : public TStream {
+public:
+  explicit TFileRangeStream(TFileRange Range) : FRange(std::move(Range)) {}
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  bool ReadAsRange(int64_t Count, TFileRange& Range) override;
+
+private:
+  TFileRange FRange;
+  int64_t FPosition = 0;
 };
 
 // A list of lines. When Sorted, additions keep the order and Find is a

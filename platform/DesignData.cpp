@@ -3,50 +3,81 @@
 #include "platform/Component.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
 namespace {
 
-const char kMagic[4] = {'M', 'I', 'D', 'D'};
+const char kMagic[4] = {'M', 'I', 'D', '2'};
 
+// Reads design data from a stream; every length is checked against what is
+// left before anything is taken.
 class TBlockReader {
 public:
-  explicit TBlockReader(const std::string& Bytes) : FBytes(Bytes) {}
+  explicit TBlockReader(TStream& Stream) : FStream(Stream) {}
 
   void Expect(const char* Magic, size_t Count) {
     if (Take(Count) != std::string(Magic, Count)) Damaged();
   }
   uint32_t U32() {
-    const std::string B = Take(4);
-    return uint32_t(uint8_t(B[0])) | uint32_t(uint8_t(B[1])) << 8 | uint32_t(uint8_t(B[2])) << 16 |
-           uint32_t(uint8_t(B[3])) << 24;
+    Need(4);
+    return FStream.ReadUInt32();
+  }
+  uint64_t U64() {
+    Need(8);
+    return FStream.ReadUInt64();
   }
   uint8_t U8() { return static_cast<uint8_t>(Take(1)[0]); }
   std::string Text() { return Take(U32()); }
   std::string Take(uint64_t Count) {
-    if (Count > FBytes.size() - FPos) Damaged();
-    std::string Out = FBytes.substr(FPos, static_cast<size_t>(Count));
-    FPos += static_cast<size_t>(Count);
+    Need(Count);
+    std::string Out(static_cast<size_t>(Count), '\0');
+    FStream.ReadBuffer(Out.data(), static_cast<int64_t>(Count));
     return Out;
   }
-  bool AtEnd() const { return FPos == FBytes.size(); }
+  // A binary value: left in the file when the stream is one.
+  TDesignValue Binary(uint64_t Count) {
+    Need(Count);
+    TFileRange Range;
+    if (FStream.ReadAsRange(static_cast<int64_t>(Count), Range)) return TDesignValue::Binary(Range);
+    return TDesignValue::Binary(Take(Count));
+  }
+  bool AtEnd() { return FStream.Remaining() == 0; }
   [[noreturn]] static void Damaged() {
     throw EPayloadError("The installer's design data is damaged.");
   }
 
 private:
-  const std::string& FBytes;
-  size_t FPos = 0;
+  void Need(uint64_t Count) {
+    if (Count > static_cast<uint64_t>(std::max<int64_t>(FStream.Remaining(), 0))) Damaged();
+  }
+  TStream& FStream;
 };
 
-void PutU32(std::string& Out, uint32_t V) {
-  for (int I = 0; I < 4; ++I) Out.push_back(static_cast<char>(V >> (8 * I)));
+void PutText(TStream& Out, const std::string& S) {
+  Out.WriteUInt32(static_cast<uint32_t>(S.size()));
+  Out.WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
 }
 
-void PutText(std::string& Out, const std::string& S) {
-  PutU32(Out, static_cast<uint32_t>(S.size()));
-  Out += S;
+void PutValue(TStream& Out, const TDesignValue& V) {
+  Out.WriteBuffer(&V.Type, 1);
+  if (V.Producer) {
+    // The length is known once the bytes are out.
+    const int64_t LengthAt = Out.Position();
+    Out.WriteUInt64(0);
+    V.Producer(Out);
+    const int64_t End = Out.Position();
+    Out.SetPosition(LengthAt);
+    Out.WriteUInt64(static_cast<uint64_t>(End - LengthAt - 8));
+    Out.SetPosition(End);
+  } else if (V.Range) {
+    Out.WriteUInt64(static_cast<uint64_t>(V.Range->Length));
+    Out.CopyFrom(*V.Range);
+  } else {
+    Out.WriteUInt64(V.Bytes.size());
+    Out.WriteBuffer(V.Bytes.data(), static_cast<int64_t>(V.Bytes.size()));
+  }
 }
 
 class TDesignReader : public TFiler {
@@ -54,13 +85,20 @@ public:
   explicit TDesignReader(TDesignComponent* Values) : FValues(Values) {}
 
   void DefineProperty(const std::string& Name, TValueReader ReadData, TValueWriter, bool) override {
-    if (TDesignProperty* P = Take(Name)) ReadData(P->Value);
+    TDesignProperty* P = Take(Name);
+    if (!P) return;
+    if (!P->Value.Range) return ReadData(P->Value);
+    // A plain value wants its bytes at hand.
+    TDesignValue Value = P->Value;
+    Value.Range.reset();
+    Value.Bytes.resize(static_cast<size_t>(P->Value.Range->Length));
+    ReadAt(*P->Value.Range->File, P->Value.Range->Offset, Value.Bytes.data(), P->Value.Range->Length);
+    ReadData(Value);
   }
   void DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) override {
     if (TDesignProperty* P = Take(Name)) {
-      if (P->Value.Type != TValueType::vaBinary) TBlockReader::Damaged();
-      TMemoryStream Stream(P->Value.Bytes);
-      ReadData(Stream);
+      if (P->Value.Type != TValueType::vaBinary || P->Value.Producer) TBlockReader::Damaged();
+      ReadData(*P->Value.OpenStream());
     }
   }
   void CheckAllUsed(const std::string& ComponentName) const {
@@ -117,20 +155,35 @@ void WriteOne(TComponent& Component, TDesignData& Data) {
 }  // namespace
 
 TDesignValue TDesignValue::Int32(int32_t Value) {
-  std::string B;
-  PutU32(B, static_cast<uint32_t>(Value));
-  return {TValueType::vaInt32, B};
+  TMemoryStream B;
+  B.WriteInt32(Value);
+  return {TValueType::vaInt32, B.Bytes()};
 }
 TDesignValue TDesignValue::String(const std::string& Value) { return {TValueType::vaString, Value}; }
 TDesignValue TDesignValue::Binary(const std::string& Value) { return {TValueType::vaBinary, Value}; }
+TDesignValue TDesignValue::Binary(const TFileRange& Value) {
+  TDesignValue V;
+  V.Range = Value;
+  return V;
+}
+TDesignValue TDesignValue::Binary(TProducer Value) {
+  TDesignValue V;
+  V.Producer = std::move(Value);
+  return V;
+}
+
+std::unique_ptr<TStream> TDesignValue::OpenStream() const {
+  if (Range) return std::make_unique<TFileRangeStream>(*Range);
+  return std::make_unique<TMemoryStream>(Bytes);
+}
 TDesignValue TDesignValue::Boolean(bool Value) {
   return {TValueType::vaBoolean, std::string(1, Value ? '\1' : '\0')};
 }
 
 int32_t TDesignValue::AsInt32() const {
   if (Type != TValueType::vaInt32 || Bytes.size() != 4) TBlockReader::Damaged();
-  TBlockReader R(Bytes);
-  return static_cast<int32_t>(R.U32());
+  TMemoryStream R(Bytes);
+  return R.ReadInt32();
 }
 const std::string& TDesignValue::AsString() const {
   if (Type != TValueType::vaString) TBlockReader::Damaged();
@@ -147,8 +200,8 @@ TDesignProperty* TDesignComponent::Find(const std::string& PropertyName) {
   return nullptr;
 }
 
-TDesignData TDesignData::Parse(const std::string& Bytes) {
-  TBlockReader R(Bytes);
+TDesignData TDesignData::Parse(TStream& Stream) {
+  TBlockReader R(Stream);
   R.Expect(kMagic, 4);
   TDesignData Data;
   const uint32_t ComponentCount = R.U32();
@@ -160,9 +213,16 @@ TDesignData TDesignData::Parse(const std::string& Bytes) {
       TDesignProperty Property;
       Property.Name = R.Text();
       const uint8_t Tag = R.U8();
-      if (Tag < 1 || Tag > 4) TBlockReader::Damaged();
-      Property.Value.Type = static_cast<TValueType>(Tag);
-      Property.Value.Bytes = R.Text();
+      if (Tag < static_cast<uint8_t>(TValueType::vaInt32) || Tag > static_cast<uint8_t>(TValueType::vaBoolean))
+        TBlockReader::Damaged();
+      const auto Type = static_cast<TValueType>(Tag);
+      const uint64_t Length = R.U64();
+      if (Type == TValueType::vaBinary) {
+        Property.Value = R.Binary(Length);
+      } else {
+        Property.Value.Type = Type;
+        Property.Value.Bytes = R.Take(Length);
+      }
       Component.Properties.push_back(std::move(Property));
     }
     Data.Components.push_back(std::move(Component));
@@ -171,19 +231,33 @@ TDesignData TDesignData::Parse(const std::string& Bytes) {
   return Data;
 }
 
-std::string TDesignData::Serialize() const {
-  std::string Out(kMagic, 4);
-  PutU32(Out, static_cast<uint32_t>(Components.size()));
+TDesignData TDesignData::Parse(const TFileRange& Block) {
+  TFileRangeStream Stream(Block);
+  return Parse(Stream);
+}
+
+TDesignData TDesignData::Parse(const std::string& Bytes) {
+  TMemoryStream Stream(Bytes);
+  return Parse(Stream);
+}
+
+void TDesignData::Serialize(TStream& Out) const {
+  Out.WriteBuffer(kMagic, 4);
+  Out.WriteUInt32(static_cast<uint32_t>(Components.size()));
   for (const TDesignComponent& C : Components) {
     PutText(Out, C.Name);
-    PutU32(Out, static_cast<uint32_t>(C.Properties.size()));
+    Out.WriteUInt32(static_cast<uint32_t>(C.Properties.size()));
     for (const TDesignProperty& P : C.Properties) {
       PutText(Out, P.Name);
-      Out.push_back(static_cast<char>(P.Value.Type));
-      PutText(Out, P.Value.Bytes);
+      PutValue(Out, P.Value);
     }
   }
-  return Out;
+}
+
+std::string TDesignData::Serialize() const {
+  TMemoryStream Out;
+  Serialize(Out);
+  return Out.Bytes();
 }
 
 TDesignComponent* TDesignData::Find(const std::string& ComponentName) {

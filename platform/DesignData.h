@@ -3,14 +3,20 @@
 // files, bitmaps, texts), as named and typed values per component. It is the
 // block the installer carries at the end of its own file.
 //
-// Layout (little-endian): "MIDD", u32 component count, then per component
+// Layout (little-endian): "MID2", u32 component count, then per component
 //   u32 name length, name, u32 property count, then per property
-//   u32 name length, name, u8 value tag, u32 byte count, bytes.
+//   u32 name length, name, u8 value tag, u64 byte count, bytes.
+//
+// Read from the installer's file, a binary value stays where it lies (a
+// range of the file) until a component reads it through a stream; the
+// stored files are written out the same way, piece by piece.
 
 #include "platform/Classes.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +25,24 @@ class TComponent;
 enum class TValueType : uint8_t { vaInt32 = 1, vaString = 2, vaBinary = 3, vaBoolean = 4 };
 
 struct TDesignValue {
+  using TProducer = std::function<void(TStream&)>;
+
   TValueType Type = TValueType::vaBinary;
   std::string Bytes;
+  // A binary value left in the file it was read from.
+  std::optional<TFileRange> Range;
+  // A binary value that writes itself into the output when the data is
+  // written, so that it is never held whole.
+  TProducer Producer;
 
   static TDesignValue Int32(int32_t Value);
   static TDesignValue String(const std::string& Value);
   static TDesignValue Binary(const std::string& Value);
+  static TDesignValue Binary(const TFileRange& Value);
+  static TDesignValue Binary(TProducer Value);
   static TDesignValue Boolean(bool Value);
+  // A stream over a binary value's bytes (not for a produced value).
+  std::unique_ptr<TStream> OpenStream() const;
   // Each accessor checks the tag: a value of another type is damaged data.
   int32_t AsInt32() const;
   const std::string& AsString() const;
@@ -47,7 +64,13 @@ struct TDesignData {
   std::vector<TDesignComponent> Components;
 
   // Throws EPayloadError when the bytes are not well-formed design data.
+  // From a file (a TFileRangeStream), binary values are kept as ranges.
+  static TDesignData Parse(TStream& Stream);
+  static TDesignData Parse(const TFileRange& Block);
   static TDesignData Parse(const std::string& Bytes);
+  // Out must be able to seek back: a produced value's length is filled in
+  // after its bytes.
+  void Serialize(TStream& Out) const;
   std::string Serialize() const;
   TDesignComponent* Find(const std::string& ComponentName);
   TDesignComponent& FindOrAdd(const std::string& ComponentName);

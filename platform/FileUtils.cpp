@@ -1,5 +1,6 @@
 #include "platform/FileUtils.h"
 
+#include "platform/FileRange.h"
 #include "platform/SysUtils.h"
 
 #include <cerrno>
@@ -99,22 +100,19 @@ std::string CheckPrivateFolder(const std::string& Folder, const struct stat& St)
   return {};
 }
 
-int WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size) {
+int WriteFileAtomically(const std::string& Path, const std::function<int(int Fd)>& Fill) {
   std::string Temp = ExtractFilePath(Path) + "." + ExtractFileName(Path) + ".XXXXXX";
   const int Fd = ::mkstemp(Temp.data());
   if (Fd < 0) return errno;
-  int Error = 0;
-  for (int64_t Done = 0; Error == 0 && Done < Size;) {
-    const ssize_t N = ::write(Fd, Data + Done, static_cast<size_t>(Size - Done));
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) Error = errno;
-    else if (N == 0) Error = EIO;
-    else Done += N;
-  }
+  int Error = Fill(Fd);
   if (::close(Fd) != 0 && Error == 0) Error = errno;
   if (Error == 0 && ::rename(Temp.c_str(), Path.c_str()) != 0) Error = errno;
   if (Error != 0) ::unlink(Temp.c_str());
   return Error;
+}
+
+int WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size) {
+  return WriteFileAtomically(Path, [&](int Fd) { return WriteFully(Fd, Data, Size); });
 }
 
 bool DeleteFile(const std::string& Path) { return ::unlink(Path.c_str()) == 0; }

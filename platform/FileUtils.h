@@ -4,6 +4,7 @@
 // regard to letter case.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,8 @@ std::string CheckPrivateFolder(const std::string& Folder, const struct stat& St)
 // leaves a partial file under Path. Returns 0, or the errno of the step that
 // failed.
 int WriteFileAtomically(const std::string& Path, const char* Data, int64_t Size);
+// The same, with the content written by Fill into the fresh file's handle
+// (Fill returns 0 or an errno).
+int WriteFileAtomically(const std::string& Path, const std::function<int(int Fd)>& Fill);
 
 bool DeleteFile(const std::string& Path);

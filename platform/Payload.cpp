@@ -1,7 +1,5 @@
 #include "platform/Payload.h"
 
-#include "platform/Classes.h"
-#include "platform/Crc32.h"
 #include "platform/SysUtils.h"
 
 #include <climits>
@@ -11,16 +9,8 @@
 namespace {
 
 const char kTrailerMagic[8] = {'M', 'T', 'R', 'V', 'P', 'A', 'Y', '1'};
-
-uint64_t GetLE(const char* P, int Bytes) {
-  uint64_t V = 0;
-  for (int I = Bytes - 1; I >= 0; --I) V = V << 8 | static_cast<uint8_t>(P[I]);
-  return V;
-}
-
-void PutLE(std::string& Out, uint64_t V, int Bytes) {
-  for (int I = 0; I < Bytes; ++I) Out.push_back(static_cast<char>(V >> (8 * I)));
-}
+constexpr size_t kMagicSize = sizeof kTrailerMagic;
+constexpr char kOwnProgram[] = "/proc/self/exe";
 
 struct TTrailer {
   uint64_t Length;
@@ -28,10 +18,19 @@ struct TTrailer {
 };
 
 bool ParseTrailer(const char* P, TTrailer& T) {
-  if (std::memcmp(P, kTrailerMagic, 8) != 0) return false;
-  T.Length = GetLE(P + 8, 8);
-  T.Crc = static_cast<uint32_t>(GetLE(P + 16, 4));
+  if (std::memcmp(P, kTrailerMagic, kMagicSize) != 0) return false;
+  TMemoryStream Fields(std::string(P + kMagicSize, kPayloadTrailerSize - kMagicSize));
+  T.Length = Fields.ReadUInt64();
+  T.Crc = Fields.ReadUInt32();
   return true;
+}
+
+// The trailer of a file that ends in one whose length fits before it.
+bool FindTrailer(const TFileHandle& File, int64_t Size, TTrailer& T) {
+  if (Size < static_cast<int64_t>(kPayloadTrailerSize)) return false;
+  char Raw[kPayloadTrailerSize];
+  ReadAt(File, Size - static_cast<int64_t>(kPayloadTrailerSize), Raw, sizeof Raw);
+  return ParseTrailer(Raw, T);
 }
 
 [[noreturn]] void Fail(const std::string& FileName, const std::string& Why) {
@@ -43,48 +42,60 @@ bool ParseTrailer(const char* P, TTrailer& T) {
 
 std::string OwnExecutablePath() {
   char Buffer[PATH_MAX];
-  const ssize_t N = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+  const ssize_t N = ::readlink(kOwnProgram, Buffer, sizeof Buffer - 1);
   if (N <= 0) return {};
   return std::string(Buffer, static_cast<size_t>(N));
 }
 
-std::string ReadPayload(const std::string& FileName) {
+TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File) {
+  const std::string& Name = File->FileName();
   try {
-    TFileStream File(FileName, TFileStream::fmOpenRead);
-    const int64_t Size = File.Size();
-    char Raw[kPayloadTrailerSize];
+    const int64_t Size = File->Size();
     TTrailer T{};
-    if (Size < static_cast<int64_t>(kPayloadTrailerSize)) Fail(FileName, "carries no installation data.");
-    File.SetPosition(Size - static_cast<int64_t>(kPayloadTrailerSize));
-    File.ReadBuffer(Raw, sizeof Raw);
-    if (!ParseTrailer(Raw, T)) Fail(FileName, "carries no installation data.");
-    if (T.Length > static_cast<uint64_t>(Size) - kPayloadTrailerSize)
-      Fail(FileName, "is damaged: its installation data is cut short.");
-    std::string Block(static_cast<size_t>(T.Length), '\0');
-    File.SetPosition(Size - static_cast<int64_t>(kPayloadTrailerSize) - static_cast<int64_t>(T.Length));
-    File.ReadBuffer(Block.data(), static_cast<int64_t>(Block.size()));
-    if (Crc32(Block.data(), Block.size()) != T.Crc)
-      Fail(FileName, "is damaged: its installation data fails its checksum.");
+    if (!FindTrailer(*File, Size, T)) Fail(Name, "carries no installation data.");
+    const int64_t Before = Size - static_cast<int64_t>(kPayloadTrailerSize);
+    if (T.Length > static_cast<uint64_t>(Before)) Fail(Name, "is damaged: its installation data is cut short.");
+    const TFileRange Block{File, Before - static_cast<int64_t>(T.Length), static_cast<int64_t>(T.Length)};
+    if (Crc32Of(Block) != T.Crc) Fail(Name, "is damaged: its installation data fails its checksum.");
     return Block;
   } catch (const EStreamError& E) {
-    Fail(FileName, "cannot be read (" + E.Message() + ").");
+    Fail(Name, "cannot be read (" + E.Message() + ").");
   }
 }
 
-std::string StripPayload(const std::string& FileBytes) {
-  TTrailer T{};
-  if (FileBytes.size() < kPayloadTrailerSize ||
-      !ParseTrailer(FileBytes.data() + FileBytes.size() - kPayloadTrailerSize, T) ||
-      T.Length > FileBytes.size() - kPayloadTrailerSize)
-    return FileBytes;
-  return FileBytes.substr(0, FileBytes.size() - kPayloadTrailerSize - static_cast<size_t>(T.Length));
+TFileRange OpenPayload(const std::string& FileName, const std::string& DisplayName) {
+  std::shared_ptr<TFileHandle> File;
+  try {
+    File = TFileHandle::Open(FileName, DisplayName);
+  } catch (const EStreamError& E) {
+    Fail(DisplayName.empty() ? FileName : DisplayName, "cannot be read (" + E.Message() + ").");
+  }
+  return OpenPayload(File);
 }
 
-std::string AppendPayload(const std::string& ProgramBytes, const std::string& Block) {
-  std::string Out = ProgramBytes;
-  Out += Block;
-  Out.append(kTrailerMagic, 8);
-  PutLE(Out, Block.size(), 8);
-  PutLE(Out, Crc32(Block.data(), Block.size()), 4);
-  return Out;
+// The running program through the file it was started from: its name may
+// point elsewhere by now, and messages use that name all the same.
+TFileRange OpenOwnPayload() { return OpenPayload(kOwnProgram, OwnExecutablePath()); }
+
+TFileRange ProgramPart(const std::shared_ptr<TFileHandle>& File) {
+  const int64_t Size = File->Size();
+  TTrailer T{};
+  if (!FindTrailer(*File, Size, T) ||
+      T.Length > static_cast<uint64_t>(Size) - kPayloadTrailerSize)
+    return {File, 0, Size};
+  return {File, 0, Size - static_cast<int64_t>(kPayloadTrailerSize) - static_cast<int64_t>(T.Length)};
+}
+
+void WritePayload(TFileStream& Out, const TFileRange& Program, const std::function<void(TStream&)>& WriteBlock) {
+  Out.CopyFrom(Program);
+  const int64_t BlockStart = Out.Position();
+  WriteBlock(Out);
+  const int64_t BlockEnd = Out.Seek(0, TSeekOrigin::soEnd);
+  const uint64_t Length = static_cast<uint64_t>(BlockEnd - BlockStart);
+  // Read back what reached the file: the block's value lengths may have
+  // been filled in after their bytes.
+  const uint32_t Crc = Crc32At(Out.Handle(), BlockStart, BlockEnd - BlockStart);
+  Out.WriteBuffer(kTrailerMagic, kMagicSize);
+  Out.WriteUInt64(Length);
+  Out.WriteUInt32(Crc);
 }

@@ -15,6 +15,11 @@
 
 namespace {
 
+// DataSize as its 32-bit field holds it: a larger sum says as much as fits.
+int32_t StoredDataSizeField(int64_t DataSize) {
+  return static_cast<int32_t>(std::min<int64_t>(DataSize, INT32_MAX));
+}
+
 // Folders the storage creates hold files only this user should write.
 constexpr unsigned kFolderMode = 0700;
 
@@ -59,7 +64,8 @@ bool TStoredFile::Extract(TacFileStorage* Owner, const std::string& Path, bool C
   if (!AllowExtracting) return true;
 
   if (CreatePath) CreateFoldersOf(Path);
-  const int Error = WriteFileAtomically(Path, Data.Memory(), Size);
+  const int Error = Source ? WriteFileAtomically(Path, [this](int Fd) { return CopyRangeTo(*Source, Fd); })
+                           : WriteFileAtomically(Path, Data.Memory(), Size);
   const bool Result = Error == 0;
   if (Owner) Owner->SetLastExtractError(Result ? std::string() : std::string(std::strerror(Error)));
   if (Result && Owner && Owner->AutoExtract().RemoveOnTerminate) Owner->AddExtractedFile(Path);
@@ -81,6 +87,12 @@ void TStoredFile::LoadFromStream(TStream& Stream) {
   Name = std::move(NewName);
   Size = NewSize;
   Data.Clear();
+  Source.reset();
+  TFileRange InFile;
+  if (Stream.ReadAsRange(Size, InFile)) {
+    Source = InFile;
+    return;
+  }
   Data.SetSize(Size);
   Stream.ReadBuffer(Data.Memory(), Size);
 }
@@ -89,15 +101,18 @@ void TStoredFile::SaveToStream(TStream& Stream) const {
   Stream.WriteInt32(static_cast<int32_t>(Name.size()));
   Stream.WriteBuffer(Name.data(), static_cast<int64_t>(Name.size()));
   Stream.WriteInt32(Size);
-  Stream.WriteBuffer(Data.Memory(), Size);
+  if (Source)
+    Stream.CopyFrom(*Source);
+  else
+    Stream.WriteBuffer(Data.Memory(), Size);
 }
 
 bool TStoredFile::LoadFromFile(const std::string& Path) {
   const size_t Cut = Path.rfind(PathDelim);
   const std::string NewName = Cut == std::string::npos ? Path : Path.substr(Cut + 1);
   try {
-    TFileStream File(Path, TFileStream::fmOpenRead);
-    const int64_t FileSize = File.Size();
+    std::shared_ptr<TFileHandle> File = TFileHandle::Open(Path);
+    const int64_t FileSize = File->Size();
     // The stored-data stream counts a file's bytes in a signed 32-bit field:
     // taking the low bits of a larger size would store a different file.
     if (FileSize > kMaxStoredSize) {
@@ -107,12 +122,10 @@ bool TStoredFile::LoadFromFile(const std::string& Path) {
                      "File Storage", TMsgDlgType::mtError);
       return false;
     }
-    TMemoryStream NewData;
-    NewData.SetSize(FileSize);
-    File.ReadBuffer(NewData.Memory(), FileSize);
     Name = NewName;
     Size = static_cast<int32_t>(FileSize);
-    Data = std::move(NewData);
+    Data.Clear();
+    Source = TFileRange{std::move(File), 0, FileSize};
     return true;
   } catch (const Exception&) {
     ShowMessageBox("This file can not be uploaded.", "File Storage", TMsgDlgType::mtError);
@@ -124,6 +137,7 @@ void TStoredFile::Clear() {
   Name.clear();
   Size = 0;
   Data.Clear();
+  Source.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +169,7 @@ void TacFileStorage::DefineProperties(TFiler& Filer) {
   TAutoExtract& A = *FAutoExtract;
   TExtractTo& To = A.ExtractTo();
   Int("Count", [this](int32_t V) { SetCount(V); }, [this] { return FCount; });
-  Int("DataSize", [this](int32_t V) { SetDataSize(V); }, [this] { return FDataSize; });
+  Int("DataSize", [this](int32_t V) { SetDataSize(V); }, [this] { return StoredDataSizeField(FDataSize); });
   Bool("AutoExtract.Enabled", A.Enabled);
   Bool("AutoExtract.ExtractTo.CreatePath", To.CreatePath);
   Int("AutoExtract.ExtractTo.ToplevelDir",
@@ -182,7 +196,7 @@ void TacFileStorage::DefineProperties(TFiler& Filer) {
 
 void TacFileStorage::ReadStoredData(TStream& Stream) {
   const int32_t N = Stream.ReadInt32();
-  const int32_t NewDataSize = Stream.ReadInt32();
+  const int64_t NewDataSize = Stream.ReadInt32();
   // Read every record before taking any, so damaged data leaves nothing.
   std::vector<std::unique_ptr<TStoredFile>> Read;
   for (int32_t I = 0; I < N; ++I) {
@@ -197,7 +211,7 @@ void TacFileStorage::ReadStoredData(TStream& Stream) {
 
 void TacFileStorage::WriteStoredData(TStream& Stream) const {
   Stream.WriteInt32(FCount);
-  Stream.WriteInt32(FDataSize);
+  Stream.WriteInt32(StoredDataSizeField(FDataSize));
   for (int32_t I = 0; I < FCount; ++I) {
     if (I >= static_cast<int32_t>(FFiles.size()))
       throw EListError("List index out of bounds (" + std::to_string(I) + ").");
@@ -307,14 +321,7 @@ TStoredFile* TacFileStorage::Find(const std::string& Name) const {
   return nullptr;
 }
 
-void TacFileStorage::CheckDataSize(int64_t NewDataSize) const {
-  if (NewDataSize > kMaxStoredSize)
-    throw EListError("The stored files would hold " + std::to_string(NewDataSize) +
-                     " bytes in all; one installer can carry at most " + std::to_string(kMaxStoredSize) + " bytes.");
-}
-
 void TacFileStorage::Add(std::unique_ptr<TStoredFile> File) {
-  CheckDataSize(int64_t{FDataSize} + File->Size);
   FDataSize += File->Size;
   FFiles.push_back(std::move(File));
   FCount = static_cast<int32_t>(FFiles.size());
@@ -323,7 +330,6 @@ void TacFileStorage::Add(std::unique_ptr<TStoredFile> File) {
 void TacFileStorage::Replace(const std::string& Name, std::unique_ptr<TStoredFile> File) {
   for (auto& Slot : FFiles)
     if (Slot->Name == Name) {
-      CheckDataSize(int64_t{FDataSize} + File->Size - Slot->Size);
       FDataSize += File->Size - Slot->Size;
       Slot = std::move(File);
       return;

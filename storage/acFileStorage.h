@@ -5,6 +5,8 @@
 //
 // The stored-data stream (all integers 32-bit signed little-endian, no
 // padding): N, DataSize, then N records of L, L name bytes, S, S data bytes.
+// A file therefore holds less than 2 GiB; the whole stream may hold more,
+// and DataSize then says 2^31 - 1 (it is never used to find anything).
 
 #include "platform/Classes.h"
 #include "platform/PrivateFolder.h"
@@ -21,7 +23,7 @@
 
 class TacFileStorage;
 
-// The stored-data stream counts bytes in signed 32-bit fields.
+// The stored-data stream counts a file's bytes in a signed 32-bit field.
 constexpr int64_t kMaxStoredSize = INT32_MAX;
 
 enum TacToplevelDir : uint8_t {
@@ -75,18 +77,24 @@ public:
 
   std::string Name;
   int32_t Size = 0;
+  // The bytes: in memory, or, when Source is set, left where they lie in a
+  // file (the installer's own), so that a large release is never held in
+  // memory.
   TMemoryStream Data;
+  std::optional<TFileRange> Source;
 
   // Writes the record to Path; Owner (may be null) gets the events and
   // remembers the path for removal. True when the file was written, or when
   // the OnExtract handler declined it.
   virtual bool Extract(TacFileStorage* Owner, const std::string& Path, bool CreatePath);
-  // Reads one record. A length that runs past the end of Stream is damaged
-  // data (EReadError) and leaves the record unchanged.
+  // Reads one record; from a file stream the bytes stay in the file. A
+  // length that runs past the end of Stream is damaged data (EReadError)
+  // and leaves the record unchanged.
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream) const;
-  // Replaces the content with the file at Path; tells the user and returns
-  // false when it cannot be read or is too large to store.
+  // Replaces the content with the file at Path (kept open, not read);
+  // tells the user and returns false when it cannot be opened or is too
+  // large to store.
   virtual bool LoadFromFile(const std::string& Path);
   virtual void Clear();
 };
@@ -109,7 +117,7 @@ public:
   TOnExtractedEvent OnExtracted;
 
   int32_t Count() const { return FCount; }
-  int32_t DataSize() const { return FDataSize; }
+  int64_t DataSize() const { return FDataSize; }
   // Count and DataSize follow the records; assigned values are ignored.
   void SetCount(int32_t) {}
   void SetDataSize(int32_t) {}
@@ -140,7 +148,6 @@ public:
 private:
   bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
   void CheckStoredNames() const;
-  void CheckDataSize(int64_t NewDataSize) const;
   void CheckTargetFolder() const;
   std::optional<std::string> TargetPath(const std::string& Name) const;
 
@@ -150,6 +157,6 @@ private:
   std::string FLastExtractError;
   std::unique_ptr<TPrivateFolder> FRunFolder;
   int32_t FCount = 0;
-  int32_t FDataSize = 0;
+  int64_t FDataSize = 0;
   const TFolderProvider* FFolders;
 };

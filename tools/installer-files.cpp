@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -35,17 +35,11 @@ const char kUsage[] =
 
 class EUsage : public Exception { using Exception::Exception; };
 
-std::string ReadWholeFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) throw Exception("Cannot read \"" + Path + "\": " + std::strerror(errno) + ".");
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 // The installer's design data with its stored files loaded for editing.
+// Nothing is read whole: stored files and design values stay ranges of the
+// files they come from until the new installer is written.
 struct TPackage {
-  std::string Program;
+  TFileRange Program;
   TDesignData Design;
   TacFileStorage Storage{nullptr};
 
@@ -53,34 +47,69 @@ struct TPackage {
     TDesignComponent* C = Design.Find(kStorageName);
     TDesignProperty* P = C ? C->Find(kStoredData) : nullptr;
     if (!P) return;
-    TMemoryStream Stream(P->Value.Bytes);
-    Storage.ReadStoredData(Stream);
-    if (Stream.Remaining() != 0) throw EPayloadError("The stored files are damaged: extra bytes follow them.");
+    const std::unique_ptr<TStream> Stream = P->Value.OpenStream();
+    Storage.ReadStoredData(*Stream);
+    if (Stream->Remaining() != 0) throw EPayloadError("The stored files are damaged: extra bytes follow them.");
   }
 
-  std::string Serialize() {
-    TMemoryStream Stream;
-    Storage.WriteStoredData(Stream);
+  // The stored files are written straight from where they lie.
+  void WriteTo(TStream& Out) {
     TDesignComponent& C = Design.FindOrAdd(kStorageName);
+    const TDesignValue Value = TDesignValue::Binary([this](TStream& S) { Storage.WriteStoredData(S); });
     if (TDesignProperty* P = C.Find(kStoredData))
-      P->Value = TDesignValue::Binary(Stream.Bytes());
+      P->Value = Value;
     else
-      C.Properties.push_back({kStoredData, TDesignValue::Binary(Stream.Bytes())});
-    return AppendPayload(Program, Design.Serialize());
+      C.Properties.push_back({kStoredData, Value});
+    Design.Serialize(Out);
   }
 };
 
 void OpenInstaller(const std::string& Path, TPackage& P) {
-  P.Design = TDesignData::Parse(ReadPayload(Path));
-  P.Program = StripPayload(ReadWholeFile(Path));
+  std::shared_ptr<TFileHandle> File;
+  try {
+    File = TFileHandle::Open(Path);
+  } catch (const EStreamError& E) {
+    throw Exception(E.Message());
+  }
+  P.Design = TDesignData::Parse(OpenPayload(File));
+  P.Program = ProgramPart(File);
   P.LoadStorage();
 }
 
-void WriteInstaller(const std::string& Path, const std::string& Bytes) {
-  if (const int Error = WriteFileAtomically(Path, Bytes.data(), static_cast<int64_t>(Bytes.size())))
+TFileRange WholeFile(const std::string& Path) {
+  try {
+    std::shared_ptr<TFileHandle> File = TFileHandle::Open(Path);
+    const int64_t Size = File->Size();
+    return {std::move(File), 0, Size};
+  } catch (const EStreamError& E) {
+    throw Exception(E.Message());
+  }
+}
+
+// Written beside Path and renamed over it once complete, so a failed write
+// leaves no half installer (and Path may be the installer being edited).
+void WriteInstaller(const std::string& Path, TPackage& P) {
+  std::string Temp = ExtractFilePath(Path) + "." + ExtractFileName(Path) + ".XXXXXX";
+  const int Fd = ::mkstemp(Temp.data());
+  if (Fd < 0) throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
+  try {
+    TFileStream Out(Fd);
+    WritePayload(Out, P.Program, [&](TStream& S) { P.WriteTo(S); });
+    if (::fchmod(Fd, 0755) != 0)
+      throw Exception("Cannot make \"" + Path + "\" executable: " + std::strerror(errno) + ".");
+    if (::fsync(Fd) != 0) throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
+  } catch (const EStreamError& E) {
+    ::unlink(Temp.c_str());
+    throw Exception("Cannot write \"" + Path + "\": " + E.Message());
+  } catch (...) {
+    ::unlink(Temp.c_str());
+    throw;
+  }
+  if (::rename(Temp.c_str(), Path.c_str()) != 0) {
+    const int Error = errno;
+    ::unlink(Temp.c_str());
     throw Exception("Cannot write \"" + Path + "\": " + std::strerror(Error) + ".");
-  if (::chmod(Path.c_str(), 0755) != 0)
-    throw Exception("Cannot make \"" + Path + "\" executable: " + std::strerror(errno) + ".");
+  }
 }
 
 std::unique_ptr<TStoredFile> LoadFile(const std::string& Path) {
@@ -114,7 +143,7 @@ int List(const std::vector<std::string>& Args) {
   TPackage P;
   OpenInstaller(Args[0], P);
   for (const auto& F : P.Storage.Files()) std::printf("%12d  %s\n", F->Size, F->Name.c_str());
-  std::printf("%d files, %d bytes of data\n", P.Storage.Count(), P.Storage.DataSize());
+  std::printf("%d files, %lld bytes of data\n", P.Storage.Count(), static_cast<long long>(P.Storage.DataSize()));
   return 0;
 }
 
@@ -130,8 +159,10 @@ int Extract(const std::vector<std::string>& Args) {
   for (const auto& F : P.Storage.Files()) {
     if (!Wanted.empty() && std::find(Wanted.begin(), Wanted.end(), F->Name) == Wanted.end()) continue;
     CheckStoredName(F->Name);
-    if (!F->Extract(nullptr, Dir + F->Name, false))
-      throw Exception("Cannot write \"" + Dir + F->Name + "\": " + std::strerror(errno) + ".");
+    // The storage as owner keeps the reason of a failure; it records
+    // nothing for removal.
+    if (!F->Extract(&P.Storage, Dir + F->Name, false))
+      throw Exception("Cannot write \"" + Dir + F->Name + "\": " + P.Storage.LastExtractError() + ".");
     std::printf("%s\n", (Dir + F->Name).c_str());
   }
   return 0;
@@ -142,7 +173,7 @@ int Edit(const std::string& Command, std::vector<std::string> Args) {
   if (Args.size() < 2) throw EUsage(Command + " takes an installer and at least one file.");
   TPackage P;
   if (Command == "create")
-    P.Program = StripPayload(ReadWholeFile(Args[0]));
+    P.Program = ProgramPart(WholeFile(Args[0]).File);
   else
     OpenInstaller(Args[0], P);
   for (size_t I = 1; I < Args.size(); ++I) {
@@ -166,7 +197,7 @@ int Edit(const std::string& Command, std::vector<std::string> Args) {
       P.Storage.Add(std::move(File));
     }
   }
-  WriteInstaller(Out, P.Serialize());
+  WriteInstaller(Out, P);
   return 0;
 }
 
@@ -180,12 +211,12 @@ int SetValue(std::vector<std::string> Args) {
   if (Args[1] == kStorageName && Args[2] == kStoredData)
     throw Exception("The stored files are edited with add, replace and remove.");
   TDesignComponent& C = P.Design.FindOrAdd(Args[1]);
-  const TDesignValue Value = TDesignValue::Binary(ReadWholeFile(Args[3]));
+  const TDesignValue Value = TDesignValue::Binary(WholeFile(Args[3]));
   if (TDesignProperty* Existing = C.Find(Args[2]))
     Existing->Value = Value;
   else
     C.Properties.push_back({Args[2], Value});
-  WriteInstaller(Out, P.Serialize());
+  WriteInstaller(Out, P);
   return 0;
 }
 

@@ -17,43 +17,89 @@ TEST(Crc32, MatchesTheCommonCheckValues) {
   EXPECT_EQ(Crc32(Crc32("1234", 4), "56789", 5), 0xCBF43926u);
 }
 
+// Program bytes, then Block and its trailer, as the payload tool packs them.
+std::string Packed(TScratchDir& Dir, const std::string& Program, const std::string& Block) {
+  WriteAll(Dir / "program", Program);
+  const TFileRange Whole = ProgramPart(TFileHandle::Open(Dir / "program"));
+  {
+    TFileStream Out(Dir / "packed", TFileStream::fmCreate);
+    WritePayload(Out, Whole, [&](TStream& S) { S.WriteBuffer(Block.data(), static_cast<int64_t>(Block.size())); });
+  }
+  return ReadAll(Dir / "packed");
+}
+
+std::string BytesOf(const TFileRange& R) {
+  std::string Out(static_cast<size_t>(R.Length), '\0');
+  ReadAt(*R.File, R.Offset, Out.data(), R.Length);
+  return Out;
+}
+
 TEST(Payload, RoundTripAndRepacking) {
   TScratchDir Dir;
   const std::string Program = "\x7f" "ELF pretend program";
-  const std::string Packed = AppendPayload(Program, "design block");
-  WriteAll(Dir / "inst", Packed);
-  EXPECT_EQ(ReadPayload(Dir / "inst"), "design block");
-  EXPECT_EQ(StripPayload(Packed), Program);
-  EXPECT_EQ(StripPayload(Program), Program);
-  EXPECT_EQ(StripPayload(AppendPayload(StripPayload(Packed), "other")), Program);
-  WriteAll(Dir / "empty-block", AppendPayload(Program, ""));
-  EXPECT_EQ(ReadPayload(Dir / "empty-block"), "");
+  const std::string Inst = Packed(Dir, Program, "design block");
+  WriteAll(Dir / "inst", Inst);
+  EXPECT_EQ(BytesOf(OpenPayload(Dir / "inst")), "design block");
+  EXPECT_EQ(BytesOf(ProgramPart(TFileHandle::Open(Dir / "inst"))), Program);
+  EXPECT_EQ(BytesOf(ProgramPart(TFileHandle::Open(Dir / "program"))), Program);
+  // Packing a packed installer again keeps only its program.
+  EXPECT_EQ(Packed(Dir, Inst, "other").substr(0, Program.size() + 5), Program + "other");
+  WriteAll(Dir / "empty-block", Packed(Dir, Program, ""));
+  EXPECT_EQ(BytesOf(OpenPayload(Dir / "empty-block")), "");
 }
 
 TEST(Payload, MissingOrDamagedBlocksAreRefusedWithAMessage) {
   TScratchDir Dir;
-  const std::string Good = AppendPayload("program bytes", "design block");
+  const std::string Good = Packed(Dir, "program bytes", "design block");
   std::string FlippedData = Good;
   FlippedData[15] ^= 1;
   std::string HugeLength = Good;
   HugeLength[Good.size() - 12 + 7] = 0x7f;
+  std::string WrappingLength = Good;
+  for (int I = 0; I < 8; ++I) WrappingLength[Good.size() - 12 + I] = '\xff';
   const struct { const char* Fault; std::string Bytes; const char* Says; } Cases[] = {
       {"no block at all", "just a program", "carries no installation data"},
       {"shorter than a trailer", "x", "carries no installation data"},
       {"a data byte flipped", FlippedData, "fails its checksum"},
       {"length past the start", HugeLength, "cut short"},
+      {"length near 2^64", WrappingLength, "cut short"},
       {"cut at the end", Good.substr(0, Good.size() - 1), "carries no installation data"},
   };
   for (const auto& C : Cases) {
     WriteAll(Dir / "inst", C.Bytes);
     try {
-      ReadPayload(Dir / "inst");
+      OpenPayload(Dir / "inst");
       ADD_FAILURE() << C.Fault;
     } catch (const EPayloadError& E) {
       EXPECT_NE(E.Message().find(C.Says), std::string::npos) << C.Fault << ": " << E.Message();
     }
   }
-  EXPECT_THROW(ReadPayload(Dir / "nonexistent"), EPayloadError);
+  EXPECT_THROW(OpenPayload(Dir / "nonexistent"), EPayloadError);
+}
+
+// Read from a file, a binary value stays there: what the components get is
+// a stream over the file, and writing the data again copies it across.
+TEST(DesignData, BinaryValuesFromAFileStayInTheFile) {
+  TScratchDir Dir;
+  const std::string Big(3 << 20, 'b');
+  TDesignData D;
+  D.FindOrAdd("C").Properties = {{"Blob", TDesignValue::Binary(Big)}, {"Name", TDesignValue::String("n")}};
+  WriteAll(Dir / "block", D.Serialize());
+  const auto File = TFileHandle::Open(Dir / "block");
+  TDesignData Back = TDesignData::Parse(TFileRange{File, 0, File->Size()});
+  const TDesignValue& Blob = Back.Find("C")->Find("Blob")->Value;
+  ASSERT_TRUE(Blob.Range.has_value());
+  EXPECT_TRUE(Blob.Bytes.empty());
+  EXPECT_EQ(BytesOf(*Blob.Range), Big);
+  EXPECT_EQ(Back.Find("C")->Find("Name")->Value.AsString(), "n");
+  EXPECT_EQ(Back.Serialize(), D.Serialize());
+  // A produced value gets its length once its bytes are out.
+  TDesignData P;
+  P.FindOrAdd("C").Properties = {{"Blob", TDesignValue::Binary([&](TStream& S) {
+                                   S.WriteBuffer(Big.data(), static_cast<int64_t>(Big.size()));
+                                 })},
+                                 {"Name", TDesignValue::String("n")}};
+  EXPECT_EQ(P.Serialize(), D.Serialize());
 }
 
 TEST(DesignData, RoundTripKeepsEveryValueAndItsType) {
@@ -81,6 +127,8 @@ TEST(DesignData, DamagedBlocksAreRefused) {
       {"trailing bytes", Good + "x"},
       {"unknown value tag", BadTag},
       {"empty", ""},
+      {"a value length past the end", Good.substr(0, Good.size() - 13) + std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8) + "value"},
+      {"a component count with nothing behind it", std::string("MID2\xff\xff\xff\xff", 8)},
   };
   for (const auto& C : Cases) EXPECT_THROW(TDesignData::Parse(C.Bytes), EPayloadError) << C.Fault;
 }

@@ -1,0 +1,125 @@
+#include "platform/FileRange.h"
+
+#include "platform/Crc32.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Large enough to keep system calls rare, small enough to stay in cache.
+constexpr int64_t kCopyChunk = 1 << 20;
+
+}  // namespace
+
+std::shared_ptr<TFileHandle> TFileHandle::Open(const std::string& FileName, const std::string& DisplayName) {
+  const std::string& Name = DisplayName.empty() ? FileName : DisplayName;
+  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) throw EFOpenError("Cannot open file \"" + Name + "\". " + std::strerror(errno) + ".");
+  return std::shared_ptr<TFileHandle>(new TFileHandle(Fd, Name));
+}
+
+TFileHandle::~TFileHandle() { ::close(FFd); }
+
+int64_t TFileHandle::Size() const {
+  struct stat St;
+  if (::fstat(FFd, &St) != 0) throw EReadError("Cannot read \"" + FFileName + "\". " + std::strerror(errno) + ".");
+  return St.st_size;
+}
+
+TFileRange TFileRange::Sub(int64_t Start, int64_t Count) const {
+  if (Start < 0 || Count < 0 || Start > Length || Count > Length - Start) throw EReadError("Stream read error");
+  return {File, Offset + Start, Count};
+}
+
+namespace {
+
+// Reads exactly Count bytes at Offset: 0, or the errno (EIO for a file that
+// ends early).
+int PreadAll(int Fd, int64_t Offset, void* Buffer, int64_t Count) {
+  auto* Out = static_cast<char*>(Buffer);
+  while (Count > 0) {
+    const ssize_t N = ::pread(Fd, Out, static_cast<size_t>(Count), Offset);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return errno;
+    if (N == 0) return EIO;
+    Out += N;
+    Offset += N;
+    Count -= N;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ReadAt(const TFileHandle& File, int64_t Offset, void* Buffer, int64_t Count) {
+  if (const int Error = PreadAll(File.Fd(), Offset, Buffer, Count))
+    throw EReadError("Cannot read \"" + File.FileName() + "\". " + std::strerror(Error) + ".");
+}
+
+uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length) {
+  std::vector<char> Buffer(static_cast<size_t>(std::min(Length, kCopyChunk)));
+  uint32_t Crc = 0;
+  for (int64_t Done = 0; Done < Length;) {
+    const int64_t N = std::min(Length - Done, kCopyChunk);
+    if (const int Error = PreadAll(Fd, Offset + Done, Buffer.data(), N))
+      throw EReadError(std::string("Read error: ") + std::strerror(Error) + ".");
+    Crc = Crc32(Crc, Buffer.data(), static_cast<size_t>(N));
+    Done += N;
+  }
+  return Crc;
+}
+
+int WriteFully(int Fd, const char* Data, int64_t Count) {
+  while (Count > 0) {
+    const ssize_t N = ::write(Fd, Data, static_cast<size_t>(Count));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return errno;
+    if (N == 0) return EIO;
+    Data += N;
+    Count -= N;
+  }
+  return 0;
+}
+
+namespace {
+
+int CopyThroughBuffer(const TFileRange& Range, int64_t Done, int Fd) {
+  std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length - Done, kCopyChunk)));
+  while (Done < Range.Length) {
+    const int64_t N = std::min(Range.Length - Done, kCopyChunk);
+    if (const int Error = PreadAll(Range.File->Fd(), Range.Offset + Done, Buffer.data(), N)) return Error;
+    if (const int Error = WriteFully(Fd, Buffer.data(), N)) return Error;
+    Done += N;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CopyRangeTo(const TFileRange& Range, int Fd) {
+  int64_t Done = 0;
+  while (Done < Range.Length) {
+    loff_t From = Range.Offset + Done;
+    const ssize_t N = ::copy_file_range(Range.File->Fd(), &From, Fd, nullptr,
+                                        static_cast<size_t>(std::min<int64_t>(Range.Length - Done, INT32_MAX)), 0);
+    if (N < 0 && errno == EINTR) continue;
+    if (N > 0) {
+      Done += N;
+      continue;
+    }
+    // Not offered between these two files (other file systems, old
+    // kernels): fall back; real write errors are the buffer's to report.
+    if (N == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF)
+      return CopyThroughBuffer(Range, Done, Fd);
+    return errno;
+  }
+  return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Bytes that stay in a file until they are needed: the installer's stored
+// files are ranges of its own program file, checked and copied in pieces,
+// never held in memory whole.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A file opened for reading, shared by every range of it.
+class TFileHandle {
+public:
+  // Throws EFOpenError with the reason. Messages name the file by
+  // DisplayName when one is given.
+  static std::shared_ptr<TFileHandle> Open(const std::string& FileName, const std::string& DisplayName = "");
+  ~TFileHandle();
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+
+  int Fd() const { return FFd; }
+  const std::string& FileName() const { return FFileName; }
+  int64_t Size() const;
+
+private:
+  TFileHandle(int Fd, std::string FileName) : FFd(Fd), FFileName(std::move(FileName)) {}
+  int FFd;
+  std::string FFileName;
+};
+
+struct TFileRange {
+  std::shared_ptr<TFileHandle> File;
+  int64_t Offset = 0;
+  int64_t Length = 0;
+
+  int64_t End() const { return Offset + Length; }
+  // Count bytes from Start (relative to this range); EReadError when they
+  // do not lie inside it.
+  TFileRange Sub(int64_t Start, int64_t Count) const;
+};
+
+// Reads exactly Count bytes at Offset; EReadError on a short read.
+void ReadAt(const TFileHandle& File, int64_t Offset, void* Buffer, int64_t Count);
+
+// CRC-32 of Length bytes of the open file Fd at Offset, read in pieces;
+// EReadError when they cannot all be read.
+uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length);
+inline uint32_t Crc32Of(const TFileRange& Range) { return Crc32At(Range.File->Fd(), Range.Offset, Range.Length); }
+
+// Writes all Count bytes to Fd: 0, or the errno of the write that failed.
+int WriteFully(int Fd, const char* Data, int64_t Count);
+
+// Appends the range's bytes to Fd at its current position, in the kernel
+// where it can (copy_file_range), else through a small buffer. Returns 0 or
+// the errno of the step that failed.
+int CopyRangeTo(const TFileRange& Range, int Fd);

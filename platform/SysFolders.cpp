@@ -2,6 +2,7 @@
 
 #include "platform/FileUtils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
@@ -47,13 +48,32 @@ std::string XdgUserDir(const std::string& Key, const std::string& Fallback) {
 
 }  // namespace
 
+std::vector<std::string> GetTempCandidates() {
+  std::string Cache = Env("XDG_CACHE_HOME");
+  if (Cache.empty() || Cache.front() != '/') Cache = HomeDir() + "/.cache";
+  std::vector<std::string> Found;
+  for (const std::string& Candidate :
+       {Env("XDG_RUNTIME_DIR"), Env("TMPDIR"), std::string("/tmp"), std::string("/var/tmp"), Cache}) {
+    const std::string Folder = IncludeTrailingPathDelimiter(Candidate);
+    if (UsableTempFolder(Candidate) && std::find(Found.begin(), Found.end(), Folder) == Found.end())
+      Found.push_back(Folder);
+  }
+  return Found;
+}
+
 std::string GetTempPath() {
-  for (const std::string& Candidate : {Env("XDG_RUNTIME_DIR"), Env("TMPDIR"), std::string("/tmp")})
-    if (UsableTempFolder(Candidate)) return IncludeTrailingPathDelimiter(Candidate);
-  return "/tmp/";
+  const std::vector<std::string> Candidates = GetTempCandidates();
+  return Candidates.empty() ? "/tmp/" : Candidates.front();
+}
+
+std::optional<int64_t> TFolderProvider::FreeSpace(const std::string& Folder) const {
+  struct statvfs Fs;
+  if (::statvfs(Folder.c_str(), &Fs) != 0) return std::nullopt;
+  return static_cast<int64_t>(Fs.f_bavail) * static_cast<int64_t>(Fs.f_frsize);
 }
 
 std::string TSystemFolders::TempPath() const { return GetTempPath(); }
+std::vector<std::string> TSystemFolders::TempCandidates() const { return GetTempCandidates(); }
 std::string TSystemFolders::WindowsDir() const { return "/usr/share"; }
 std::string TSystemFolders::SystemDir() const { return "/usr/lib"; }
 std::string TSystemFolders::ProgramFilesDir() const { return "/opt"; }

@@ -2,14 +2,22 @@
 // The system folders a stored file can be placed relative to. The storage
 // asks a provider, so tests can check its composition rules literally.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TFolderProvider {
 public:
   virtual ~TFolderProvider() = default;
   // The user's temporary folder, ending in '/'.
   virtual std::string TempPath() const = 0;
+  // The temporary folders to choose from when the first may be too small,
+  // best first, each ending in '/'.
+  virtual std::vector<std::string> TempCandidates() const { return {TempPath()}; }
+  // Bytes that we may still write on Folder's file system; none when that
+  // cannot be found out.
+  virtual std::optional<int64_t> FreeSpace(const std::string& Folder) const;
   // Counterparts of the Windows and system folders, without a trailing '/'.
   virtual std::string WindowsDir() const = 0;
   virtual std::string SystemDir() const = 0;
@@ -25,6 +33,7 @@ public:
 class TSystemFolders : public TFolderProvider {
 public:
   std::string TempPath() const override;
+  std::vector<std::string> TempCandidates() const override;
   std::string WindowsDir() const override;
   std::string SystemDir() const override;
   std::string ProgramFilesDir() const override;
@@ -33,7 +42,10 @@ public:
 
 const TFolderProvider& SystemFolders();
 
-// The temporary folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp, skipping
-// any that is missing or mounted noexec (libraries cannot be loaded from
-// there); always ends in '/'.
+// The temporary folders: $XDG_RUNTIME_DIR, $TMPDIR, /tmp, /var/tmp, then
+// the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), leaving out any
+// that is missing or mounted noexec (libraries cannot be loaded from
+// there); each ends in '/'.
+std::vector<std::string> GetTempCandidates();
+// The first of them (/tmp/ when there is none).
 std::string GetTempPath();

@@ -20,6 +20,16 @@ int32_t StoredDataSizeField(int64_t DataSize) {
   return static_cast<int32_t>(std::min<int64_t>(DataSize, INT32_MAX));
 }
 
+// Room asked for beyond the files' bytes: file system blocks and records.
+constexpr int64_t kSpaceSlack = 1 << 20;
+constexpr int64_t kSpacePerFile = 4096;
+
+std::string MiB(int64_t Bytes) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f MiB", static_cast<double>(Bytes) / (1 << 20));
+  return Text;
+}
+
 // Folders the storage creates hold files only this user should write.
 constexpr unsigned kFolderMode = 0700;
 
@@ -232,7 +242,7 @@ std::optional<std::string> TacFileStorage::ResolveExtractPath(const std::string&
     case tdCurrentDir:
     case tdNone: Base = ""; break;
     case tdWindowsDir: Base = FFolders->WindowsDir() + Sep; break;
-    case tdTempDir: Base = FFolders->TempPath(); break;
+    case tdTempDir: Base = FTempFolder.empty() ? FFolders->TempPath() : FTempFolder; break;
     case tdSystemDir: Base = FFolders->SystemDir() + Sep; break;
     case tdMediaDir: Base = FFolders->WindowsDir() + Sep + "MEDIA" + Sep; break;
     case tdCursorsDir: Base = FFolders->WindowsDir() + Sep + "CURSORS" + Sep; break;
@@ -275,6 +285,22 @@ void TacFileStorage::CheckStoredNames() const {
   }
 }
 
+std::string TacFileStorage::ChooseTempFolder() const {
+  int64_t Needed = kSpaceSlack;
+  for (const auto& File : FFiles) Needed += File->Size + kSpacePerFile;
+  std::string TooSmall;
+  const std::vector<std::string> Candidates = FFolders->TempCandidates();
+  for (const std::string& Candidate : Candidates) {
+    const std::optional<int64_t> Free = FFolders->FreeSpace(Candidate);
+    if (!Free || *Free >= Needed) return Candidate;
+    TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
+  }
+  if (Candidates.empty()) return FFolders->TempPath();
+  throw EFolderError("The installer needs " + MiB(Needed) +
+                     " for its files, but no temporary folder has that much room (" + TooSmall +
+                     "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
+}
+
 void TacFileStorage::CheckTargetFolder() const {
   // The temporary folder is shared with every user of the machine: files we
   // write there and load again must sit in a folder nobody else controls.
@@ -301,6 +327,8 @@ void TacFileStorage::Loaded() {
   TacComponent::Loaded();
   if (!FAutoExtract->Enabled) return;
   CheckStoredNames();
+  if (FAutoExtract->ExtractTo().PrivateRunFolder && FAutoExtract->ExtractTo().ToplevelDir == tdTempDir)
+    FTempFolder = ChooseTempFolder();
   CheckTargetFolder();
   if (FAutoExtract->ExtractTo().PrivateRunFolder && !FRunFolder) {
     const std::optional<std::string> Base = ResolveExtractPath("");

@@ -45,8 +45,9 @@ public:
   // Writes into a fresh folder of this run's own below the resolved folder,
   // held open while the storage lives, so that two programs started from
   // the same storage never share (or delete) each other's files, and
-  // nothing found there from before is ever used. Not part of the design
-  // data: only code chooses it.
+  // nothing found there from before is ever used. Below the temporary
+  // folder, the first temporary folder with room for every file is taken.
+  // Not part of the design data: only code chooses it.
   bool PrivateRunFolder = false;
 
   const std::string& Subdirectory() const { return FSubdirectory; }
@@ -148,6 +149,7 @@ public:
 private:
   bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
   void CheckStoredNames() const;
+  std::string ChooseTempFolder() const;
   void CheckTargetFolder() const;
   std::optional<std::string> TargetPath(const std::string& Name) const;
 
@@ -156,6 +158,8 @@ private:
   std::vector<std::string> FExtractedFiles;
   std::string FLastExtractError;
   std::unique_ptr<TPrivateFolder> FRunFolder;
+  // The temporary folder chosen for a run folder (empty: the provider's).
+  std::string FTempFolder;
   int32_t FCount = 0;
   int64_t FDataSize = 0;
   const TFolderProvider* FFolders;

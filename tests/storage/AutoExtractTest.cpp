@@ -7,6 +7,7 @@
 #include "storage/acFileStorage.h"
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,17 @@ namespace {
 class TFixedFolders : public TFolderProvider {
 public:
   std::string Temp = "/tmp/t/";
+  // When set: the temporary folders to choose from and their free bytes.
+  std::vector<std::string> Candidates;
+  std::map<std::string, int64_t> Free;
+  std::vector<std::string> TempCandidates() const override {
+    return Candidates.empty() ? std::vector<std::string>{Temp} : Candidates;
+  }
+  std::optional<int64_t> FreeSpace(const std::string& Folder) const override {
+    auto It = Free.find(Folder);
+    if (It == Free.end()) return std::nullopt;
+    return It->second;
+  }
   std::optional<std::string> Desktop = "/home/u/Desktop";
   std::string TempPath() const override { return Temp; }
   std::string WindowsDir() const override { return "/win"; }
@@ -397,6 +409,53 @@ TEST_F(TStorageFixture, AFailedWriteLeavesNothingAndSaysWhy) {
   const std::string Folder = Storage->ExtractFolderName();
   Storage.reset();
   EXPECT_FALSE(std::filesystem::exists(Folder));
+}
+
+}  // namespace
+
+namespace {
+
+// The run folder goes to the first temporary folder with room for every
+// stored file; when none has room, the start ends with the sizes and
+// nothing is written.
+TEST_F(TStorageFixture, TheRunFolderGoesWhereTheFilesFit) {
+  const std::string Runtime = Dir / "runtime/", Tmp = Dir / "tmp/", Cache = Dir / "cache/";
+  for (const std::string& F : {Runtime, Tmp, Cache}) ::mkdir(F.c_str(), 0700);
+  constexpr int64_t MiB = 1 << 20;
+  const struct {
+    const char* Fault;
+    std::map<std::string, int64_t> Free;
+    const char* Chosen;  // nullptr: none fits
+  } Cases[] = {
+      {"the first has room", {{Runtime, 100 * MiB}, {Tmp, 100 * MiB}}, "runtime/"},
+      {"a small runtime folder is passed over", {{Runtime, 2 * MiB}, {Tmp, 100 * MiB}}, "tmp/"},
+      {"free space that cannot be found out does not rule a folder out", {{Runtime, 1 * MiB}}, "tmp/"},
+      {"the cache folder is the last resort", {{Runtime, 1 * MiB}, {Tmp, 2 * MiB}, {Cache, 9 * MiB}}, "cache/"},
+      {"none has room", {{Runtime, 1 * MiB}, {Tmp, 2 * MiB}, {Cache, 3 * MiB}}, nullptr},
+  };
+  for (const auto& C : Cases) {
+    Folders.Candidates = {Runtime, Tmp, Cache};
+    Folders.Free = C.Free;
+    auto S = NewStorage(true);
+    S->Add(Make("release.rar", std::string(4 * MiB, 'r')));
+    if (!C.Chosen) {
+      try {
+        S->Loaded();
+        ADD_FAILURE() << C.Fault;
+      } catch (const EFolderError& E) {
+        EXPECT_NE(E.Message().find("needs 5.0 MiB"), std::string::npos) << E.Message();
+        EXPECT_NE(E.Message().find(Tmp + " has 2.0 MiB"), std::string::npos) << E.Message();
+      }
+      for (const std::string& F : {Runtime, Tmp, Cache}) EXPECT_TRUE(std::filesystem::is_empty(F)) << C.Fault;
+      continue;
+    }
+    S->Loaded();
+    const std::string Expected = Dir / (std::string(C.Chosen) + "Installer/");
+    EXPECT_EQ(S->ExtractFolderName().rfind(Expected, 0), 0u) << C.Fault << ": " << S->ExtractFolderName();
+    EXPECT_EQ(std::filesystem::file_size(S->ExtractFolder() + "release.rar"), uint64_t(4 * MiB)) << C.Fault;
+    S.reset();
+    std::filesystem::remove_all(Expected);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Start-up to the main window shown, against a minimal Qt window, in a
-# private X server. Median of several runs, in milliseconds. While the ACE
-# library is missing, the installation window reports so in a box at the
-# end of start-up, just before the main window shows: that box counts as
-# the end of start-up.
+# Start-up to the first window, in a private X server, in milliseconds
+# (medians), ours and the peer taken in turns within one loop so that both
+# see the same machine load:
+#   startup.window_shown_ms          the installer against a minimal Qt window;
+#   startup.1GiB_window_shown_ms     the installer carrying 1 GiB more of
+#                                    stored files against cp of the same
+#                                    bytes plus the minimal window's start;
+#   startup.1GiB_peak_rss_KiB        peak resident memory of that installer
+#                                    against the installer without the GiB.
+# Until the ACE library arrives, a box saying so ends start-up: the first
+# window either way.
 set -euo pipefail
 build=$1
 . "$(dirname "$0")/../../tests/e2e/xsession.sh"
@@ -11,22 +17,66 @@ work=$(mktemp -d)
 trap 'stop_x_session; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+export TMPDIR="$XDG_RUNTIME_DIR"
 start_x_session
 
-time_to_window() {  # program, window name pattern
+ours_window="^(Maltrev's Installer|Error)$"
+peer_window="Minimal Window"
+
+# Prints the milliseconds until a window named $2 shows; with $3, the peak
+# resident memory in KiB goes to that file.
+time_to_window() {
   local t0 t1 pid
   t0=$(date +%s%N)
-  "$1" >/dev/null 2>&1 &
+  if [ -n "${3:-}" ]; then
+    /usr/bin/time -f %M -o "$3" "$1" >/dev/null 2>&1 &
+  else
+    "$1" >/dev/null 2>&1 &
+  fi
   pid=$!
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
   t1=$(date +%s%N)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  pkill -TERM -P "$pid" 2>/dev/null || kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  echo $(((t1 - t0) / 1000000))
+}
+
+time_cp() {
+  local t0 t1
+  t0=$(date +%s%N)
+  cp "$1" "$XDG_RUNTIME_DIR/copy.bin"
+  t1=$(date +%s%N)
+  rm -f "$XDG_RUNTIME_DIR/copy.bin"
   echo $(((t1 - t0) / 1000000))
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
 runs=7
-ours=$(for _ in $(seq $runs); do time_to_window "$build/installer" "^(Maltrev's Installer|Error)$"; done | median)
-peer=$(for _ in $(seq $runs); do time_to_window "$build/bench_minimal_window" "Minimal Window"; done | median)
-printf 'startup.window_shown_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(awk -v a="$ours" -v b="$peer" 'BEGIN{printf "%.2f", a/b}')"
+: >"$work/ours" && : >"$work/peer"
+for _ in $(seq $runs); do
+  time_to_window "$build/installer" "$ours_window" >>"$work/ours"
+  time_to_window "$build/bench_minimal_window" "$peer_window" >>"$work/peer"
+done
+ours=$(median <"$work/ours")
+peer=$(median <"$work/peer")
+printf 'startup.window_shown_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
+
+head -c 1G /dev/urandom >"$work/release.bin"
+"$build/installer-files" add "$build/installer" "$work/release.bin" -o "$work/installer-1GiB"
+runs=5
+: >"$work/ours" && : >"$work/peer" && : >"$work/rss" && : >"$work/rss_base"
+for _ in $(seq $runs); do
+  time_to_window "$work/installer-1GiB" "$ours_window" "$work/rss.one" >>"$work/ours"
+  cat "$work/rss.one" >>"$work/rss"
+  echo $(($(time_cp "$work/release.bin") + $(time_to_window "$build/bench_minimal_window" "$peer_window"))) >>"$work/peer"
+  time_to_window "$build/installer" "$ours_window" "$work/rss.one" >/dev/null
+  cat "$work/rss.one" >>"$work/rss_base"
+done
+ours=$(median <"$work/ours")
+peer=$(median <"$work/peer")
+printf 'startup.1GiB_window_shown_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
+ours=$(sort -n "$work/rss" | tail -n 1)
+peer=$(sort -n "$work/rss_base" | tail -n 1)
+printf 'startup.1GiB_peak_rss_KiB\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"

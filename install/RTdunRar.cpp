@@ -1,17 +1,16 @@
 #include "install/RTdunRar.h"
 
 #include "platform/FileUtils.h"
+#include "platform/LibraryLoader.h"
 #include "platform/SysUtils.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <memory>
 
 namespace {
 
 // The library and the run are one per process.
 struct TUnrarLibrary {
-  void* Handle = nullptr;
   decltype(&RAROpenArchive) OpenArchive = nullptr;
   decltype(&RARCloseArchive) CloseArchive = nullptr;
   decltype(&RARReadHeader) ReadHeader = nullptr;
@@ -21,34 +20,25 @@ struct TUnrarLibrary {
   decltype(&RARSetPassword) SetPassword = nullptr;
 };
 
+TLibrary UnrarLibrary;
 TUnrarLibrary Library;
 void* ArchiveHandle = nullptr;
 TdRar* CurrentComponent = nullptr;
 bool RunInProgress = false;
 
-template <class T>
-bool Resolve(const char* Name, T& Slot) {
-  Slot = reinterpret_cast<T>(::dlsym(Library.Handle, Name));
-  return Slot != nullptr;
-}
-
 void UnloadUnrarLibrary() {
-  if (Library.Handle) ::dlclose(Library.Handle);
+  UnrarLibrary.Unload();
   Library = TUnrarLibrary{};
 }
 
 bool LoadUnrarLibrary(const std::string& Folder, const std::string& Name) {
-  if (Library.Handle) return true;
-  const std::string Path = ResolveFileNameCase(IncludeTrailingPathDelimiter(Folder) + (Name.empty() ? "unrar.dll" : Name));
-  Library.Handle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!Library.Handle) return false;
-  if (Resolve("RAROpenArchive", Library.OpenArchive) && Resolve("RARCloseArchive", Library.CloseArchive) &&
-      Resolve("RARReadHeader", Library.ReadHeader) && Resolve("RARProcessFile", Library.ProcessFile) &&
-      Resolve("RARSetProcessDataProc", Library.SetProcessDataProc) &&
-      Resolve("RARSetChangeVolProc", Library.SetChangeVolProc) && Resolve("RARSetPassword", Library.SetPassword))
-    return true;
-  UnloadUnrarLibrary();
-  return false;
+  TUnrarLibrary& L = Library;
+  return UnrarLibrary.Load(Folder, Name.empty() ? "unrar.dll" : Name,
+                           {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
+                            EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
+                            EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
+                            EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
+                            EntryPoint("RARSetPassword", L.SetPassword)});
 }
 
 void CloseRarArchive() {

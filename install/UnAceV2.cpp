@@ -1,31 +1,31 @@
 #include "install/UnAceV2.h"
 
-#include "platform/FileUtils.h"
-
-#include <dlfcn.h>
+#include "platform/LibraryLoader.h"
 
 namespace {
-void* LibraryHandle = nullptr;
-const char* const kEntryPoints[] = {"ACEInitDll", "ACEReadArchiveData", "ACEList", "ACETest", "ACEExtract"};
+TLibrary UnAceLibrary;
+// The library's entry points; the calls through them arrive with the decoder.
+struct TUnAceEntryPoints {
+  void* InitDll = nullptr;
+  void* ReadArchiveData = nullptr;
+  void* List = nullptr;
+  void* Test = nullptr;
+  void* Extract = nullptr;
+} EntryPoints;
 constexpr int32_t kNotReady = -1;
 }  // namespace
 
 bool LoadUnAceLibrary(const std::string& Folder) {
-  if (LibraryHandle) return true;
-  const std::string Path = ResolveFileNameCase(IncludeTrailingPathDelimiter(Folder) + "UnAceV2.Dll");
-  LibraryHandle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!LibraryHandle) return false;
-  for (const char* Name : kEntryPoints)
-    if (!::dlsym(LibraryHandle, Name)) {
-      UnloadUnAceLibrary();
-      return false;
-    }
-  return true;
+  TUnAceEntryPoints& E = EntryPoints;
+  return UnAceLibrary.Load(Folder, "UnAceV2.Dll",
+                           {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
+                            EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
+                            EntryPoint("ACEExtract", E.Extract)});
 }
 
 void UnloadUnAceLibrary() {
-  if (LibraryHandle) ::dlclose(LibraryHandle);
-  LibraryHandle = nullptr;
+  UnAceLibrary.Unload();
+  EntryPoints = TUnAceEntryPoints{};
 }
 
 int32_t InitUnAce() { return kNotReady; }

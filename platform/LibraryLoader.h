@@ -1,0 +1,39 @@
+#pragma once
+// Loading a run-time library by file name from a folder, and resolving its
+// entry points by name, all or nothing: a library that lacks any of them is
+// released again and counts as not loaded. Every binding loads through here.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TEntryPoint {
+  const char* Name;
+  std::function<void(void* Address)> Bind;
+};
+
+// An entry point that fills Slot, a function pointer of the binding.
+template <class F>
+TEntryPoint EntryPoint(const char* Name, F*& Slot) {
+  return {Name, [&Slot](void* Address) { Slot = reinterpret_cast<F*>(Address); }};
+}
+
+class TLibrary {
+public:
+  TLibrary() = default;
+  ~TLibrary() { Unload(); }
+  TLibrary(const TLibrary&) = delete;
+  TLibrary& operator=(const TLibrary&) = delete;
+
+  // Loads Folder + Name (the name found without regard to letter case, as
+  // every support file is) and binds every entry point. True when loaded
+  // now or before; false, with LastError() saying why, otherwise.
+  bool Load(const std::string& Folder, const std::string& Name, const std::vector<TEntryPoint>& EntryPoints);
+  void Unload();
+  bool Loaded() const { return FHandle != nullptr; }
+  const std::string& LastError() const { return FLastError; }
+
+private:
+  void* FHandle = nullptr;
+  std::string FLastError;
+};

@@ -18,6 +18,10 @@ bool AceStopRequested = false;
 
 namespace {
 
+// What the total gauge counts to when installer.ini gives a number of
+// volumes below zero: every archive has at least one.
+constexpr int32_t kFallbackVolumeCount = 1;
+
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
   L->SetName(Name);
@@ -111,8 +115,13 @@ void TfrmInstall::btnStartClick(TComponent*) {
     return;
   }
   dRar->TargetDirectory = TargetFolder;
-  totProgress->SetMaxValue(frmMain->Ini->ReadInteger("Genaral", "Disks", 0));
+  totProgress->SetMaxValue(ConfiguredVolumeCount());
   dRar->Extract();
+}
+
+int32_t TfrmInstall::ConfiguredVolumeCount() const {
+  const int32_t Disks = frmMain->Ini->ReadInteger("Genaral", "Disks", 0);
+  return Disks < totProgress->MinValue() ? kFallbackVolumeCount : Disks;
 }
 
 void TfrmInstall::btnCancelClick(TComponent*) {

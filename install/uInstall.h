@@ -44,6 +44,9 @@ public:
   bool Running() const { return FRunning; }
 
 private:
+  // "Disks" from installer.ini, or a sane count when it is below zero.
+  int32_t ConfiguredVolumeCount() const;
+
   bool FRunning = false;
 };
 

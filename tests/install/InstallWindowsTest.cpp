@@ -152,6 +152,23 @@ TEST_F(InstallWindows, ARarRunInstallsTheReleaseAndSaysSo) {
   EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), Messages);
 }
 
+// Disks is the total gauge's maximum; one below the gauge's minimum must not
+// stop the installation.
+TEST_F(InstallWindows, AnOutOfRangeDiskCountStillInstalls) {
+  PlaceRelease();
+  for (const char* Disks : {"-1", "$80000000", "0x80000000"}) {
+    std::string Ini = kIni;
+    Ini.replace(Ini.find("Disks=6"), 7, std::string("Disks=") + Disks);
+    WriteAll(Support + "installer.ini", Ini);
+    std::filesystem::remove_all(Target / "data.bin");
+    EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+              (std::vector<std::string>{"End of archive, All Done !"}))
+        << Disks;
+    EXPECT_EQ(std::filesystem::file_size(Target / "data.bin"), 200000u) << Disks;
+    EXPECT_EQ(frmInstall->totProgress->MaxValue(), 1) << Disks;
+  }
+}
+
 TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
   const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
   EXPECT_EQ(Messages, (std::vector<std::string>{"File open error", "Read error"}));

@@ -4,6 +4,7 @@
 #include "controls/MyButton.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
@@ -109,6 +110,8 @@ void TfrmInstall::btnStartClick(TComponent*) {
     ~TRunningFlag() { Flag = false; }
   } Reset{FRunning};
 
+  // The archive may have been placed after start, under any letter case.
+  dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   if (ArchiveType != "RAR") {
     const int32_t Result = AceExtractArchive(dRar->Archivefilename, TargetFolder, "", 0);
     MessageDlg(Result == 0 ? "Done extracting!" : "Aborting extraction!", TMsgDlgType::mtInformation, mbOK);

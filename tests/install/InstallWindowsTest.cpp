@@ -169,6 +169,25 @@ TEST_F(InstallWindows, AnOutOfRangeDiskCountStillInstalls) {
   }
 }
 
+// Like every support file, the archive is found whatever the letter case
+// of its name, also when it was placed after the window was created.
+TEST_F(InstallWindows, TheArchiveIsFoundWithoutRegardToLetterCase) {
+  std::string Ini = kIni;
+  Ini.replace(Ini.find("Demo Release.part1.rar"), 22, "Demo Release.rar");
+  WriteAll(Support + "installer.ini", Ini);
+  TfrmInstall* Old = frmInstall;
+  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
+  frmInstall = new TfrmInstall(nullptr);
+  frmInstall->TargetFolder = Target.Path;
+  rar4::write(Support + "DEMO release", {rar4::Entry::file("readme.txt", "read me")});
+  ASSERT_TRUE(std::filesystem::exists(Support + "DEMO release.rar"));
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+            (std::vector<std::string>{"End of archive, All Done !"}));
+  EXPECT_EQ(ReadAll(Target / "readme.txt"), "read me");
+  delete frmInstall;
+  frmInstall = Old;
+}
+
 TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
   const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
   EXPECT_EQ(Messages, (std::vector<std::string>{"File open error", "Read error"}));

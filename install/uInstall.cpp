@@ -105,10 +105,17 @@ void TfrmInstall::btnStartClick(TComponent*) {
   // a second press must not start a run inside the running one.
   if (FRunning) return;
   FRunning = true;
-  struct TRunningFlag {
-    bool& Flag;
-    ~TRunningFlag() { Flag = false; }
-  } Reset{FRunning};
+  // However the run ends, a close asked for meanwhile happens now.
+  struct TRunEnd {
+    TfrmInstall* Form;
+    ~TRunEnd() {
+      Form->FRunning = false;
+      if (Form->FCloseWhenStopped) {
+        Form->FCloseWhenStopped = false;
+        Form->Close();
+      }
+    }
+  } End{this};
 
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
@@ -128,12 +135,24 @@ int32_t TfrmInstall::ConfiguredVolumeCount() const {
 }
 
 void TfrmInstall::btnCancelClick(TComponent*) {
-  AceStopRequested = true;
-  dRar->Stop = true;
+  RequestStop();
   Close();
 }
 
-void TfrmInstall::FormClose(TComponent*, TCloseAction&) {}
+void TfrmInstall::RequestStop() {
+  AceStopRequested = true;
+  dRar->Stop = true;
+}
+
+void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {
+  // The run is still inside Start!'s handler: hiding the window now would
+  // let the main window take input under it. It is stopped as Cancel stops
+  // it, and the window closes when the run has returned.
+  if (!FRunning) return;
+  RequestStop();
+  FCloseWhenStopped = true;
+  Action = caNone;
+}
 
 void TfrmInstall::FormDestroy(TComponent*) { UnloadUnAceLibrary(); }
 

@@ -18,6 +18,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,6 +231,50 @@ TEST_F(InstallWindows, CancelInTheModalWindowEndsItOnceTheRunHasStopped) {
   EXPECT_EQ(Result, mrCancel);
   EXPECT_FALSE(frmInstall->Running());
   EXPECT_FALSE(frmInstall->isVisible());
+}
+
+// Closing the window while Start!'s handler still runs would unblock the
+// main window under a run that goes on: the window stays up, modal, until
+// the run has stopped, however it is asked to close.
+TEST_F(InstallWindows, TheWindowStaysUpUntilACancelledRunHasStopped) {
+  PlaceRelease();
+  frmMain->Show();
+  bool MainClicked = false;
+  frmMain->btnInstall->OnClick = [&](TComponent*) { MainClicked = true; };
+  const struct { const char* Fault; std::function<void()> Close; } Cases[] = {
+      {"Cancel hides the window at once", [] { frmInstall->btnCancelClick(frmInstall->btnCancel); }},
+      {"the close box hides the window at once", [] { frmInstall->Close(); }},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Target / "data.bin");
+    bool Asked = false;
+    int StoppingChecks = 0;
+    frmInstall->dRar->OnExtracting = [&](TComponent*, TRARHeaderData) {
+      if (!Asked) {
+        Asked = true;
+        QTimer::singleShot(0, C.Close);
+      }
+    };
+    const TFileExtracted Extracted = frmInstall->dRar->OnExtract;
+    frmInstall->dRar->OnExtract = [&](TComponent* S, TRARHeaderData H, bool R) {
+      Extracted(S, H, R);  // lets the close request in
+      if (!Asked) return;
+      ++StoppingChecks;
+      EXPECT_TRUE(frmInstall->isVisible()) << C.Fault;
+      EXPECT_EQ(QApplication::activeModalWidget(), frmInstall) << C.Fault;
+      // Through the window system, where modality blocks input.
+      QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {}, frmMain->btnInstall->geometry().center());
+      EXPECT_FALSE(MainClicked) << C.Fault;
+    };
+    QTimer::singleShot(0, [] { frmInstall->btnStartClick(frmInstall->btnStart); });
+    TModalResult Result = mrNone;
+    EXPECT_TRUE(MessagesDuring([&] { Result = frmInstall->ShowModal(); }).empty()) << C.Fault;
+    EXPECT_EQ(Result, mrCancel) << C.Fault;
+    EXPECT_EQ(StoppingChecks, 1) << C.Fault;
+    EXPECT_FALSE(frmInstall->isVisible()) << C.Fault;
+    EXPECT_FALSE(std::filesystem::exists(Target / "data.bin")) << C.Fault;
+    frmInstall->dRar->OnExtract = Extracted;
+  }
 }
 
 TEST_F(InstallWindows, StartDuringARunDoesNotStartAnother) {

@@ -15,6 +15,7 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   SetCaption("");
   resize(315, 238);
   Position = poDesktopCenter;
+  SetPopupParent(frmMain);
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
 

@@ -42,6 +42,7 @@ TfrmInstall::TfrmInstall(TComponent* AOwner) : TSkinForm(AOwner) {
   SetCaption("frmInstall");
   resize(381, 247);
   Position = poDesktopCenter;
+  SetPopupParent(frmMain);
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
   OnClose = [this](TComponent* Sender, TCloseAction& Action) { FormClose(Sender, Action); };

@@ -11,8 +11,10 @@ TApplication& Application() {
 }
 
 void TApplication::SetTitle(const std::string& Value) {
+  // Not Qt's display name: Qt would add that to every title it hands the
+  // window system ("Error — Maltrev's Installer"), and the boxes and
+  // windows carry exactly their own captions.
   FTitle = Value;
-  QApplication::setApplicationDisplayName(QString::fromStdString(Value));
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form) {

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {}
 
@@ -31,7 +32,21 @@ void TForm::FinishCreate(TDesignData* Data) {
   AfterCreate();
 }
 
+void TForm::SetPopupParent(TForm* Value) {
+  FPopupParent = Value;
+  // X11 only passes the tie on for dialog windows (WM_TRANSIENT_FOR); the
+  // window keeps its other flags, a missing frame among them.
+  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+}
+
 void TForm::Show() {
+  if (FPopupParent) {
+    // The native windows exist only once asked for; both are needed to tie
+    // them, and the tie is made afresh in case Qt recreated either.
+    FPopupParent->winId();
+    winId();
+    windowHandle()->setTransientParent(FPopupParent->windowHandle());
+  }
   if (Position == poDesktopCenter && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
       move(Screen->availableGeometry().center() - rect().center());

@@ -38,6 +38,15 @@ struct MainWindow : ::testing::Test {
   }
 };
 
+// Qt adds its display name to every title it hands the window system
+// ("Error — Maltrev's Installer"); boxes and windows carry exactly their
+// captions, so the application title must not become that name.
+TEST(ApplicationTitle, IsNotAddedToWindowTitles) {
+  Application().SetTitle("Maltrev's Installer");
+  EXPECT_EQ(Application().Title(), "Maltrev's Installer");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+}
+
 TEST(UnscrambleText, TurnsEveryCodeBackByOne) {
   TScratchDir Runtime;
   ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);

@@ -14,6 +14,7 @@ start_private_session
 pid=$!
 dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
+expect_title "$wid" "Maltrev's Installer"
 expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
 actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$actual" = "$expected" ] || fail "support folder holds '$actual'"

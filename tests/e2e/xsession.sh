@@ -54,11 +54,25 @@ wait_for_exit() {
 # that it cannot load it; answer that box.
 dismiss_ace_box() {
   local id
-  id=$(wait_for_window "^Error$") || return 1
+  id=$(wait_for_window "^Error") || return 1
+  expect_title "$id" "Error"
   xdotool windowactivate --sync "$id" key --clearmodifiers Return
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The title the window manager shows for window $1 (UTF-8, as given).
+window_title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# The window that window $1 is transient for, as 0x..., or nothing.
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
+
+# Fails unless window $1 is titled exactly $2.
+expect_title() {
+  local title
+  title=$(window_title "$1")
+  [ "$title" = "$2" ] || fail "window $1 is titled '$title', not '$2'"
+}
 
 # Sets work (a scratch folder), XDG_RUNTIME_DIR and support, starts the X
 # session, and cleans all of it up on exit.

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -301,6 +302,27 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;
+}
+
+// The window manager keeps the steps above the main window and gives them
+// one task-bar entry with it.
+TEST_F(InstallWindows, TheStepsBelongToTheMainWindow) {
+  frmMain->Show();
+  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, ""}, {frmInstall, "frmInstall"}};
+  for (const auto& C : Cases) {
+    QWindow* Parent = nullptr;
+    QString Title = "not shown";
+    QTimer::singleShot(0, [&] {
+      // X11 writes the tie for dialog windows only.
+      EXPECT_EQ(C.Step->windowHandle()->type(), Qt::Dialog) << C.Title;
+      Parent = C.Step->windowHandle()->transientParent();
+      Title = C.Step->windowHandle()->title();
+      C.Step->Close();
+    });
+    EXPECT_EQ(C.Step->ShowModal(), mrCancel) << C.Title;
+    EXPECT_EQ(Parent, frmMain->windowHandle()) << C.Title;
+    EXPECT_EQ(Title.toStdString(), C.Title);
+  }
 }
 
 // The chooser: Select hands the folder over; Create asks for a name.

@@ -94,10 +94,11 @@ void TfrmInstall::FormCreate(TComponent*) {
 }
 
 void TfrmInstall::LoadSkin() {
-  const TIniFile& Ini = *frmMain->Ini;
-  imgBack->SetPicture(frmMain->imgBack->Picture().copy());
-  DressButton(btnCancel, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "CancelTop", "CancelLeft");
-  DressButton(btnStart, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "StartTop", "StartLeft");
+  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+    const TIniFile& Ini = *frmMain->Ini;
+    PlaceButton(btnCancel, Ini, "SkinInstall", "CancelTop", "CancelLeft");
+    PlaceButton(btnStart, Ini, "SkinInstall", "StartTop", "StartLeft");
+  }
   ApplyShape();
 }
 

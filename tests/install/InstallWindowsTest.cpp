@@ -37,21 +37,6 @@ const char kIni[] =
     "[SkinDir]\r\nOkTop=8\r\nOkLeft=200\r\ncancelTop=128\r\ncancelLeft=200\r\ncreateTop=68\r\ncreateLeft=200\r\n"
     "[SkinInstall]\r\nStartTop=145\r\nStartLeft=8\r\nCancelTop=145\r\nCancelLeft=208\r\n";
 
-// Collects the texts of the plain message boxes shown while Action runs.
-std::vector<std::string> MessagesDuring(const std::function<void()>& Action) {
-  std::vector<std::string> Texts;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      Texts.push_back(Box->text().toStdString());
-      Box->accept();
-    }
-  });
-  Poll.start(5);
-  Action();
-  return Texts;
-}
-
 struct InstallWindows : ::testing::Test {
   TScratchDir Runtime;
   TScratchDir Target;

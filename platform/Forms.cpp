@@ -57,15 +57,19 @@ void TForm::Show() {
 
 TModalResult TForm::ShowModal() {
   if (FModalLoop) return mrNone;  // already showing modally
+  if (Application().Terminated()) return mrCancel;
   FModalResult = mrNone;
   setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop Loop;
   FModalLoop = &Loop;
+  Application().BeginModal();
   if (FModalResult == mrNone) Loop.exec(QEventLoop::DialogExec);
   FModalLoop = nullptr;
   hide();
   setWindowModality(Qt::NonModal);
+  if (FModalResult == mrNone) FModalResult = mrCancel;  // the program is ending
+  Application().EndModal();
   return FModalResult;
 }
 

@@ -147,12 +147,7 @@ TEST_F(MainWindow, ASkinThatCannotBeLoadedLeavesUsableUnskinnedWindows) {
     QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {}, frmMain->btnExit->geometry().center());
     EXPECT_FALSE(frmMain->isVisible());
 
-    delete frmInstall;
-    delete frmChooseDir;
-    delete frmMain;
-    frmInstall = nullptr;
-    frmChooseDir = nullptr;
-    frmMain = nullptr;
+    DeleteInstallerWindows();
     EXPECT_TRUE(std::filesystem::is_empty(Support));
   }
 }

@@ -51,14 +51,6 @@ start_installer() {
   main=$(wait_for_window "Maltrev's Installer")
   eval "$(xdotool getwindowgeometry --shell "$main")"
 }
-click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
-wait_for_windows() {
-  for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l)" -ge "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "expected $1 windows"
-}
 
 start_installer
 kill -s TERM "$pid"
@@ -66,8 +58,7 @@ expect_clean_end "$pid" TERM
 echo "SIGTERM with the main window up: ok"
 
 start_installer
-click 265 51                         # Install: the chooser, modal
-wait_for_windows 2
+open_chooser
 kill -s INT "$pid"
 expect_clean_end "$pid" INT
 echo "SIGINT with the folder chooser open: ok"
@@ -80,19 +71,8 @@ mkdir "$work/release"
 "$rar4gen" "$work/release/Demo Release" 'file:a.txt=first' gen:big.bin=256M:3 'file:z.txt=last' >/dev/null
 start_installer
 mv "$work/release/Demo Release.rar" "$(support_folder)/Demo Release.part1.rar"
-click 265 51                         # Install
-wait_for_windows 2
-click 253 94                         # Create
-dialog=$(wait_for_window "Create Directory")
-xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
-xdotool type --delay 5 "$target"
-xdotool key --clearmodifiers Return
-for _ in $(seq 50); do [ -d "$target" ] && break; sleep 0.1; done
-[ -d "$target" ] || fail "Create did not make $target"
-sleep 0.3
-click 253 34                         # Select
-wait_for_windows 2
-sleep 0.3
+open_chooser
+create_and_select_folder "$target"
 # The watcher spins rather than sleeps: the large entry takes a fraction of
 # a second to write.
 ( deadline=$((SECONDS + 60)); until [ -e "$target/a.txt" ] || [ $SECONDS -gt $deadline ]; do :; done

@@ -61,6 +61,38 @@ dismiss_ace_box() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Clicks point ($1, $2) of the main window, which stands at (X, Y).
+click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+
+visible_windows() { xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l; }
+wait_for_windows() {
+  for _ in $(seq 100); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "expected $1 windows"
+}
+
+# Install: the folder chooser opens over the main window.
+open_chooser() {
+  click 265 51
+  wait_for_windows 2
+}
+
+# In the open folder chooser: Create makes folder $1, which becomes the
+# tree's root, and Select takes it; the installation window opens.
+create_and_select_folder() {
+  local dialog
+  click 253 94
+  dialog=$(wait_for_window "Create Directory")
+  xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key --clearmodifiers Return
+  for _ in $(seq 50); do [ -d "$1" ] && break; sleep 0.1; done
+  [ -d "$1" ] || fail "Create did not make $1"
+  sleep 0.3
+  click 253 34
+  wait_for_windows 2
+  sleep 0.3
+}
+
 # The title the window manager shows for window $1 (UTF-8, as given).
 window_title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 

@@ -57,14 +57,7 @@ struct InstallWindows : ::testing::Test {
     EXPECT_EQ(AceText, "Unable to load unace2.dll!");
     frmInstall->TargetFolder = Target.Path;
   }
-  void TearDown() override {
-    delete frmInstall;
-    delete frmChooseDir;
-    delete frmMain;
-    frmInstall = nullptr;
-    frmChooseDir = nullptr;
-    frmMain = nullptr;
-  }
+  void TearDown() override { DeleteInstallerWindows(); }
   // A six-volume release in the support folder, as installer.ini names it.
   void PlaceRelease() {
     rar4::Options O;

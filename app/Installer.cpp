@@ -8,6 +8,7 @@
 #include "platform/DesignData.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Payload.h"
+#include "platform/Signals.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
@@ -15,6 +16,20 @@
 #include <cstdio>
 
 namespace {
+
+// A program ended by a signal exits with 128 + the signal's number, as the
+// shell reports one that the signal killed.
+constexpr int kSignalExitBase = 128;
+
+// SIGTERM, SIGINT and SIGHUP end the installer as closing it does: a run in
+// progress stops as Cancel stops it, the windows close and are destroyed,
+// and the support files are removed.
+void EndOnSignal(int Signal) {
+  Application().Invoke([Signal] {
+    if (frmInstall) frmInstall->RequestStop();
+    Application().Shutdown(kSignalExitBase + Signal);
+  });
+}
 
 int Fail(const std::string& Message) {
   std::fprintf(stderr, "%s\n", Message.c_str());
@@ -31,6 +46,11 @@ int main(int argc, char** argv) {
   QApplication QtApp(argc, argv);
   InstallGuiMessageBoxes();
   Application().SetTitle("Maltrev's Installer");
+  try {
+    WatchTerminationSignals(EndOnSignal);
+  } catch (const Exception& E) {
+    return Fail(E.Message());
+  }
 
   // The whole block is checked before anything is written to disk.
   TDesignData Design;

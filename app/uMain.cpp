@@ -93,12 +93,26 @@ std::string TfrmMain::UnscrambleText(const std::string& Text) const {
 QImage TfrmMain::LoadJpegBitmap(const std::string& FileName) const { return ::LoadJpegBitmap(FileName); }
 
 void TfrmMain::LoadSkin() {
-  const QImage Picture =
-      LoadJpegBitmap(ResolveFileNameCase(SupportDir + Ini->ReadString("SkinMain", "Back", "")));
-  imgBack->SetPicture(Picture);
-  btnInstall->SetTop(Ini->ReadInteger("SkinMain", "InstallTop", 0));
-  btnInstall->SetLeft(Ini->ReadInteger("SkinMain", "InstallLeft", 0));
-  DressButton(btnNFO, btnInstall->Bitmap(), *Ini, "SkinMain", "NFOTop", "NFOLeft");
-  DressButton(btnExit, btnInstall->Bitmap(), *Ini, "SkinMain", "ExitTop", "ExitLeft");
+  // The faces first: a window whose picture cannot be loaded stays a plain
+  // rectangle with its design layout, and its buttons must still show.
+  SetButtonFaces(btnInstall->Bitmap());
+  try {
+    imgBack->SetPicture(LoadJpegBitmap(SkinPicturePath()));
+  } catch (const Exception& E) {
+    throw Exception(E.Message() + " The installer goes on without its skin.");
+  }
+  PlaceButton(btnInstall, *Ini, "SkinMain", "InstallTop", "InstallLeft");
+  PlaceButton(btnNFO, *Ini, "SkinMain", "NFOTop", "NFOLeft");
+  PlaceButton(btnExit, *Ini, "SkinMain", "ExitTop", "ExitLeft");
   ApplyShape();
+}
+
+std::string TfrmMain::SkinPicturePath() const {
+  // Without a name the path would be the support folder itself, which
+  // reads as "Is a directory".
+  const std::string Name = Ini->ReadString("SkinMain", "Back", "");
+  if (Name.empty())
+    throw Exception("installer.ini does not name the skin picture: the setting \"Back\" in section [SkinMain] "
+                    "is missing or empty.");
+  return ResolveFileNameCase(SupportDir + Name);
 }

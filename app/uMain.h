@@ -39,6 +39,10 @@ public:
   std::string UnscrambleText(const std::string& Text) const;
   void LoadSkin();
   QImage LoadJpegBitmap(const std::string& FileName) const;
+
+private:
+  // The skin picture installer.ini names, in the support folder.
+  std::string SkinPicturePath() const;
 };
 
 extern TfrmMain* frmMain;

@@ -67,17 +67,33 @@ void TSkinForm::SetButtonFonts() {
     }
 }
 
-void TSkinForm::DressButton(TMyButton* Button, const QImage& Face, const TIniFile& Ini, const char* Section,
-                            const char* TopKey, const char* LeftKey) {
-  Button->SetBitmap(Face.copy());
+void TSkinForm::SetButtonFaces(const QImage& Face) {
+  for (TComponent* C : Components())
+    if (auto* Button = dynamic_cast<TMyButton*>(C)) Button->SetBitmap(Face.copy());
+}
+
+void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const char* Section, const char* TopKey,
+                            const char* LeftKey) {
   Button->SetTop(Ini.ReadInteger(Section, TopKey, 0));
   Button->SetLeft(Ini.ReadInteger(Section, LeftKey, 0));
+}
+
+bool TSkinForm::CopySkin(const QImage& Picture, const QImage& Face) {
+  SetButtonFaces(Face);
+  imgBack->SetPicture(Picture.copy());
+  return !Picture.isNull();
 }
 
 QRegion TSkinForm::CreateShapeRegion(QImage& Bitmap) { return CreateKeyColourRegion(Bitmap); }
 
 void TSkinForm::ApplyShape() {
   QImage Bitmap = imgBack->Picture();
+  if (Bitmap.isNull()) {
+    // Sized and shaped after no picture the window would vanish, and with
+    // it every way to use or quit the installer.
+    clearMask();
+    return;
+  }
   const QImage::Format Before = Bitmap.format();
   const QRegion Shape = CreateShapeRegion(Bitmap);
   // The picture stays the 24-bit bitmap the shape was built from.

@@ -25,7 +25,9 @@ public:
 
   // Sizes the window to imgBack's picture and gives it the picture's shape.
   // May be called any number of times; it always works from the current
-  // picture.
+  // picture. Without a picture (the skin could not be loaded) the window
+  // keeps its design size as a plain rectangle, so it can still be seen
+  // and used.
   void ApplyShape();
   // The bitmap's pixels less those of its top-left colour; converts the
   // bitmap to 24 bits in place.
@@ -40,9 +42,15 @@ protected:
   TMyScroller* CreateScrollingText(const std::string& Line);
   // Every button of the window in Times New Roman, 18 points.
   void SetButtonFonts();
-  // A copy of Face, and the position the skin section gives.
-  static void DressButton(TMyButton* Button, const QImage& Face, const TIniFile& Ini, const char* Section,
-                          const char* TopKey, const char* LeftKey);
+  // A copy of Face on every button of the window.
+  void SetButtonFaces(const QImage& Face);
+  // The position the skin section gives.
+  static void PlaceButton(TMyButton* Button, const TIniFile& Ini, const char* Section, const char* TopKey,
+                          const char* LeftKey);
+  // Dresses a window in the main window's skin: a copy of its picture, and
+  // its button face on every button. False when the main window has no
+  // picture: this window then keeps its design layout, unskinned.
+  bool CopySkin(const QImage& Picture, const QImage& Face);
 
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;

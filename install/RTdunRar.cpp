@@ -4,6 +4,7 @@
 #include "platform/LibraryLoader.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -47,6 +48,21 @@ void CloseRarArchive() {
 }
 
 bool IsFolder(const TRARHeaderData& H) { return (H.Flags & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY; }
+
+// Archives made on Windows store a backslash between folder names, others
+// a slash, and a list of wanted names may be written either way: names are
+// compared with every separator as '/'.
+std::string WithSlashes(std::string Name) {
+  std::replace(Name.begin(), Name.end(), '\\', PathDelim);
+  return Name;
+}
+
+TStringList WantedNames(const TStringList& FilesToProcess) {
+  TStringList Wanted;
+  Wanted.Sorted = true;
+  for (int I = 0; I < FilesToProcess.Count(); ++I) Wanted.Add(WithSlashes(FilesToProcess[I]));
+  return Wanted;
+}
 
 }  // namespace
 
@@ -132,6 +148,7 @@ int32_t TdRar::Run() {
 
   TRARHeaderData Header{};
   std::string Password;
+  const TStringList Wanted = WantedNames(FFilesToProcess);
   for (;;) {
     const int HeaderResult = Library.ReadHeader(ArchiveHandle, &Header);
     RethrowPendingError();
@@ -148,7 +165,7 @@ int32_t TdRar::Run() {
     FRunningPosition = 0;
 
     int Result;
-    if (!FFilesToProcess.Empty() && FFilesToProcess.IndexOf(EntryName) < 0) {
+    if (!Wanted.Empty() && Wanted.IndexOf(WithSlashes(EntryName)) < 0) {
       Result = Library.ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr);
       RethrowPendingError();
     } else {

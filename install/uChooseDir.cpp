@@ -15,6 +15,7 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   SetCaption("");
   resize(315, 238);
   Position = poDesktopCenter;
+  SetPopupParent(frmMain);
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
 
@@ -39,11 +40,12 @@ void TfrmChooseDir::FormCreate(TComponent*) { LoadSkin(); }
 
 void TfrmChooseDir::LoadSkin() {
   SetButtonFonts();
-  imgBack->SetPicture(frmMain->imgBack->Picture().copy());
-  const QImage& Face = frmMain->btnInstall->Bitmap();
-  DressButton(btnOk, Face, *frmMain->Ini, "SkinDir", "OkTop", "OkLeft");
-  DressButton(btnCancel, Face, *frmMain->Ini, "SkinDir", "CancelTop", "CancelLeft");
-  DressButton(btnCreateDir, Face, *frmMain->Ini, "SkinDir", "CreateTop", "CreateLeft");
+  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+    const TIniFile& Ini = *frmMain->Ini;
+    PlaceButton(btnOk, Ini, "SkinDir", "OkTop", "OkLeft");
+    PlaceButton(btnCancel, Ini, "SkinDir", "CancelTop", "CancelLeft");
+    PlaceButton(btnCreateDir, Ini, "SkinDir", "CreateTop", "CreateLeft");
+  }
   ApplyShape();
 }
 

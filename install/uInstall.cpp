@@ -4,6 +4,7 @@
 #include "controls/MyButton.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
@@ -17,6 +18,10 @@ TfrmInstall* frmInstall = nullptr;
 bool AceStopRequested = false;
 
 namespace {
+
+// What the total gauge counts to when installer.ini gives a number of
+// volumes below zero: every archive has at least one.
+constexpr int32_t kFallbackVolumeCount = 1;
 
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
@@ -37,6 +42,7 @@ TfrmInstall::TfrmInstall(TComponent* AOwner) : TSkinForm(AOwner) {
   SetCaption("frmInstall");
   resize(381, 247);
   Position = poDesktopCenter;
+  SetPopupParent(frmMain);
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
   OnClose = [this](TComponent* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
@@ -88,10 +94,11 @@ void TfrmInstall::FormCreate(TComponent*) {
 }
 
 void TfrmInstall::LoadSkin() {
-  const TIniFile& Ini = *frmMain->Ini;
-  imgBack->SetPicture(frmMain->imgBack->Picture().copy());
-  DressButton(btnCancel, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "CancelTop", "CancelLeft");
-  DressButton(btnStart, frmMain->btnInstall->Bitmap(), Ini, "SkinInstall", "StartTop", "StartLeft");
+  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+    const TIniFile& Ini = *frmMain->Ini;
+    PlaceButton(btnCancel, Ini, "SkinInstall", "CancelTop", "CancelLeft");
+    PlaceButton(btnStart, Ini, "SkinInstall", "StartTop", "StartLeft");
+  }
   ApplyShape();
 }
 
@@ -100,28 +107,54 @@ void TfrmInstall::btnStartClick(TComponent*) {
   // a second press must not start a run inside the running one.
   if (FRunning) return;
   FRunning = true;
-  struct TRunningFlag {
-    bool& Flag;
-    ~TRunningFlag() { Flag = false; }
-  } Reset{FRunning};
+  // However the run ends, a close asked for meanwhile happens now.
+  struct TRunEnd {
+    TfrmInstall* Form;
+    ~TRunEnd() {
+      Form->FRunning = false;
+      if (Form->FCloseWhenStopped) {
+        Form->FCloseWhenStopped = false;
+        Form->Close();
+      }
+    }
+  } End{this};
 
+  // The archive may have been placed after start, under any letter case.
+  dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   if (ArchiveType != "RAR") {
     const int32_t Result = AceExtractArchive(dRar->Archivefilename, TargetFolder, "", 0);
     MessageDlg(Result == 0 ? "Done extracting!" : "Aborting extraction!", TMsgDlgType::mtInformation, mbOK);
     return;
   }
   dRar->TargetDirectory = TargetFolder;
-  totProgress->SetMaxValue(frmMain->Ini->ReadInteger("Genaral", "Disks", 0));
+  totProgress->SetMaxValue(ConfiguredVolumeCount());
   dRar->Extract();
 }
 
+int32_t TfrmInstall::ConfiguredVolumeCount() const {
+  const int32_t Disks = frmMain->Ini->ReadInteger("Genaral", "Disks", 0);
+  return Disks < totProgress->MinValue() ? kFallbackVolumeCount : Disks;
+}
+
 void TfrmInstall::btnCancelClick(TComponent*) {
-  AceStopRequested = true;
-  dRar->Stop = true;
+  RequestStop();
   Close();
 }
 
-void TfrmInstall::FormClose(TComponent*, TCloseAction&) {}
+void TfrmInstall::RequestStop() {
+  AceStopRequested = true;
+  dRar->Stop = true;
+}
+
+void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {
+  // The run is still inside Start!'s handler: hiding the window now would
+  // let the main window take input under it. It is stopped as Cancel stops
+  // it, and the window closes when the run has returned.
+  if (!FRunning) return;
+  RequestStop();
+  FCloseWhenStopped = true;
+  Action = caNone;
+}
 
 void TfrmInstall::FormDestroy(TComponent*) { UnloadUnAceLibrary(); }
 

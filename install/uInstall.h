@@ -42,9 +42,15 @@ public:
   int32_t dRarVolumeChange(TComponent* Sender, char* ArcName, int32_t Mode);
 
   bool Running() const { return FRunning; }
+  // Asks a run in progress to end after its current entry, as Cancel does.
+  void RequestStop();
 
 private:
+  // "Disks" from installer.ini, or a sane count when it is below zero.
+  int32_t ConfiguredVolumeCount() const;
+
   bool FRunning = false;
+  bool FCloseWhenStopped = false;
 };
 
 extern TfrmInstall* frmInstall;

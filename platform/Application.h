@@ -28,10 +28,21 @@ public:
     return Raw;
   }
 
-  // Shows the main window and runs the message loop until it closes.
+  // Shows the main window and runs the message loop until it closes;
+  // returns the exit code (0, or what Shutdown was given).
   int Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
+  // Ends the program from wherever it is, as closing the main window does:
+  // open boxes and modal windows are closed and no new one is shown, the
+  // main window closes once no modal window is left (its close handler
+  // runs), and Run returns ExitCode. Asked during start-up, Run returns at
+  // once. Only the first request counts.
+  void Shutdown(int ExitCode);
+  // Kept by the modal loops of the windows, so that a shutdown closes the
+  // main window only once the last of them has returned.
+  void BeginModal() { ++FModalLevel; }
+  void EndModal();
   void ProcessMessages();
   // Destroys the windows, last created first, so the main window goes last.
   void DestroyForms();
@@ -43,8 +54,14 @@ public:
 private:
   std::string FTitle;
   TForm* FMainForm = nullptr;
+  void CloseModalWindows();
+  void CloseMainForm();
+
   std::vector<std::unique_ptr<TForm>> FForms;
   bool FTerminated = false;
+  bool FRunning = false;  // inside Run's message loop
+  int FExitCode = 0;
+  int FModalLevel = 0;
 };
 
 TApplication& Application();

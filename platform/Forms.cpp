@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {}
 
@@ -31,7 +32,21 @@ void TForm::FinishCreate(TDesignData* Data) {
   AfterCreate();
 }
 
+void TForm::SetPopupParent(TForm* Value) {
+  FPopupParent = Value;
+  // X11 only passes the tie on for dialog windows (WM_TRANSIENT_FOR); the
+  // window keeps its other flags, a missing frame among them.
+  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+}
+
 void TForm::Show() {
+  if (FPopupParent) {
+    // The native windows exist only once asked for; both are needed to tie
+    // them, and the tie is made afresh in case Qt recreated either.
+    FPopupParent->winId();
+    winId();
+    windowHandle()->setTransientParent(FPopupParent->windowHandle());
+  }
   if (Position == poDesktopCenter && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
       move(Screen->availableGeometry().center() - rect().center());
@@ -42,15 +57,19 @@ void TForm::Show() {
 
 TModalResult TForm::ShowModal() {
   if (FModalLoop) return mrNone;  // already showing modally
+  if (Application().Terminated()) return mrCancel;
   FModalResult = mrNone;
   setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop Loop;
   FModalLoop = &Loop;
+  Application().BeginModal();
   if (FModalResult == mrNone) Loop.exec(QEventLoop::DialogExec);
   FModalLoop = nullptr;
   hide();
   setWindowModality(Qt::NonModal);
+  if (FModalResult == mrNone) FModalResult = mrCancel;  // the program is ending
+  Application().EndModal();
   return FModalResult;
 }
 

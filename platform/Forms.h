@@ -48,6 +48,11 @@ public:
   void Show();
   void Close() { QWidget::close(); }
 
+  // The window this one belongs to: the window manager keeps it above that
+  // window and gives the two one task-bar entry.
+  TForm* PopupParent() const { return FPopupParent; }
+  void SetPopupParent(TForm* Value);
+
 protected:
   void FinishCreate(TDesignData* Data);
   // Runs after the create handler, at the end of the construction.
@@ -58,4 +63,5 @@ private:
   std::string FCaption;
   TModalResult FModalResult = mrNone;
   QPointer<QEventLoop> FModalLoop;
+  QPointer<TForm> FPopupParent;
 };

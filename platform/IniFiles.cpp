@@ -62,8 +62,9 @@ int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ide
   return TryStrToInt(ReadString(Section, Ident, "")).value_or(Default);
 }
 
-std::optional<int32_t> TryStrToInt(const std::string& Text) {
-  const std::string S = Trim(Text);
+std::optional<int32_t> TryStrToInt(const std::string& S) {
+  // No trimming here: the reader has already dropped the blanks around an
+  // unquoted value, and blanks inside quotes are part of the value.
   size_t I = 0;
   bool Negative = false;
   if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';

@@ -25,5 +25,6 @@ private:
 };
 
 // Decimal with an optional sign, or hexadecimal after "$" or "0x"; anything
-// else (empty, stray letters, out of the signed 32-bit range) is no number.
+// else (empty, stray letters or blanks, out of the signed 32-bit range) is
+// no number.
 std::optional<int32_t> TryStrToInt(const std::string& Text);

@@ -33,6 +33,8 @@ std::string CaptionOf(TMsgDlgType Type) {
 
 TModalResult RunBox(QMessageBox::Icon Icon, const std::string& Caption, const std::string& Text,
                     TMsgDlgButtons Buttons) {
+  // The program is ending: nobody is left to answer.
+  if (Application().Terminated()) return mrCancel;
   QMessageBox Box(Icon, Q(Caption), Q(Text));
   struct Pair { TMsgDlgBtn Btn; QMessageBox::StandardButton Std; TModalResult Result; };
   const Pair Pairs[] = {{mbYes, QMessageBox::Yes, mrYes},
@@ -62,6 +64,7 @@ void ShowErrorBox(const std::string& Text) {
 }
 
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  if (Application().Terminated()) return false;
   bool Ok = false;
   const QString Answer =
       QInputDialog::getText(nullptr, Q(Caption), Q(Prompt), QLineEdit::Normal, Q(Value), &Ok);

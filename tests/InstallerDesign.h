@@ -1,8 +1,12 @@
 #pragma once
 // Design data for the main window as the installer carries it: the given
-// stored files and the built button face.
+// stored files and the built button face; and the end of the windows made
+// from it.
 
 #include "TestUtils.h"
+#include "app/uMain.h"
+#include "install/uChooseDir.h"
+#include "install/uInstall.h"
 #include "platform/DesignData.h"
 #include "storage/acFileStorage.h"
 
@@ -30,4 +34,15 @@ inline TDesignData InstallerDesign(const std::vector<std::pair<std::string, std:
 // One of the support files the build collected.
 inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& Name) {
   return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
+}
+
+// Destroys the windows the way the program does, last created first (the
+// main window's storage then removes the support files), and forgets them.
+inline void DeleteInstallerWindows() {
+  delete frmInstall;
+  delete frmChooseDir;
+  delete frmMain;
+  frmInstall = nullptr;
+  frmChooseDir = nullptr;
+  frmMain = nullptr;
 }

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QMessageBox>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 template <class T>
 void AnswerNextModal(std::function<void(T*)> Answer, bool* Seen = nullptr, int TimeoutMs = 5000) {
@@ -27,4 +30,20 @@ void AnswerNextModal(std::function<void(T*)> Answer, bool* Seen = nullptr, int T
     }
   });
   Timer->start(10);
+}
+
+// Collects the texts of the message boxes shown while Action runs,
+// answering each with its default.
+inline std::vector<std::string> MessagesDuring(const std::function<void()>& Action) {
+  std::vector<std::string> Texts;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      Texts.push_back(Box->text().toStdString());
+      Box->accept();
+    }
+  });
+  Poll.start(5);
+  Action();
+  return Texts;
 }

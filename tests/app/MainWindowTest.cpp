@@ -5,6 +5,8 @@
 #include "ModalAnswer.h"
 #include "TestUtils.h"
 #include "app/uMain.h"
+#include "install/uChooseDir.h"
+#include "install/uInstall.h"
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
 #include "platform/Application.h"
@@ -13,6 +15,7 @@
 #include "storage/acFileStorage.h"
 
 #include <QMessageBox>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -39,6 +42,15 @@ struct MainWindow : ::testing::Test {
     Application().SetTitle("Maltrev's Installer");
   }
 };
+
+// Qt adds its display name to every title it hands the window system
+// ("Error — Maltrev's Installer"); boxes and windows carry exactly their
+// captions, so the application title must not become that name.
+TEST(ApplicationTitle, IsNotAddedToWindowTitles) {
+  Application().SetTitle("Maltrev's Installer");
+  EXPECT_EQ(Application().Title(), "Maltrev's Installer");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+}
 
 TEST(UnscrambleText, TurnsEveryCodeBackByOne) {
   TScratchDir Runtime;
@@ -112,16 +124,62 @@ TEST_F(MainWindow, ASupportFileThatCannotBeWrittenStopsTheStart) {
   EXPECT_TRUE(std::filesystem::is_empty(Support));
 }
 
-TEST_F(MainWindow, AMissingSkinIsReportedAndTheWindowGoesOn) {
-  TDesignData D = InstallerDesign({{"installer.ini", "[SkinMain]\r\nBack=missing.jpg\r\nInstallTop=99\r\n"}});
-  bool Seen = false;
-  std::string Text;
-  AnswerNextModal<QMessageBox>([&](QMessageBox* B) { Text = B->text().toStdString(); B->accept(); }, &Seen);
-  auto Form = std::make_unique<TfrmMain>(nullptr, &D);
-  EXPECT_TRUE(Seen);
-  EXPECT_NE(Text.find("missing.jpg"), std::string::npos) << Text;
-  EXPECT_EQ(Form->btnInstall->pos(), QPoint(212, 25));  // design position kept
-  EXPECT_EQ(Form->size(), QSize(0, 0));
+// A skin that cannot be loaded is reported in a sentence; the windows then
+// keep their design, a plain rectangle with usable buttons, instead of
+// vanishing with every way to quit the installer.
+TEST_F(MainWindow, ASkinThatCannotBeLoadedLeavesUsableUnskinnedWindows) {
+  const std::string Picture = ReadAll(std::string(SUPPORT_FILES_DIR) + "/MainBack.JPG");
+  const std::string Unnamed = "installer.ini does not name the skin picture: the setting \"Back\" in section "
+                              "[SkinMain] is missing or empty.";
+  const std::string Skinned = "[SkinMain]\r\nBack=MainBack.jpg\r\nInstallTop=99\r\n"
+                              "[SkinDir]\r\nOkTop=1\r\n[SkinInstall]\r\nStartTop=1\r\n";
+  const struct { const char* Fault; std::string Ini; std::string Jpeg; std::string Says; } Cases[] = {
+      {"empty installer.ini", "", Picture, Unnamed},
+      {"binary installer.ini", std::string("\x7f" "ELF\x02\x01\0\0[\xff]\r\nBack\0=\x01\n\xfe\xff", 22), Picture, Unnamed},
+      {"no Back key", "[SkinMain]\r\nInstallTop=99\r\n", Picture, Unnamed},
+      {"empty Back value", "[SkinMain]\r\nBack=\r\n", Picture, Unnamed},
+      {"missing picture", "[SkinMain]\r\nBack=missing.jpg\r\n", Picture, "missing.jpg\" cannot be opened"},
+      {"corrupt JPEG", Skinned, "\xff\xd8\xff\xe0 not a picture at all", "MainBack.JPG\" cannot be read"},
+      {"truncated JPEG", Skinned, Picture.substr(0, Picture.size() / 2), "MainBack.JPG\" cannot be read"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Fault);
+    TDesignData D = InstallerDesign({{"installer.ini", C.Ini}, {"MainBack.JPG", C.Jpeg}, BuiltSupportFile("UNACEV2.DLL")});
+    std::vector<std::string> Boxes = MessagesDuring([&] { frmMain = new TfrmMain(nullptr, &D); });
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].find(C.Says), std::string::npos) << Boxes[0];
+    EXPECT_EQ(Boxes[0].find("Is a directory"), std::string::npos) << Boxes[0];
+    EXPECT_TRUE(Boxes[0].ends_with(" The installer goes on without its skin.")) << Boxes[0];
+
+    // Each window: its design size, no shape, faced buttons at their design places.
+    Boxes = MessagesDuring([&] {
+      frmChooseDir = new TfrmChooseDir(nullptr);
+      frmInstall = new TfrmInstall(nullptr);
+    });
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Unable to load unace2.dll!"}));
+    const struct { TSkinForm* Window; QSize Size; std::vector<std::pair<TMyButton*, QPoint>> Buttons; } Windows[] = {
+        {frmMain, {353, 251}, {{frmMain->btnInstall, {212, 25}}, {frmMain->btnNFO, {212, 84}}, {frmMain->btnExit, {212, 144}}}},
+        {frmChooseDir, {315, 238}, {{frmChooseDir->btnOk, {200, 8}}, {frmChooseDir->btnCreateDir, {200, 68}}}},
+        {frmInstall, {381, 247}, {{frmInstall->btnStart, {8, 142}}, {frmInstall->btnCancel, {208, 145}}}},
+    };
+    for (const auto& W : Windows) {
+      EXPECT_EQ(W.Window->size(), W.Size) << W.Window->Name();
+      EXPECT_TRUE(W.Window->mask().isEmpty()) << W.Window->Name();
+      for (const auto& [Button, At] : W.Buttons) {
+        EXPECT_EQ(Button->pos(), At) << Button->Name();
+        EXPECT_EQ(Button->Bitmap().size(), QSize(106, 53)) << Button->Name();
+      }
+    }
+
+    // Exit, clicked through the window system, still closes the window.
+    frmMain->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {}, frmMain->btnExit->geometry().center());
+    EXPECT_FALSE(frmMain->isVisible());
+
+    DeleteInstallerWindows();
+    EXPECT_TRUE(std::filesystem::is_empty(Support));
+  }
 }
 
 TEST_F(MainWindow, ASupportFolderOthersCanWriteIsRefusedBeforeAnythingIsWritten) {

@@ -26,31 +26,29 @@ main=$(wait_for_window "Maltrev's Installer")
 find_support_folder
 cp "$work/release/"* "$support/"
 eval "$(xdotool getwindowgeometry --shell "$main")"
-click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
-visible_windows() { xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l; }
-wait_for_windows() {
-  for _ in $(seq 100); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
-  fail "expected $1 windows"
+
+# The steps belong to the main window: one task-bar entry.
+expect_step_of_main() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname installer); do
+    [ "$id" = "$main" ] && continue
+    [ "$(transient_for "$id")" = "$(printf '0x%x' "$main")" ] || fail "window $id is not transient for the main window"
+    [ -z "$2" ] || expect_title "$id" "$2"
+    return 0
+  done
+  fail "no $1 window"
 }
 
-click 265 51                         # Install
-wait_for_windows 2
-click 253 94                         # Create
-dialog=$(wait_for_window "Create Directory")
-xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
-xdotool type --delay 5 "$target"
-xdotool key --clearmodifiers Return
-for _ in $(seq 50); do [ -d "$target" ] && break; sleep 0.1; done
-[ -d "$target" ] || fail "Create did not make $target"
-sleep 0.3
-click 253 34                         # Select: the new folder is the tree's root
-wait_for_windows 2
-sleep 0.3
+open_chooser
+expect_step_of_main chooser ""
+create_and_select_folder "$target"
+expect_step_of_main installation frmInstall
 click 61 171                         # Start!
 box=$(wait_for_window "Maltrev's Installer" >/dev/null; for _ in $(seq 100); do
   id=$(xdotool search --onlyvisible --name "Maltrev's Installer" | grep -v "^$main$" | head -n 1)
   [ -n "$id" ] && { echo "$id"; break; }; sleep 0.1; done)
 [ -n "$box" ] || fail "no message box at the end of the run"
+expect_title "$box" "Maltrev's Installer"
 import -window root "$work/screen.png" 2>/dev/null || true
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 

@@ -15,6 +15,7 @@ pid=$!
 dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
 find_support_folder
+expect_title "$wid" "Maltrev's Installer"
 expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
 actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$actual" = "$expected" ] || fail "support folder holds '$actual'"
@@ -37,6 +38,25 @@ rc=0; wait_for_exit "$pid" || rc=$?
 grep -q '"bass.dll"' "$work/stderr" || fail "no sentence naming the file: $(cat "$work/stderr")"
 [ -z "$(ls -A "$support_base")" ] || fail "a failed start left: $(ls -AR "$support_base")"
 echo "write failure: ok"
+
+# A skin that cannot be loaded (installer.ini names no picture): after the
+# error the main window shows unskinned at its design size, and Exit ends
+# the installer as usual.
+printf '[Genaral]\r\nDisks=1\r\n' >"$work/installer.ini"
+"$(dirname "$installer")/installer-files" replace "$installer" "$work/installer.ini" -o "$work/skinless"
+"$work/skinless" &
+pid=$!
+box=$(wait_for_window "Maltrev's Installer")
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+dismiss_ace_box
+wid=$(wait_for_window "Maltrev's Installer")
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 353 ] && [ "$HEIGHT" = 251 ] || fail "unskinned window is ${WIDTH}x$HEIGHT"
+xdotool mousemove --sync $((X + 265)) $((Y + 170)) click 1   # Exit
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" = 0 ] || fail "unskinned installer ended with $rc"
+[ -z "$(ls -A "$support_base")" ] || fail "left behind: $(ls -AR "$support_base")"
+echo "unskinned after a skin error: ok"
 
 # A block one byte short fails its check before anything is written.
 rmdir "$support_base"

@@ -54,11 +54,57 @@ wait_for_exit() {
 # that it cannot load it; answer that box.
 dismiss_ace_box() {
   local id
-  id=$(wait_for_window "^Error$") || return 1
+  id=$(wait_for_window "^Error") || return 1
+  expect_title "$id" "Error"
   xdotool windowactivate --sync "$id" key --clearmodifiers Return
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Clicks point ($1, $2) of the main window, which stands at (X, Y).
+click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+
+visible_windows() { xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l; }
+wait_for_windows() {
+  for _ in $(seq 100); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "expected $1 windows"
+}
+
+# Install: the folder chooser opens over the main window.
+open_chooser() {
+  click 265 51
+  wait_for_windows 2
+}
+
+# In the open folder chooser: Create makes folder $1, which becomes the
+# tree's root, and Select takes it; the installation window opens.
+create_and_select_folder() {
+  local dialog
+  click 253 94
+  dialog=$(wait_for_window "Create Directory")
+  xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key --clearmodifiers Return
+  for _ in $(seq 50); do [ -d "$1" ] && break; sleep 0.1; done
+  [ -d "$1" ] || fail "Create did not make $1"
+  sleep 0.3
+  click 253 34
+  wait_for_windows 2
+  sleep 0.3
+}
+
+# The title the window manager shows for window $1 (UTF-8, as given).
+window_title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# The window that window $1 is transient for, as 0x..., or nothing.
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
+
+# Fails unless window $1 is titled exactly $2.
+expect_title() {
+  local title
+  title=$(window_title "$1")
+  [ "$title" = "$2" ] || fail "window $1 is titled '$title', not '$2'"
+}
 
 # Sets work (a scratch folder), XDG_RUNTIME_DIR and support_base (the
 # folder below which every running installer makes a folder of its own),

@@ -18,7 +18,9 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,21 +36,6 @@ const char kIni[] =
     "[SkinMain]\r\nBack=MainBack.jpg\r\nInstallTop=25\r\nInstallLeft=212\r\n"
     "[SkinDir]\r\nOkTop=8\r\nOkLeft=200\r\ncancelTop=128\r\ncancelLeft=200\r\ncreateTop=68\r\ncreateLeft=200\r\n"
     "[SkinInstall]\r\nStartTop=145\r\nStartLeft=8\r\nCancelTop=145\r\nCancelLeft=208\r\n";
-
-// Collects the texts of the plain message boxes shown while Action runs.
-std::vector<std::string> MessagesDuring(const std::function<void()>& Action) {
-  std::vector<std::string> Texts;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      Texts.push_back(Box->text().toStdString());
-      Box->accept();
-    }
-  });
-  Poll.start(5);
-  Action();
-  return Texts;
-}
 
 struct InstallWindows : ::testing::Test {
   TScratchDir Runtime;
@@ -70,14 +57,7 @@ struct InstallWindows : ::testing::Test {
     EXPECT_EQ(AceText, "Unable to load unace2.dll!");
     frmInstall->TargetFolder = Target.Path;
   }
-  void TearDown() override {
-    delete frmInstall;
-    delete frmChooseDir;
-    delete frmMain;
-    frmInstall = nullptr;
-    frmChooseDir = nullptr;
-    frmMain = nullptr;
-  }
+  void TearDown() override { DeleteInstallerWindows(); }
   // A six-volume release in the support folder, as installer.ini names it.
   void PlaceRelease() {
     rar4::Options O;
@@ -152,6 +132,42 @@ TEST_F(InstallWindows, ARarRunInstallsTheReleaseAndSaysSo) {
   EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), Messages);
 }
 
+// Disks is the total gauge's maximum; one below the gauge's minimum must not
+// stop the installation.
+TEST_F(InstallWindows, AnOutOfRangeDiskCountStillInstalls) {
+  PlaceRelease();
+  for (const char* Disks : {"-1", "$80000000", "0x80000000"}) {
+    std::string Ini = kIni;
+    Ini.replace(Ini.find("Disks=6"), 7, std::string("Disks=") + Disks);
+    WriteAll(Support + "installer.ini", Ini);
+    std::filesystem::remove_all(Target / "data.bin");
+    EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+              (std::vector<std::string>{"End of archive, All Done !"}))
+        << Disks;
+    EXPECT_EQ(std::filesystem::file_size(Target / "data.bin"), 200000u) << Disks;
+    EXPECT_EQ(frmInstall->totProgress->MaxValue(), 1) << Disks;
+  }
+}
+
+// Like every support file, the archive is found whatever the letter case
+// of its name, also when it was placed after the window was created.
+TEST_F(InstallWindows, TheArchiveIsFoundWithoutRegardToLetterCase) {
+  std::string Ini = kIni;
+  Ini.replace(Ini.find("Demo Release.part1.rar"), 22, "Demo Release.rar");
+  WriteAll(Support + "installer.ini", Ini);
+  TfrmInstall* Old = frmInstall;
+  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
+  frmInstall = new TfrmInstall(nullptr);
+  frmInstall->TargetFolder = Target.Path;
+  rar4::write(Support + "DEMO release", {rar4::Entry::file("readme.txt", "read me")});
+  ASSERT_TRUE(std::filesystem::exists(Support + "DEMO release.rar"));
+  EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
+            (std::vector<std::string>{"End of archive, All Done !"}));
+  EXPECT_EQ(ReadAll(Target / "readme.txt"), "read me");
+  delete frmInstall;
+  frmInstall = Old;
+}
+
 TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
   const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
   EXPECT_EQ(Messages, (std::vector<std::string>{"File open error", "Read error"}));
@@ -196,6 +212,50 @@ TEST_F(InstallWindows, CancelInTheModalWindowEndsItOnceTheRunHasStopped) {
   EXPECT_FALSE(frmInstall->isVisible());
 }
 
+// Closing the window while Start!'s handler still runs would unblock the
+// main window under a run that goes on: the window stays up, modal, until
+// the run has stopped, however it is asked to close.
+TEST_F(InstallWindows, TheWindowStaysUpUntilACancelledRunHasStopped) {
+  PlaceRelease();
+  frmMain->Show();
+  bool MainClicked = false;
+  frmMain->btnInstall->OnClick = [&](TComponent*) { MainClicked = true; };
+  const struct { const char* Fault; std::function<void()> Close; } Cases[] = {
+      {"Cancel hides the window at once", [] { frmInstall->btnCancelClick(frmInstall->btnCancel); }},
+      {"the close box hides the window at once", [] { frmInstall->Close(); }},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Target / "data.bin");
+    bool Asked = false;
+    int StoppingChecks = 0;
+    frmInstall->dRar->OnExtracting = [&](TComponent*, TRARHeaderData) {
+      if (!Asked) {
+        Asked = true;
+        QTimer::singleShot(0, C.Close);
+      }
+    };
+    const TFileExtracted Extracted = frmInstall->dRar->OnExtract;
+    frmInstall->dRar->OnExtract = [&](TComponent* S, TRARHeaderData H, bool R) {
+      Extracted(S, H, R);  // lets the close request in
+      if (!Asked) return;
+      ++StoppingChecks;
+      EXPECT_TRUE(frmInstall->isVisible()) << C.Fault;
+      EXPECT_EQ(QApplication::activeModalWidget(), frmInstall) << C.Fault;
+      // Through the window system, where modality blocks input.
+      QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {}, frmMain->btnInstall->geometry().center());
+      EXPECT_FALSE(MainClicked) << C.Fault;
+    };
+    QTimer::singleShot(0, [] { frmInstall->btnStartClick(frmInstall->btnStart); });
+    TModalResult Result = mrNone;
+    EXPECT_TRUE(MessagesDuring([&] { Result = frmInstall->ShowModal(); }).empty()) << C.Fault;
+    EXPECT_EQ(Result, mrCancel) << C.Fault;
+    EXPECT_EQ(StoppingChecks, 1) << C.Fault;
+    EXPECT_FALSE(frmInstall->isVisible()) << C.Fault;
+    EXPECT_FALSE(std::filesystem::exists(Target / "data.bin")) << C.Fault;
+    frmInstall->dRar->OnExtract = Extracted;
+  }
+}
+
 TEST_F(InstallWindows, StartDuringARunDoesNotStartAnother) {
   PlaceRelease();
   int Extracting = 0;
@@ -220,6 +280,27 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;
+}
+
+// The window manager keeps the steps above the main window and gives them
+// one task-bar entry with it.
+TEST_F(InstallWindows, TheStepsBelongToTheMainWindow) {
+  frmMain->Show();
+  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, ""}, {frmInstall, "frmInstall"}};
+  for (const auto& C : Cases) {
+    QWindow* Parent = nullptr;
+    QString Title = "not shown";
+    QTimer::singleShot(0, [&] {
+      // X11 writes the tie for dialog windows only.
+      EXPECT_EQ(C.Step->windowHandle()->type(), Qt::Dialog) << C.Title;
+      Parent = C.Step->windowHandle()->transientParent();
+      Title = C.Step->windowHandle()->title();
+      C.Step->Close();
+    });
+    EXPECT_EQ(C.Step->ShowModal(), mrCancel) << C.Title;
+    EXPECT_EQ(Parent, frmMain->windowHandle()) << C.Title;
+    EXPECT_EQ(Title.toStdString(), C.Title);
+  }
 }
 
 // The chooser: Select hands the folder over; Create asks for a name.

@@ -86,6 +86,28 @@ TEST_F(RarRun, FilesToProcessPicksEntriesWithoutRegardToCase) {
   EXPECT_EQ(Rar.FilesToProcess().Count(), 1);
 }
 
+// An archive stores '\\' or '/' between folder names, and a list of wanted
+// names may be written either way.
+TEST_F(RarRun, FilesToProcessMatchesEitherSeparator) {
+  const struct { const char* Fault; rar4::Entry Stored; const char* Wanted; } Cases[] = {
+      {"backslash wanted, backslash stored", rar4::Entry::file("docs/sub/readme.txt", "r"), "docs\\sub\\readme.txt"},
+      {"backslash wanted, slash stored", rar4::Entry::hostile("docs/sub/readme.txt", "r"), "DOCS\\SUB\\README.TXT"},
+      {"slash wanted, backslash stored", rar4::Entry::file("docs/sub/readme.txt", "r"), "docs/sub/readme.txt"},
+      {"mixed wanted", rar4::Entry::hostile("docs\\sub\\readme.txt", "r"), "docs/sub\\readme.txt"},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Rar.TargetDirectory);
+    std::filesystem::create_directories(Rar.TargetDirectory);
+    TStringList Wanted;
+    Wanted.Add(C.Wanted);
+    Rar.SetFilesToProcess(Wanted);
+    Rar.Archivefilename = Archive({rar4::Entry::file("other.txt", "o"), C.Stored});
+    EXPECT_EQ(Rar.Extract(), 10) << C.Fault;
+    EXPECT_EQ(ReadAll(Out("docs/sub/readme.txt")), "r") << C.Fault;
+    EXPECT_FALSE(std::filesystem::exists(Out("other.txt"))) << C.Fault;
+  }
+}
+
 TEST_F(RarRun, AnExistingFolderIsAnErrorOnlyWhenAskedFor) {
   Rar.Archivefilename = Archive({rar4::Entry::folder("docs"), rar4::Entry::file("after.txt", "x")});
   std::filesystem::create_directories(Out("docs"));

@@ -67,6 +67,24 @@ TEST(IniFile, ReadingRules) {
   EXPECT_EQ(TIniFile(Dir / "missing.ini").ReadInteger("One", "Double", 7), 7);
 }
 
+// Blanks around a value are dropped, but inside quotes they belong to it:
+// a number with a blank is no number.
+TEST(IniFile, QuotedNumbers) {
+  TScratchDir Dir;
+  WriteAll(Dir / "t.ini",
+           "[S]\r\n"
+           "Plain=\"12\"\r\n"
+           "Padded =  '12'  \r\n"
+           "TrailingBlankInside=\"12 \"\r\n"
+           "LeadingBlankInside=\" 12\"\r\n"
+           "TabInside='12\t'\r\n");
+  const TIniFile Ini(Dir / "t.ini");
+  const struct { const char* Key; int32_t Value; } Cases[] = {
+      {"Plain", 12}, {"Padded", 12}, {"TrailingBlankInside", -1}, {"LeadingBlankInside", -1}, {"TabInside", -1},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Ini.ReadInteger("S", C.Key, -1), C.Value) << C.Key;
+}
+
 TEST(IniFile, ReadsTheFileAfreshAtEveryCall) {
   TScratchDir Dir;
   const TIniFile Ini(Dir / "t.ini");  // does not exist yet
@@ -82,7 +100,7 @@ TEST(IniFile, IntegerConversion) {
       {"-2147483648", INT32_MIN},              {"2147483648", std::nullopt},
       {"12abc", std::nullopt},                 {"", std::nullopt}, {"abc", std::nullopt},
       {"0x", std::nullopt}, {"$", std::nullopt}, {"1 2", std::nullopt}, {"0x100000000", std::nullopt},
-      {"-", std::nullopt},
+      {"-", std::nullopt}, {"12 ", std::nullopt}, {" 12", std::nullopt}, {"0x1F\r", std::nullopt},
   };
   for (const auto& C : Cases) EXPECT_EQ(TryStrToInt(C.Text), C.Value) << C.Text;
 }

@@ -71,24 +71,22 @@ TEST(SkinForm, ApplyShapeFollowsANewPicture) {
   EXPECT_TRUE(SameRegion(Form.mask(), RegionFromText({" ##", "## "})));
 }
 
-TEST(SkinForm, EmptyOrAllKeyPictureShowsNothing) {
-  struct {
-    const char* Name;
-    QImage Picture;
-    QSize Size;
-  } Cases[] = {
-      {"no_picture", QImage(), QSize(0, 0)},
-      {"picture_of_the_key_colour_only", PictureFromText({"MMM", "MMM"}), QSize(3, 2)},
-  };
-  for (auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    TTestSkinForm Form(Case.Picture);
-    EXPECT_EQ(Form.size(), Case.Size);
-    // Present, but covering no pixel of the window: an empty mask would
-    // mean "no mask" and show the whole rectangle.
-    EXPECT_FALSE(Form.mask().isEmpty());
-    EXPECT_TRUE(Form.mask().intersected(QRect(0, 0, 3, 2)).isEmpty());
-  }
+TEST(SkinForm, AllKeyPictureShowsNothing) {
+  TTestSkinForm Form(PictureFromText({"MMM", "MMM"}));
+  EXPECT_EQ(Form.size(), QSize(3, 2));
+  // Present, but covering no pixel of the window: an empty mask would mean
+  // "no mask" and show the whole rectangle.
+  EXPECT_FALSE(Form.mask().isEmpty());
+  EXPECT_TRUE(Form.mask().intersected(QRect(0, 0, 3, 2)).isEmpty());
+}
+
+// No picture means the skin could not be loaded: a window sized and shaped
+// after nothing would vanish, and with it every way to use or quit it.
+TEST(SkinForm, WithoutAPictureTheWindowStaysAPlainRectangleOfItsDesignSize) {
+  TTestSkinForm Form(QImage(), true);
+  EXPECT_EQ(Form.size(), QSize(434, 348));
+  EXPECT_TRUE(Form.mask().isEmpty());
+  EXPECT_EQ(Form.imgBack->geometry(), QRect(0, 0, 434, 348));
 }
 
 TEST(SkinForm, ShapeBeyondTheWindowSystemBoundFallsBackToTheRectangle) {

@@ -5,8 +5,9 @@
 # the scrolling text moves the window (by the window manager's move, or by
 # our own without one), a press on the button does not, a click on the
 # button clicks, the key colour is cut out of the window, a picture too
-# detailed for an X shape request still gives a visible window, and a
-# window without a picture, or with one all of its key colour, shows nothing.
+# detailed for an X shape request still gives a visible window, a window
+# without a picture shows as a plain rectangle, and one with a picture all
+# of its key colour shows nothing.
 # Exits 77 (skipped) when the X tools are missing.
 set -u
 DEMO=${1:?usage: $0 DEMO_PROGRAM}
@@ -143,26 +144,30 @@ run_checks() {
   grep -q "more than the window system takes" "$WORK/demo.err" || fail "$Mode: no warning about the shape"
   stop_demo
 
-  # No picture (zero size: Qt does not even map the window), or a picture
-  # all of its key colour (an empty shape, which must not read as "no
-  # shape"): nothing shows, not even the button, and the program runs on.
-  for Picture in --empty --all-key; do
-    : >"$WORK/demo.out"
-    "$DEMO" $Picture >"$WORK/demo.out" 2>"$WORK/demo.err" &
-    DEMO_PID=$!
-    PIDS+=($DEMO_PID)
-    wait_for 10 grep -q '^shown$' "$WORK/demo.out" || fail "$Mode $Picture: the window was not shown"
-    if [ "$Picture" = --empty ]; then
-      WIN=$(xdotool search --name '^SkinDragDemo$' | head -1)
-      xwininfo -id "$WIN" | grep -q IsUnMapped || fail "$Mode $Picture: a window of zero size was mapped"
-    else
-      wait_for 10 grep -q '^painted$' "$WORK/demo.out" || fail "$Mode $Picture: the window was not painted"
-    fi
-    [ "$(pixel 110 110)" = "0,0,0" ] || fail "$Mode $Picture: the window shows its picture"
-    [ "$(pixel 300 226)" = "0,0,0" ] || fail "$Mode $Picture: the window shows its button"
-    kill -0 "$DEMO_PID" 2>/dev/null || fail "$Mode $Picture: the program ended"
-    stop_demo
-  done
+  # No picture, as when the skin cannot be loaded: a plain rectangle of the
+  # design size, with its button, which clicks.
+  start_demo --empty || return
+  read -r X0 Y0 < <(window_pos)
+  [ "$(pixel $((X0 + 10)) $((Y0 + 10)))" = "240,240,240" ] ||
+    fail "$Mode --empty: the window does not show as a plain rectangle"
+  [ "$(pixel $((X0 + 430)) $((Y0 + 344)))" = "240,240,240" ] ||
+    fail "$Mode --empty: the window does not keep its design size"
+  [ "$(pixel $((X0 + 160)) $((Y0 + 105)))" = "0,0,200" ] || fail "$Mode --empty: the window does not show its button"
+  click_button_and_wait || fail "$Mode --empty: clicking the button gave no click"
+  stop_demo
+
+  # A picture all of its key colour (an empty shape, which must not read as
+  # "no shape"): nothing shows, not even the button, and the program runs on.
+  : >"$WORK/demo.out"
+  "$DEMO" --all-key >"$WORK/demo.out" 2>"$WORK/demo.err" &
+  DEMO_PID=$!
+  PIDS+=($DEMO_PID)
+  wait_for 10 grep -q '^shown$' "$WORK/demo.out" || fail "$Mode --all-key: the window was not shown"
+  wait_for 10 grep -q '^painted$' "$WORK/demo.out" || fail "$Mode --all-key: the window was not painted"
+  [ "$(pixel 110 110)" = "0,0,0" ] || fail "$Mode --all-key: the window shows its picture"
+  [ "$(pixel 300 226)" = "0,0,0" ] || fail "$Mode --all-key: the window shows its button"
+  kill -0 "$DEMO_PID" 2>/dev/null || fail "$Mode --all-key: the program ended"
+  stop_demo
 }
 
 run_checks "no window manager"

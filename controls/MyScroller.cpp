@@ -100,12 +100,6 @@ void TMyScroller::SetTransparent(bool Value) {
   update();
 }
 
-void TMyScroller::SetStretched(bool Value) {
-  if (Value == FStretched) return;
-  FStretched = Value;
-  update();
-}
-
 void TMyScroller::SetHightLightColor(QColor Value) {
   FHightLightColor = Value;
   FPixmapValid = false;

@@ -46,8 +46,6 @@ public:
   void SetStrings(const std::vector<std::string>& Value);
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
-  bool Stretched() const { return FStretched; }
-  void SetStretched(bool Value);
   // Shows with the next repaint; writing it does not repaint.
   QColor HightLightColor() const { return FHightLightColor; }
   void SetHightLightColor(QColor Value);
@@ -104,7 +102,6 @@ private:
   uint32_t FInterval = 25;
   TAlignment FAlignment = taLeftJustify;
   TScrollDirection FScrollDirection = sdRightToLeft;
-  bool FStretched = false;
   bool FTransparent = false;
   QTimer FScrollTimer;
   QColor FHightLightColor = clBlack;

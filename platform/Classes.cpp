@@ -2,6 +2,8 @@
 
 #include "platform/SysUtils.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -29,26 +31,25 @@ void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
 int32_t TStream::ReadInt32() {
   unsigned char Bytes[4];
   ReadBuffer(Bytes, 4);
-  return static_cast<int32_t>(uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8 |
-                              uint32_t(Bytes[2]) << 16 | uint32_t(Bytes[3]) << 24);
+  return static_cast<int32_t>(le::get32(Bytes));
 }
 
 void TStream::WriteInt32(int32_t Value) {
-  const auto V = static_cast<uint32_t>(Value);
-  const unsigned char Bytes[4] = {static_cast<unsigned char>(V), static_cast<unsigned char>(V >> 8),
-                                  static_cast<unsigned char>(V >> 16),
-                                  static_cast<unsigned char>(V >> 24)};
+  unsigned char Bytes[4];
+  le::put32(Bytes, static_cast<uint32_t>(Value));
   WriteBuffer(Bytes, 4);
 }
 
 uint64_t TStream::ReadUInt64() {
-  const uint64_t Low = ReadUInt32();
-  return Low | uint64_t{ReadUInt32()} << 32;
+  unsigned char Bytes[8];
+  ReadBuffer(Bytes, 8);
+  return le::get64(Bytes);
 }
 
 void TStream::WriteUInt64(uint64_t Value) {
-  WriteUInt32(static_cast<uint32_t>(Value));
-  WriteUInt32(static_cast<uint32_t>(Value >> 32));
+  unsigned char Bytes[8];
+  le::put64(Bytes, Value);
+  WriteBuffer(Bytes, 8);
 }
 
 bool TStream::ReadAsRange(int64_t, TFileRange&) { return false; }

@@ -19,7 +19,8 @@ using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 enum TPosition { poDesigned, poDesktopCenter };
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// What a close handler decides: caNone keeps the window, caHide closes it.
+enum TCloseAction { caNone, caHide };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
 
 class TForm : public QWidget, public TComponent {

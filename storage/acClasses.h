@@ -12,10 +12,6 @@ public:
   std::string About;  // shown at design time only; never stored
 
   TComponent* HostComponent() const { return FHostComponent; }
-  virtual void SetHostComponent(TComponent* Value);
-  // The host when it is a window, else none.
-  virtual TComponent* GetHostForm() const;
-  virtual void AssignHostComponent(TComponent* Value) { SetHostComponent(Value); }
 
 private:
   TComponent* FHostComponent;

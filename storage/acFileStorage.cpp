@@ -33,12 +33,11 @@ std::string MiB(int64_t Bytes) {
 // Folders the storage creates hold files only this user should write.
 constexpr unsigned kFolderMode = 0700;
 
-// Creates the folder of every prefix of Path's folder part that ends in a
-// separator, shortest first; failures are left for the write to notice.
+// Creates the missing folders of Path's folder part; a failure is left for
+// the write to notice.
 void CreateFoldersOf(const std::string& Path) {
   const std::string Folder = ExtractFilePath(Path);
-  for (size_t I = 0; I < Folder.size(); ++I)
-    if (Folder[I] == PathDelim && I > 0) ::mkdir(Folder.substr(0, I + 1).c_str(), kFolderMode);
+  if (!Folder.empty()) ForceDirectories(Folder, kFolderMode);
 }
 
 bool CanOpenForReading(const std::string& Path) {
@@ -118,8 +117,7 @@ void TStoredFile::SaveToStream(TStream& Stream) const {
 }
 
 bool TStoredFile::LoadFromFile(const std::string& Path) {
-  const size_t Cut = Path.rfind(PathDelim);
-  const std::string NewName = Cut == std::string::npos ? Path : Path.substr(Cut + 1);
+  const std::string NewName = ExtractFileName(Path);
   try {
     std::shared_ptr<TFileHandle> File = TFileHandle::Open(Path);
     const int64_t FileSize = File->Size();

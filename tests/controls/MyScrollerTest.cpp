@@ -66,7 +66,6 @@ TEST_F(MyScroller, CreatedState) {
   EXPECT_EQ(Fresh.ScrollDirection(), sdRightToLeft);
   EXPECT_FALSE(Fresh.Transparent());
   EXPECT_FALSE(Fresh.AutoSize());
-  EXPECT_FALSE(Fresh.Stretched());
   EXPECT_EQ(Fresh.HightLightColor(), clBlack);
   EXPECT_TRUE(Fresh.Strings().empty());
   EXPECT_EQ(QPoint(Fresh.TextX(), Fresh.TextY()), QPoint(0, 0));
@@ -345,12 +344,6 @@ TEST_F(MyScroller, TextIsDrawnTwiceAlignedWithinTheWidth) {
     EXPECT_NEAR(Actual, Wanted, Slack);
     EXPECT_EQ(Image.pixelColor(W - 1, Scroller->height() - 1), QColor(255, 255, 255)) << "opaque fill";
   }
-}
-
-TEST_F(MyScroller, StretchedDrawsTheSame) {
-  const QImage Plain = Scroller->grab().toImage();
-  Scroller->SetStretched(true);
-  EXPECT_EQ(Scroller->grab().toImage(), Plain);
 }
 
 TEST_F(MyScroller, HighlightColourShowsWithTheNextRepaint) {

@@ -264,6 +264,7 @@ class Writer {
   std::string header(const Entry& e, uint16_t flags, uint64_t piece, uint64_t total, uint32_t crc) {
     bool unicode = false;
     const std::string name = nameField(e, unicode);
+    if (e.declaredPackSize > 0) piece = e.declaredPackSize;
     const bool large = piece > 0xFFFFFFFFu || total > 0xFFFFFFFFu;
     flags |= kLongBlock | (unicode ? kUnicode : 0) | (large ? kLarge : 0);
     if (e.kind == Entry::Kind::Folder) flags |= kDirectory;

@@ -510,8 +510,10 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   if (symlink) {
     // With an explicit destination name there is no folder to stay in but
     // the link's own: it may not climb at all.
-    const std::vector<std::string> linkPath = destName != nullptr ? std::vector<std::string>{"link"} : components;
-    if (!linkStaysInside(linkPath, target)) return RAR_ECREATE;
+    const bool exactName = destName != nullptr;
+    const std::string linkRoot = exactName ? parentFolder(destName) : root;
+    const std::vector<std::string> linkPath = exactName ? std::vector<std::string>{"link"} : components;
+    if (!linkStaysInside(linkRoot, linkPath, target)) return RAR_ECREATE;
   }
   std::optional<std::vector<std::string>> hardPath;
   if (hardlink) {

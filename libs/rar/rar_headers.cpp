@@ -498,6 +498,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
                   bit(p.directory, RAR_HDR_DIRECTORY);
         p.packSize = dataSize;
         p.unpSize = unpSize;
+        p.sizeKnown = (fileFlags & 0x0008) == 0;
         p.hostOs = host == 0 ? 2 : host == 1 ? 3 : static_cast<uint32_t>(host);
         p.crcPresent = (fileFlags & 0x04) != 0;
         p.crc = crc;
@@ -576,6 +577,7 @@ void mergePieces(const std::vector<const VolumeInfo*>& volumes, std::vector<Entr
         continue;
       }
       EntryInfo e;
+      e.format = volume->format;
       e.first = piece;
       e.packTotal = piece.packSize;
       e.encrypted = piece.encrypted;

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "rar4_writer.h"
+#include "rar5_builder.h"
 #include "unrar_test_support.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +329,56 @@ TEST(RarDamage, DamagedDataFailsAndLeavesNoFile) {
       EXPECT_EQ(listTree(out.path()), std::vector<std::string>{});
     }
   }
+}
+
+// Entries that libarchive and our own header walk see differently: whatever
+// libarchive makes of them, the header's CRC and size judge the data, and
+// the run never ends as if all was well.
+TEST(RarDamage, EntriesTheTwoReadersSeeDifferentlyFail) {
+  TempDir dir;
+  const std::string nul("a\0b.txt", 7);
+  rar5::save(dir / "rar5_nul.rar", rar5::archive({{.name = nul, .content = "hello"}}));
+  struct Row {
+    const char* fault;
+    std::string archive;
+    std::string failing;  // the name the failing entry is reported under
+    std::vector<std::string> written;
+  } rows[] = {
+      // libarchive cuts the name at the NUL byte.
+      {"rar4_nul_byte_in_name", rar4::write(dir / "nul", {rar4::Entry::hostile(nul, "hello")})[0], "a", {}},
+      {"rar5_nul_byte_in_name", dir / "rar5_nul.rar", "a", {}},
+      // libarchive runs the second entry's data on from the first's.
+      {"same_name_twice_in_a_row",
+       rar4::write(dir / "twice", {rar4::Entry::file("x", "hello"), rar4::Entry::file("x", "worldwide!")})[0],
+       "x",
+       {"x"}},
+      // A RAR 4 link's data is its target: libarchive never checks it.
+      {"link_target_with_a_bad_crc",
+       rar4::write(dir / "link", {rar4::Entry::symlink("ln", "a.txt")}, {.corruptEntry = 0})[0], "ln", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    for (int operation : {RAR_TEST, RAR_EXTRACT}) {
+      SCOPED_TRACE(operation);
+      TempDir out;
+      const RunResult run =
+          runArchive(row.archive, {.operation = operation, .destination = out.path()});
+      EXPECT_EQ(run.endCode, RAR_BAD_DATA);
+      const auto failed = std::find_if(run.entries.begin(), run.entries.end(),
+                                       [](const EntryResult& e) { return e.result != RAR_SUCCESS; });
+      if (failed == run.entries.end()) {
+        ADD_FAILURE() << "every entry passed";
+      } else {
+        EXPECT_EQ(failed->name, row.failing);
+        EXPECT_EQ(failed->result, RAR_BAD_DATA);
+      }
+      EXPECT_EQ(listTree(out.path()), operation == RAR_EXTRACT ? row.written : std::vector<std::string>{});
+    }
+  }
+  // The first of the two entries named alike is the one whose header holds.
+  TempDir out;
+  runArchive(rows[2].archive, {.destination = out.path()});
+  EXPECT_EQ(readFile(out / "x"), "hello");
 }
 
 TEST(RarCancel, DataCallbackCancelKeepsTheOldFile) {

@@ -136,13 +136,13 @@ uint32_t attributesOf(const Entry& e) {
   const bool unix = e.host == Host::Unix;
   switch (e.kind) {
     case Entry::Kind::Folder:
-      return unix ? 040755 : 0x10;
+      return unix ? 040000 | (e.unixMode != 0 ? e.unixMode : 0755) : 0x10;
     case Entry::Kind::Symlink:
       return 0120777;
     case Entry::Kind::File:
       break;
   }
-  return unix ? 0100644 : 0x20;
+  return unix ? 0100000 | (e.unixMode != 0 ? e.unixMode : 0644) : 0x20;
 }
 
 class VolumeFile {

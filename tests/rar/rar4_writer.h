@@ -36,6 +36,7 @@ struct Entry {
   bool zeros = false;      // generated content is all zero bytes, left as a
                            // hole in the archive file (huge entries cheaply)
   uint32_t dosTime = 0x58221883;  // 2024-01-02 03:04:06
+  uint32_t unixMode = 0;   // Unix host: permission bits (0: 0644, folders 0755)
   uint64_t declaredPackSize = 0;  // > 0: the header claims this pack size;
                                   // the data written stays the content
 

@@ -158,6 +158,72 @@ TEST(RarExtract, NonAsciiNamesInTheCLocale) {
   }
 }
 
+namespace {
+
+// Sets the process umask for one scope.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+rar4::Entry unixEntry(rar4::Entry e, uint32_t mode) {
+  e.host = rar4::Host::Unix;
+  e.unixMode = mode;
+  return e;
+}
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+// Installed programs keep their execute bits: the mode comes from the
+// archive, less the umask. Tests run as root, so only the bits can tell.
+TEST(RarExtract, ModesAreTheArchivesLessTheUmask) {
+  TempDir dir;
+  const std::string rar4 = rar4::write(dir / "modes",
+                                       {unixEntry(rar4::Entry::folder("bin"), 0755),
+                                        unixEntry(rar4::Entry::file("bin/tool", "#!/bin/sh\n"), 0755),
+                                        unixEntry(rar4::Entry::file("share/data.txt", "data"), 0644),
+                                        rar4::Entry::file("windows.txt", "from Windows")})[0];
+  const std::string rar5 = dir / "modes5.rar";
+  rar5::save(rar5, rar5::archive({{.name = "tool", .content = "#!/bin/sh\n", .unixMode = 0100755},
+                                  {.name = "data.txt", .content = "data", .unixMode = 0100644}}));
+  struct Row {
+    const char* archive;
+    std::string path;
+    std::vector<std::pair<std::string, mode_t>> stored;  // entry, mode in the archive
+  } rows[] = {
+      {"rar4", rar4, {{"bin", 0755}, {"bin/tool", 0755}, {"share/data.txt", 0644}, {"windows.txt", 0644}}},
+      {"rar5", rar5, {{"tool", 0755}, {"data.txt", 0644}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.archive);
+    for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+      SCOPED_TRACE(mask);
+      TempDir out;
+      RunResult run;
+      {
+        UmaskScope scope(mask);
+        run = runArchive(row.path, {.destination = out.path()});
+      }
+      EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+      for (const auto& [name, stored] : row.stored) {
+        EXPECT_EQ(permissionsOf(out / name), stored & ~mask) << name;
+      }
+    }
+  }
+}
+
 TEST(RarHeader, FieldsDescribeTheEntry) {
   TempDir dir;
   const auto volumes = rar4::write(dir / "fields", {rar4::Entry::file("docs/readme.txt", "hello\n"),

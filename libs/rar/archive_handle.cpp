@@ -153,7 +153,7 @@ void ArchiveHandle::discoverVolumes() {
   const Format format = volumes_[0].info.format;
   const VolumeNames names(volumes_[0].path, volumes_[0].info.newNumbering);
   for (size_t i = 0; i + 1 < kMaxVolumes; ++i) {
-    const std::string next = names.name(i + 1);
+    const std::string next = findVolumeIgnoringCase(names.name(i + 1));
     if (next.empty()) break;
     bool more = false;
     if (volumes_[i].parsed) {

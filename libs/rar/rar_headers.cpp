@@ -195,7 +195,7 @@ bool findSignature(Reader& in, Format& format, uint64_t& offset) {
   const bool program = (n >= 2 && head[0] == 'M' && head[1] == 'Z') ||
                        (n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0);
   if (!program) return true;
-  std::vector<unsigned char> buf(kSfxSearchLimit);
+  std::vector<unsigned char> buf(static_cast<size_t>(std::min<uint64_t>(kSfxSearchLimit, in.size())));
   n = in.read(0, buf.data(), buf.size());
   if (n < 0) return false;
   for (size_t i = 1; i + 7 <= static_cast<size_t>(n); ++i) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -427,17 +426,9 @@ TEST(RarDamage, EntriesTheTwoReadersSeeDifferentlyFail) {
     for (int operation : {RAR_TEST, RAR_EXTRACT}) {
       SCOPED_TRACE(operation);
       TempDir out;
-      const RunResult run =
-          runArchive(row.archive, {.operation = operation, .destination = out.path()});
+      const RunResult run = runArchive(row.archive, {.operation = operation, .destination = out.path()});
       EXPECT_EQ(run.endCode, RAR_BAD_DATA);
-      const auto failed = std::find_if(run.entries.begin(), run.entries.end(),
-                                       [](const EntryResult& e) { return e.result != RAR_SUCCESS; });
-      if (failed == run.entries.end()) {
-        ADD_FAILURE() << "every entry passed";
-      } else {
-        EXPECT_EQ(failed->name, row.failing);
-        EXPECT_EQ(failed->result, RAR_BAD_DATA);
-      }
+      EXPECT_TRUE(firstFailureIs(run, row.failing, RAR_BAD_DATA));
       EXPECT_EQ(listTree(out.path()), operation == RAR_EXTRACT ? row.written : std::vector<std::string>{});
     }
   }

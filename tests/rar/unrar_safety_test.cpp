@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "rar4_writer.h"
@@ -30,6 +29,16 @@ struct Sandbox {
     EXPECT_EQ(readFile(outside + "/keep.txt"), "untouched");
   }
 };
+
+// Writes the entries as one archive and extracts it into dest: every entry
+// must succeed.
+void expectAllExtracted(const std::vector<rar4::Entry>& entries, const std::string& dest) {
+  TempDir work;
+  const auto volumes = rar4::write(work / "all", entries);
+  const RunResult run = runArchive(volumes[0], {.destination = dest, .stopOnFailure = false});
+  EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+  for (const EntryResult& e : run.entries) EXPECT_EQ(e.result, RAR_SUCCESS) << e.name;
+}
 
 }  // namespace
 
@@ -67,16 +76,11 @@ TEST(RarSafety, HostileNamesAreRefused) {
 }
 
 TEST(RarSafety, InnocentLookalikesAreExtracted) {
-  TempDir work;
-  const auto volumes = rar4::write(work / "innocent", {rar4::Entry::file("a..b", "1"),
-                                                       rar4::Entry::file("..foo", "2"),
-                                                       rar4::Entry::file("foo..", "3"),
-                                                       rar4::Entry::file("dir/.../x", "4"),
-                                                       rar4::Entry::file("./dot.txt", "5"),
-                                                       rar4::Entry::symlink("dir/sibling", "../a..b")});
   Sandbox box;
-  const RunResult run = runArchive(volumes[0], {.destination = box.dest, .stopOnFailure = false});
-  for (const EntryResult& e : run.entries) EXPECT_EQ(e.result, RAR_SUCCESS) << e.name;
+  expectAllExtracted({rar4::Entry::file("a..b", "1"), rar4::Entry::file("..foo", "2"),
+                      rar4::Entry::file("foo..", "3"), rar4::Entry::file("dir/.../x", "4"),
+                      rar4::Entry::file("./dot.txt", "5"), rar4::Entry::symlink("dir/sibling", "../a..b")},
+                     box.dest);
   EXPECT_EQ(listTree(box.dest), (std::vector<std::string>{"..foo", "a..b", "dir/", "dir/.../", "dir/.../x",
                                                           "dir/sibling", "dot.txt", "foo.."}));
   EXPECT_EQ(readFile(box.dest + "/dir/sibling"), "1");
@@ -85,17 +89,14 @@ TEST(RarSafety, InnocentLookalikesAreExtracted) {
 // What releases do with links: chains of library versions, a folder reached
 // through ".." and a link, a link to a folder that comes later.
 TEST(RarSafety, LinkChainsThatStayInsideAreExtracted) {
-  TempDir work;
-  const auto volumes = rar4::write(work / "libs", {rar4::Entry::file("lib/libfoo.so.1.0", "code"),
-                                                   rar4::Entry::symlink("lib/libfoo.so.1", "libfoo.so.1.0"),
-                                                   rar4::Entry::symlink("lib/libfoo.so", "libfoo.so.1"),
-                                                   rar4::Entry::symlink("bin/libfoo.so", "../lib/libfoo.so"),
-                                                   rar4::Entry::symlink("docs", "share/doc"),
-                                                   rar4::Entry::symlink("readme", "docs/README"),
-                                                   rar4::Entry::file("share/doc/README", "read me")});
   Sandbox box;
-  const RunResult run = runArchive(volumes[0], {.destination = box.dest, .stopOnFailure = false});
-  for (const EntryResult& e : run.entries) EXPECT_EQ(e.result, RAR_SUCCESS) << e.name;
+  expectAllExtracted({rar4::Entry::file("lib/libfoo.so.1.0", "code"),
+                      rar4::Entry::symlink("lib/libfoo.so.1", "libfoo.so.1.0"),
+                      rar4::Entry::symlink("lib/libfoo.so", "libfoo.so.1"),
+                      rar4::Entry::symlink("bin/libfoo.so", "../lib/libfoo.so"),
+                      rar4::Entry::symlink("docs", "share/doc"), rar4::Entry::symlink("readme", "docs/README"),
+                      rar4::Entry::file("share/doc/README", "read me")},
+                     box.dest);
   EXPECT_EQ(readFile(box.dest + "/bin/libfoo.so"), "code");
   EXPECT_EQ(readFile(box.dest + "/readme"), "read me");
 }
@@ -159,14 +160,7 @@ TEST(RarSafety, LinksResolvingOutsideThroughOtherLinksAreRefused) {
       TempDir work;
       const auto volumes = rar4::write(work / "links", row.entries);
       const RunResult run = runArchive(volumes[0], {.destination = box.dest, .stopOnFailure = stopOnFailure});
-      const auto refused = std::find_if(run.entries.begin(), run.entries.end(),
-                                        [](const EntryResult& e) { return e.result != RAR_SUCCESS; });
-      if (refused == run.entries.end()) {
-        ADD_FAILURE() << "every link was created";
-      } else {
-        EXPECT_EQ(refused->name, row.refused);
-        EXPECT_EQ(refused->result, RAR_ECREATE);
-      }
+      EXPECT_TRUE(firstFailureIs(run, row.refused, RAR_ECREATE));
       if (stopOnFailure) {
         EXPECT_EQ(run.endCode, RAR_ECREATE);
       }

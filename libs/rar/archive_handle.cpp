@@ -557,6 +557,13 @@ int ArchiveHandle::checkLinkData(const std::string& target) {
 }
 
 int ArchiveHandle::writeEntryData(PendingFile* out) {
+  // No block may reach past the entry's size, libarchive's or our header's:
+  // an offset made up from damaged data would otherwise have the hole up to
+  // it filled with zeros, as far as the disk goes.
+  uint64_t limit = entrySizeKnown_ ? entrySize_ : UINT64_MAX;
+  if (const EntryInfo* info = currentEntry(); info != nullptr && info->first.sizeKnown) {
+    limit = std::min(limit, info->first.unpSize);
+  }
   uint64_t produced = 0;
   uint32_t crc = 0;
   for (;;) {
@@ -570,8 +577,8 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
       if (r == ARCHIVE_FATAL) sticky_ = code;
       return code;
     }
-    if (offset < 0 || static_cast<uint64_t>(offset) < produced ||
-        (entrySizeKnown_ && static_cast<uint64_t>(offset) + size > entrySize_)) {
+    if (offset < 0 || static_cast<uint64_t>(offset) < produced || size > limit ||
+        static_cast<uint64_t>(offset) > limit - size) {
       return RAR_BAD_DATA;
     }
     if (static_cast<uint64_t>(offset) > produced) {

@@ -153,7 +153,7 @@ void ArchiveHandle::discoverVolumes() {
   const Format format = volumes_[0].info.format;
   const VolumeNames names(volumes_[0].path, volumes_[0].info.newNumbering);
   for (size_t i = 0; i + 1 < kMaxVolumes; ++i) {
-    const std::string next = names.name(i + 1);
+    const std::string next = findVolumeIgnoringCase(names.name(i + 1));
     if (next.empty()) break;
     bool more = false;
     if (volumes_[i].parsed) {
@@ -353,17 +353,28 @@ void ArchiveHandle::refreshEntries() {
   entriesStale_ = false;
 }
 
+// libarchive's entries and our walk's come in the same order, one for one.
+// An entry that is not our next one has no header we can trust: a name
+// with a NUL byte (libarchive cuts it there), headers our walk found
+// damaged, or anything else the two readers see differently. An empty name
+// is libarchive dropping a non-ASCII RAR 4 name it cannot convert to the
+// current locale (any such name under "C"): ours is the same entry.
 const EntryInfo* ArchiveHandle::matchEntry(const std::string& name) {
   refreshEntries();
-  for (size_t i = nextEntry_; i < entries_.size(); ++i) {
-    if (entries_[i].first.name == name) {
-      nextEntry_ = i + 1;
-      entryIndex_ = i;
-      return &entries_[i];
-    }
-  }
   entryIndex_ = SIZE_MAX;
-  return nullptr;
+  if (nextEntry_ >= entries_.size()) return nullptr;
+  const EntryInfo& next = entries_[nextEntry_];
+  if ((!name.empty() && next.first.name != name) || next.first.name.find('\0') != std::string::npos) {
+    return nullptr;
+  }
+  entryIndex_ = nextEntry_++;
+  return &next;
+}
+
+const EntryInfo* ArchiveHandle::currentEntry() {
+  refreshEntries();
+  if (entryIndex_ >= entries_.size() || entries_[entryIndex_].first.name != entryName_) return nullptr;
+  return &entries_[entryIndex_];
 }
 
 int ArchiveHandle::readHeader(RARHeaderData* header) {
@@ -383,6 +394,10 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
         if (int rc = startSession(current_ + 1, false); rc != RAR_SUCCESS) return sticky_ = rc;
         continue;
       }
+      // Entries our walk found that libarchive never returned (it took a
+      // second entry of the same name for a continuation of the first).
+      refreshEntries();
+      if (nextEntry_ < entries_.size()) return sticky_ = RAR_BAD_DATA;
       return RAR_END_ARCHIVE;
     }
     // FAILED as well as FATAL: going on after a failed header is how bsdtar
@@ -395,22 +410,9 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
   const char* name = archive_entry_pathname_utf8(e);
   if (name == nullptr) name = archive_entry_pathname(e);
   entryName_ = normalizeEntryName(name);
-  const EntryInfo* info = nullptr;
-  if (entryName_.empty()) {
-    // libarchive drops a RAR 4 Unicode name it cannot convert to the
-    // current locale (any non-ASCII name under "C"): ours is the same entry.
-    refreshEntries();
-    if (nextEntry_ < entries_.size()) {
-      entryIndex_ = nextEntry_++;
-      info = &entries_[entryIndex_];
-      entryName_ = info->first.name;
-    }
-  } else {
-    info = matchEntry(entryName_);
-  }
-  // An entry we cannot find in headers that we could not walk to the end
-  // comes from damaged headers; libarchive may make up a name and sizes.
-  entrySuspect_ = info == nullptr && headersDamaged();
+  const EntryInfo* info = matchEntry(entryName_);
+  if (info != nullptr) entryName_ = info->first.name;
+  entrySuspect_ = info == nullptr;
 
   const bool directory = archive_entry_filetype(e) == AE_IFDIR || (info != nullptr && info->first.directory);
   const bool encrypted = (info != nullptr && info->encrypted) || archive_entry_is_data_encrypted(e) == 1;
@@ -470,13 +472,6 @@ int ArchiveHandle::processFile(int operation, const char* destPath, const char* 
   }
 }
 
-bool ArchiveHandle::headersDamaged() const {
-  for (size_t i = 0; i <= current_ && i < volumes_.size(); ++i) {
-    if (volumes_[i].parsed && volumes_[i].info.damaged) return true;
-  }
-  return false;
-}
-
 int ArchiveHandle::extractData(int operation, const char* destPath, const char* destName) {
   if (entrySuspect_) return RAR_BAD_DATA;
   // libarchive 3.6.2 cannot decrypt, and for RAR 5 it would hand out the
@@ -492,8 +487,12 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   const bool symlink = !directory && (archive_entry_filetype(entry_) == AE_IFLNK || linkTarget != nullptr);
   const bool hardlink = !directory && !symlink && hardTarget != nullptr;
 
+  const std::string target = symlink && linkTarget != nullptr ? std::string(linkTarget) : std::string();
+  if (symlink) {
+    if (int rc = checkLinkData(target); rc != RAR_SUCCESS) return rc;
+  }
   if (!extract) {
-    // Testing checks the data; folders and links have none of their own.
+    // Testing checks the data; folders and hard links have none of their own.
     if (directory || symlink || hardlink) return RAR_SUCCESS;
     return writeEntryData(nullptr);
   }
@@ -506,12 +505,13 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
     if (!checked) return RAR_ECREATE;
     components = std::move(*checked);
   }
-  const std::string target = symlink && linkTarget != nullptr ? std::string(linkTarget) : std::string();
   if (symlink) {
     // With an explicit destination name there is no folder to stay in but
     // the link's own: it may not climb at all.
-    const std::vector<std::string> linkPath = destName != nullptr ? std::vector<std::string>{"link"} : components;
-    if (!linkStaysInside(linkPath, target)) return RAR_ECREATE;
+    const bool exactName = destName != nullptr;
+    const std::string linkRoot = exactName ? parentFolder(destName) : root;
+    const std::vector<std::string> linkPath = exactName ? std::vector<std::string>{"link"} : components;
+    if (!linkStaysInside(linkRoot, linkPath, target)) return RAR_ECREATE;
   }
   std::optional<std::vector<std::string>> hardPath;
   if (hardlink) {
@@ -547,7 +547,23 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
                     archive_entry_mtime_nsec(entry_));
 }
 
+// A RAR 4 link's data is its target, with the header's size and CRC; RAR 5
+// keeps the target in the header itself.
+int ArchiveHandle::checkLinkData(const std::string& target) {
+  const EntryInfo* info = currentEntry();
+  if (info == nullptr || info->format != Format::Rar4) return RAR_SUCCESS;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(target.data());
+  return checkAgainstHeader(target.size(), crc32Update(0, bytes, target.size()));
+}
+
 int ArchiveHandle::writeEntryData(PendingFile* out) {
+  // No block may reach past the entry's size, libarchive's or our header's:
+  // an offset made up from damaged data would otherwise have the hole up to
+  // it filled with zeros, as far as the disk goes.
+  uint64_t limit = entrySizeKnown_ ? entrySize_ : UINT64_MAX;
+  if (const EntryInfo* info = currentEntry(); info != nullptr && info->first.sizeKnown) {
+    limit = std::min(limit, info->first.unpSize);
+  }
   uint64_t produced = 0;
   uint32_t crc = 0;
   for (;;) {
@@ -561,8 +577,8 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
       if (r == ARCHIVE_FATAL) sticky_ = code;
       return code;
     }
-    if (offset < 0 || static_cast<uint64_t>(offset) < produced ||
-        (entrySizeKnown_ && static_cast<uint64_t>(offset) + size > entrySize_)) {
+    if (offset < 0 || static_cast<uint64_t>(offset) < produced || size > limit ||
+        static_cast<uint64_t>(offset) > limit - size) {
       return RAR_BAD_DATA;
     }
     if (static_cast<uint64_t>(offset) > produced) {
@@ -600,16 +616,18 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
   // libarchive 3.6.2 ends an entry silently when a volume is missing its
   // volume flag: the size is our only witness.
   if (entrySizeKnown_ && produced != entrySize_) return RAR_EREAD;
+  return checkAgainstHeader(produced, crc);
+}
 
-  // libarchive 3.6.2 never checks stored RAR 4 data, and decodes some
-  // compressed data wrongly: check every entry whose CRC we know.
-  // A volume swapped in by the ask callback adds the pieces that were
-  // missing; earlier entries keep their places.
-  refreshEntries();
-  if (entryIndex_ < entries_.size() && entries_[entryIndex_].first.name == entryName_) {
-    const EntryInfo& info = entries_[entryIndex_];
-    if (info.crcKnown && info.first.unpSize == produced && info.crc != crc) return RAR_BAD_DATA;
-  }
+// libarchive 3.6.2 never checks stored RAR 4 data, decodes some compressed
+// data wrongly, and can hand out another size than the header's: our own
+// header judges every entry's data. A volume swapped in by the ask callback
+// adds the pieces that were missing; earlier entries keep their places.
+int ArchiveHandle::checkAgainstHeader(uint64_t size, uint32_t crc) {
+  const EntryInfo* info = currentEntry();
+  if (info == nullptr || !info->complete) return RAR_BAD_DATA;
+  if (info->first.sizeKnown && size != info->first.unpSize) return RAR_BAD_DATA;
+  if (info->crcKnown && crc != info->crc) return RAR_BAD_DATA;
   return RAR_SUCCESS;
 }
 

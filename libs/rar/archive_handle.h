@@ -60,8 +60,10 @@ class ArchiveHandle {
   int callVolumeFn(std::string& path, int mode);
   void refreshEntries();
   const EntryInfo* matchEntry(const std::string& name);
+  const EntryInfo* currentEntry();
+  int checkAgainstHeader(uint64_t size, uint32_t crc);
+  int checkLinkData(const std::string& target);
   int failureFromArchive();
-  bool headersDamaged() const;
   int extractData(int operation, const char* destPath, const char* destName);
   int writeEntryData(PendingFile* out);
 
@@ -94,7 +96,7 @@ class ArchiveHandle {
   uint32_t entryFlags_ = 0;
   uint64_t entrySize_ = 0;
   bool entrySizeKnown_ = false;
-  bool entrySuspect_ = false;       // not in the headers we could read
+  bool entrySuspect_ = false;       // not our walk's next entry
 
   RARProcessDataFn dataFn_ = nullptr;
   RARChangeVolFn volumeFn_ = nullptr;

@@ -1,5 +1,6 @@
 #include "rar_headers.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,16 @@ class Reader {
  public:
   explicit Reader(int fd) : fd_(fd) {}
 
+  // Learns the volume's length, which bounds every position the walk may
+  // reach. false when the file cannot be looked at.
+  bool measure() {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
+    size_ = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  uint64_t size() const { return size_; }
+
   // Returns the number of bytes read (short only at end of file), -1 on error.
   ssize_t read(uint64_t offset, void* buf, size_t size) {
     size_t done = 0;
@@ -48,7 +59,21 @@ class Reader {
 
  private:
   int fd_;
+  uint64_t size_ = 0;
 };
+
+// Where the block after one at start begins: behind its header and its
+// data. Both sizes come from the archive, so the sum may wrap or point past
+// the end of the volume; either means the headers are damaged, and so does
+// a position that does not move forward (the walk would never end).
+bool nextBlockAt(uint64_t start, uint64_t headerSize, uint64_t dataSize, uint64_t volumeSize,
+                 uint64_t& next) {
+  if (start > volumeSize || headerSize > volumeSize - start) return false;
+  const uint64_t dataStart = start + headerSize;
+  if (dataSize > volumeSize - dataStart) return false;
+  next = dataStart + dataSize;
+  return next > start;
+}
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const unsigned char* p) {
@@ -170,7 +195,7 @@ bool findSignature(Reader& in, Format& format, uint64_t& offset) {
   const bool program = (n >= 2 && head[0] == 'M' && head[1] == 'Z') ||
                        (n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0);
   if (!program) return true;
-  std::vector<unsigned char> buf(kSfxSearchLimit);
+  std::vector<unsigned char> buf(static_cast<size_t>(std::min<uint64_t>(kSfxSearchLimit, in.size())));
   n = in.read(0, buf.data(), buf.size());
   if (n < 0) return false;
   for (size_t i = 1; i + 7 <= static_cast<size_t>(n); ++i) {
@@ -263,11 +288,13 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
     }
     if (out.headersEncrypted) return ParseResult::Ok;
   }
-  pos += hdr.size() + dataSize;
+  if (!nextBlockAt(pos, hdr.size(), dataSize, in.size(), pos)) return ParseResult::Truncated;
 
   while (readBlock(dataSize, truncated, readError)) {
     const uint16_t storedCrc = le16(&hdr[0]);
-    if ((crc32Of(hdr.data() + 2, hdr.size() - 2) & 0xFFFF) != storedCrc) {
+    uint64_t next = 0;
+    if ((crc32Of(hdr.data() + 2, hdr.size() - 2) & 0xFFFF) != storedCrc ||
+        !nextBlockAt(pos, hdr.size(), dataSize, in.size(), next)) {
       out.damaged = true;
       break;
     }
@@ -323,7 +350,7 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       out.more = (flags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
       break;
     }
-    pos += hdr.size() + dataSize;
+    pos = next;
   }
   if (readError) return ParseResult::ReadError;
   if (truncated) out.damaged = true;
@@ -394,6 +421,10 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
     }
     const size_t sizeLen = sizeCursor.pos();
     const size_t total = 4 + sizeLen + static_cast<size_t>(headerSize);
+    if (total > in.size() - pos) {
+      out.damaged = true;
+      break;
+    }
     hdr.resize(total);
     n = in.read(pos, hdr.data(), total);
     if (n < 0) return ParseResult::ReadError;
@@ -409,6 +440,11 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
     uint64_t type = 0, headFlags = 0, extraSize = 0, dataSize = 0;
     if (!c.vint(type) || !c.vint(headFlags) || ((headFlags & 0x01) && !c.vint(extraSize)) ||
         ((headFlags & 0x02) && !c.vint(dataSize)) || extraSize > headerSize) {
+      out.damaged = true;
+      break;
+    }
+    uint64_t next = 0;
+    if (!nextBlockAt(pos, total, dataSize, in.size(), next)) {
       out.damaged = true;
       break;
     }
@@ -462,6 +498,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
                   bit(p.directory, RAR_HDR_DIRECTORY);
         p.packSize = dataSize;
         p.unpSize = unpSize;
+        p.sizeKnown = (fileFlags & 0x0008) == 0;
         p.hostOs = host == 0 ? 2 : host == 1 ? 3 : static_cast<uint32_t>(host);
         p.crcPresent = (fileFlags & 0x04) != 0;
         p.crc = crc;
@@ -491,7 +528,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
       out.more = (endFlags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
       break;
     }
-    pos = dataStart + dataSize;
+    pos = next;
   }
   if (!sawMain && !out.headersEncrypted) return ParseResult::Truncated;
   return ParseResult::Ok;
@@ -502,6 +539,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
 ParseResult parseVolume(int fd, VolumeInfo& out) {
   out = VolumeInfo{};
   Reader in(fd);
+  if (!in.measure()) return ParseResult::ReadError;
   uint64_t offset = 0;
   Format format = Format::Unknown;
   if (!findSignature(in, format, offset)) return ParseResult::ReadError;
@@ -539,6 +577,7 @@ void mergePieces(const std::vector<const VolumeInfo*>& volumes, std::vector<Entr
         continue;
       }
       EntryInfo e;
+      e.format = volume->format;
       e.first = piece;
       e.packTotal = piece.packSize;
       e.encrypted = piece.encrypted;

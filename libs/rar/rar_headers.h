@@ -25,6 +25,7 @@ struct Piece {
   bool encrypted = false;
   uint64_t packSize = 0;
   uint64_t unpSize = 0;
+  bool sizeKnown = true;  // RAR 5 may leave unpSize open (streamed data)
   uint32_t hostOs = 0;  // RAR 4 numbering (RAR 5 Windows/Unix mapped to 2/3)
   bool crcPresent = false;
   uint32_t crc = 0;
@@ -62,6 +63,7 @@ ParseResult parseVolume(int fd, VolumeInfo& out);
 
 // An entry as libarchive returns it: the pieces of a split file joined.
 struct EntryInfo {
+  Format format = Format::Unknown;
   Piece first;              // header fields of the first piece
   uint64_t packTotal = 0;   // all pieces seen
   bool complete = false;    // the last piece (no "split after") was seen

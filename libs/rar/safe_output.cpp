@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,84 @@ int moveIntoPlace(int dir, const std::string& temp, const std::string& name) {
   return RAR_ECREATE;
 }
 
+// Links followed while judging one link target; more is a loop, or an
+// archive trying to wear the check out.
+constexpr int kMaxLinksFollowed = 40;
+
+enum class Found { Nothing, Folder, Link, Other };
+
+// What is below the destination right now, looked at without following a
+// final symbolic link. Paths are only asked for below real folders, so no
+// link is followed on the way either.
+class DestinationView {
+ public:
+  explicit DestinationView(const std::string& root)
+      : dir_(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~DestinationView() { closeQuietly(dir_); }
+  DestinationView(const DestinationView&) = delete;
+  DestinationView& operator=(const DestinationView&) = delete;
+
+  Found look(const std::vector<std::string>& path) const {
+    struct stat st{};
+    if (dir_ < 0 || ::fstatat(dir_, joined(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Found::Nothing;
+    if (S_ISDIR(st.st_mode)) return Found::Folder;
+    if (S_ISLNK(st.st_mode)) return Found::Link;
+    return Found::Other;
+  }
+
+  std::optional<std::string> linkTarget(const std::vector<std::string>& path) const {
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(dir_, joined(path).c_str(), text, sizeof text);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof text) return std::nullopt;
+    return std::string(text, static_cast<size_t>(n));
+  }
+
+ private:
+  static std::string joined(const std::vector<std::string>& path) {
+    std::string out;
+    for (const std::string& part : path) out += (out.empty() ? "" : "/") + part;
+    return out;
+  }
+
+  int dir_;
+};
+
+// Follows target from folder (real folders below the destination). ".."
+// climbs only while the walk knows exactly where it is: after a link (which
+// a later entry may replace) or a name that is no folder yet (a later entry
+// may make it a link), it could land anywhere, so it is refused from there on.
+bool resolvesInside(const DestinationView& view, std::vector<std::string> folder, std::string_view target,
+                    int& linksLeft) {
+  if (target.empty() || isSeparator(target.front()) || hasDrivePrefix(target)) return false;
+  bool exact = true;
+  for (std::string_view part : splitOnSeparators(target)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!exact || folder.empty()) return false;
+      folder.pop_back();
+      continue;
+    }
+    if (!exact) continue;
+    folder.emplace_back(part);
+    switch (view.look(folder)) {
+      case Found::Folder:
+        break;
+      case Found::Link: {
+        const std::optional<std::string> next = view.linkTarget(folder);
+        folder.pop_back();
+        if (linksLeft-- <= 0 || !next || !resolvesInside(view, folder, *next, linksLeft)) return false;
+        exact = false;
+        break;
+      }
+      case Found::Nothing:
+      case Found::Other:
+        exact = false;
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> safeComponents(std::string_view name) {
@@ -89,19 +168,21 @@ std::optional<std::vector<std::string>> safeComponents(std::string_view name) {
   return out;
 }
 
-bool linkStaysInside(const std::vector<std::string>& linkPath, std::string_view target) {
-  if (target.empty() || isSeparator(target.front()) || hasDrivePrefix(target)) return false;
-  size_t depth = linkPath.empty() ? 0 : linkPath.size() - 1;  // folders above the link
-  for (std::string_view part : splitOnSeparators(target)) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (depth == 0) return false;
-      --depth;
-    } else {
-      ++depth;
-    }
+bool linkStaysInside(const std::string& root, const std::vector<std::string>& linkPath,
+                     std::string_view target) {
+  if (linkPath.empty()) return false;
+  const DestinationView view(root);
+  std::vector<std::string> folder(linkPath.begin(), linkPath.end() - 1);
+  // The entry makes its own folders, as real folders, unless something else
+  // stands in the way (then it fails anyway).
+  for (size_t depth = 1; depth <= folder.size(); ++depth) {
+    const std::vector<std::string> prefix(folder.begin(), folder.begin() + static_cast<long>(depth));
+    const Found found = view.look(prefix);
+    if (found == Found::Nothing) break;
+    if (found != Found::Folder) return false;
   }
-  return true;
+  int linksLeft = kMaxLinksFollowed;
+  return resolvesInside(view, std::move(folder), target, linksLeft);
 }
 
 Destination::Destination(Destination&& other) noexcept : dir_(other.dir_), name_(std::move(other.name_)) {
@@ -148,11 +229,15 @@ int Destination::below(const std::string& root, const std::vector<std::string>& 
   return RAR_SUCCESS;
 }
 
+std::string parentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int Destination::exact(const std::string& path, Destination& out) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".")
-                             : slash == 0                ? std::string("/")
-                                                         : path.substr(0, slash);
+  const std::string folder = parentFolder(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return RAR_ECREATE;
   if (!makeFolders(folder)) return RAR_ECREATE;

@@ -23,9 +23,17 @@ namespace unrar {
 // refused (empty, absolute, drive prefix, "..").
 std::optional<std::vector<std::string>> safeComponents(std::string_view name);
 
-// Whether a symbolic link stored at linkPath (components below the
-// destination) with this target resolves to a place inside the destination.
-bool linkStaysInside(const std::vector<std::string>& linkPath, std::string_view target);
+// Whether a symbolic link stored at linkPath (components below root) with
+// this target resolves to a place inside root, judged against what is on
+// disk there now and whatever later entries may add. Absolute targets never
+// do; ".." may only climb out of real folders (a link or a name not yet on
+// disk may point anywhere later), and links met on the way are followed and
+// must stay inside themselves.
+bool linkStaysInside(const std::string& root, const std::vector<std::string>& linkPath,
+                     std::string_view target);
+
+// The folder part of a path the caller chose ("." when there is none).
+std::string parentFolder(const std::string& path);
 
 // An open folder plus a final name in it: where one entry goes.
 class Destination {

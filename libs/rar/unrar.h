@@ -24,7 +24,12 @@
  *   10  RAR_END_ARCHIVE        RARReadHeader: no entry left
  *   11  RAR_NO_MEMORY          out of memory
  *   12  RAR_BAD_DATA           CRC error or damaged data (also a damaged
- *                              header, or an entry libarchive decoded wrongly)
+ *                              header, an entry libarchive decoded wrongly,
+ *                              an entry whose size differs from its header's,
+ *                              a name holding a NUL byte, or an entry
+ *                              libarchive and our own header walk see
+ *                              differently; then also at the end of the
+ *                              archive instead of RAR_END_ARCHIVE)
  *   13  RAR_BAD_ARCHIVE        not a RAR archive (bad signature, unknown
  *                              format)
  *   14  RAR_UNKNOWN_FORMAT     unknown comment format (only as CmtState: the

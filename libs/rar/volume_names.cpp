@@ -1,5 +1,10 @@
 #include "volume_names.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -64,6 +69,25 @@ std::string VolumeNames::name(size_t index) const {
   char ext[8];
   std::snprintf(ext, sizeof ext, "%c%02zu", static_cast<char>((upperCase_ ? 'R' : 'r') + letter), n % 100);
   return prefix_ + ext;
+}
+
+std::string findVolumeIgnoringCase(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
+  const size_t slash = path.find_last_of('/');
+  const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string folder = prefix.empty() ? "." : prefix;
+  const std::string name = path.substr(prefix.size());
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return path;
+  std::string best;
+  while (const dirent* e = ::readdir(dir)) {
+    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (best.empty() || best > e->d_name) best = e->d_name;
+  }
+  ::closedir(dir);
+  return best.empty() ? path : prefix + best;
 }
 
 }  // namespace unrar

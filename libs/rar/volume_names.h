@@ -31,4 +31,10 @@ class VolumeNames {
   bool upperCase_ = false;
 };
 
+// The path of an existing volume: path itself when it exists, else the
+// regular file in its folder whose name differs only in ASCII letter case
+// (Game.part1.rar, GAME.PART2.RAR; the smallest name should there be
+// several), else path unchanged.
+std::string findVolumeIgnoringCase(const std::string& path);
+
 }  // namespace unrar

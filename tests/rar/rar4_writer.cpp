@@ -136,13 +136,13 @@ uint32_t attributesOf(const Entry& e) {
   const bool unix = e.host == Host::Unix;
   switch (e.kind) {
     case Entry::Kind::Folder:
-      return unix ? 040755 : 0x10;
+      return unix ? 040000 | (e.unixMode != 0 ? e.unixMode : 0755) : 0x10;
     case Entry::Kind::Symlink:
       return 0120777;
     case Entry::Kind::File:
       break;
   }
-  return unix ? 0100644 : 0x20;
+  return unix ? 0100000 | (e.unixMode != 0 ? e.unixMode : 0644) : 0x20;
 }
 
 class VolumeFile {
@@ -264,6 +264,7 @@ class Writer {
   std::string header(const Entry& e, uint16_t flags, uint64_t piece, uint64_t total, uint32_t crc) {
     bool unicode = false;
     const std::string name = nameField(e, unicode);
+    if (e.declaredPackSize > 0) piece = e.declaredPackSize;
     const bool large = piece > 0xFFFFFFFFu || total > 0xFFFFFFFFu;
     flags |= kLongBlock | (unicode ? kUnicode : 0) | (large ? kLarge : 0);
     if (e.kind == Entry::Kind::Folder) flags |= kDirectory;

@@ -2,7 +2,7 @@
 // tests and benchmarks: single archives and volume sets in both naming
 // styles, folders, empty and large files, Unix symbolic links, an archive
 // comment, hostile names, and deliberate defects (a damaged data byte, a
-// missing volume flag).
+// missing volume flag, a pack size that lies).
 //
 // Data is streamed: generated entries are produced block by block, so an
 // archive of many GiB needs no more memory than a small one.
@@ -36,6 +36,9 @@ struct Entry {
   bool zeros = false;      // generated content is all zero bytes, left as a
                            // hole in the archive file (huge entries cheaply)
   uint32_t dosTime = 0x58221883;  // 2024-01-02 03:04:06
+  uint32_t unixMode = 0;   // Unix host: permission bits (0: 0644, folders 0755)
+  uint64_t declaredPackSize = 0;  // > 0: the header claims this pack size;
+                                  // the data written stays the content
 
   static Entry file(std::string name, std::string content, Host host = Host::Windows);
   static Entry generated(std::string name, uint64_t size, uint32_t seed = 1);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "rar4_writer.h"
+#include "rar5_builder.h"
 #include "unrar_test_support.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,72 @@ TEST(RarExtract, NonAsciiNamesInTheCLocale) {
     EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
     expectFiles(dir.path(), {{"👋🌎.txt", 13, "315f5bdb76d078c4"}, {"Ⓗⓐⓡⓓ Ⓛⓘⓝⓚ.txt", 13, "315f5bdb76d078c4"}});
     EXPECT_EQ(fs::read_symlink(dir / "𝒮𝓎𝓂𝒷𝑜𝓁𝒾𝒸 𝐿𝒾𝓃𝓀.txt"), "👋🌎.txt");
+  }
+}
+
+namespace {
+
+// Sets the process umask for one scope.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+rar4::Entry unixEntry(rar4::Entry e, uint32_t mode) {
+  e.host = rar4::Host::Unix;
+  e.unixMode = mode;
+  return e;
+}
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+// Installed programs keep their execute bits: the mode comes from the
+// archive, less the umask. Tests run as root, so only the bits can tell.
+TEST(RarExtract, ModesAreTheArchivesLessTheUmask) {
+  TempDir dir;
+  const std::string rar4 = rar4::write(dir / "modes",
+                                       {unixEntry(rar4::Entry::folder("bin"), 0755),
+                                        unixEntry(rar4::Entry::file("bin/tool", "#!/bin/sh\n"), 0755),
+                                        unixEntry(rar4::Entry::file("share/data.txt", "data"), 0644),
+                                        rar4::Entry::file("windows.txt", "from Windows")})[0];
+  const std::string rar5 = dir / "modes5.rar";
+  rar5::save(rar5, rar5::archive({{.name = "tool", .content = "#!/bin/sh\n", .unixMode = 0100755},
+                                  {.name = "data.txt", .content = "data", .unixMode = 0100644}}));
+  struct Row {
+    const char* archive;
+    std::string path;
+    std::vector<std::pair<std::string, mode_t>> stored;  // entry, mode in the archive
+  } rows[] = {
+      {"rar4", rar4, {{"bin", 0755}, {"bin/tool", 0755}, {"share/data.txt", 0644}, {"windows.txt", 0644}}},
+      {"rar5", rar5, {{"tool", 0755}, {"data.txt", 0644}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.archive);
+    for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+      SCOPED_TRACE(mask);
+      TempDir out;
+      RunResult run;
+      {
+        UmaskScope scope(mask);
+        run = runArchive(row.path, {.destination = out.path()});
+      }
+      EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+      for (const auto& [name, stored] : row.stored) {
+        EXPECT_EQ(permissionsOf(out / name), stored & ~mask) << name;
+      }
+    }
   }
 }
 
@@ -327,6 +394,48 @@ TEST(RarDamage, DamagedDataFailsAndLeavesNoFile) {
       EXPECT_EQ(listTree(out.path()), std::vector<std::string>{});
     }
   }
+}
+
+// Entries that libarchive and our own header walk see differently: whatever
+// libarchive makes of them, the header's CRC and size judge the data, and
+// the run never ends as if all was well.
+TEST(RarDamage, EntriesTheTwoReadersSeeDifferentlyFail) {
+  TempDir dir;
+  const std::string nul("a\0b.txt", 7);
+  rar5::save(dir / "rar5_nul.rar", rar5::archive({{.name = nul, .content = "hello"}}));
+  struct Row {
+    const char* fault;
+    std::string archive;
+    std::string failing;  // the name the failing entry is reported under
+    std::vector<std::string> written;
+  } rows[] = {
+      // libarchive cuts the name at the NUL byte.
+      {"rar4_nul_byte_in_name", rar4::write(dir / "nul", {rar4::Entry::hostile(nul, "hello")})[0], "a", {}},
+      {"rar5_nul_byte_in_name", dir / "rar5_nul.rar", "a", {}},
+      // libarchive runs the second entry's data on from the first's.
+      {"same_name_twice_in_a_row",
+       rar4::write(dir / "twice", {rar4::Entry::file("x", "hello"), rar4::Entry::file("x", "worldwide!")})[0],
+       "x",
+       {"x"}},
+      // A RAR 4 link's data is its target: libarchive never checks it.
+      {"link_target_with_a_bad_crc",
+       rar4::write(dir / "link", {rar4::Entry::symlink("ln", "a.txt")}, {.corruptEntry = 0})[0], "ln", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    for (int operation : {RAR_TEST, RAR_EXTRACT}) {
+      SCOPED_TRACE(operation);
+      TempDir out;
+      const RunResult run = runArchive(row.archive, {.operation = operation, .destination = out.path()});
+      EXPECT_EQ(run.endCode, RAR_BAD_DATA);
+      EXPECT_TRUE(firstFailureIs(run, row.failing, RAR_BAD_DATA));
+      EXPECT_EQ(listTree(out.path()), operation == RAR_EXTRACT ? row.written : std::vector<std::string>{});
+    }
+  }
+  // The first of the two entries named alike is the one whose header holds.
+  TempDir out;
+  runArchive(rows[2].archive, {.destination = out.path()});
+  EXPECT_EQ(readFile(out / "x"), "hello");
 }
 
 TEST(RarCancel, DataCallbackCancelKeepsTheOldFile) {

@@ -91,6 +91,16 @@ const EntryResult* RunResult::find(const std::string& name) const {
   return nullptr;
 }
 
+::testing::AssertionResult firstFailureIs(const RunResult& run, const std::string& name, int code) {
+  for (const EntryResult& e : run.entries) {
+    if (e.result == RAR_SUCCESS) continue;
+    if (e.name == name && e.result == code) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the first entry to fail is " << e.name << " with " << e.result
+                                         << ", not " << name << " with " << code;
+  }
+  return ::testing::AssertionFailure() << "no entry failed; " << name << " should have, with " << code;
+}
+
 RunResult runArchive(const std::string& archive, const RunOptions& options) {
   const Library& lib = Library::get();
   CallbackLog& log = callbackLog();

@@ -2,6 +2,8 @@
 // installer loads it, callback recording, temporary folders, file helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -62,6 +64,9 @@ struct RunResult {
 
   const EntryResult* find(const std::string& name) const;
 };
+
+// Whether the first entry that failed is the named one, with this code.
+::testing::AssertionResult firstFailureIs(const RunResult& run, const std::string& name, int code);
 
 struct RunOptions {
   int operation = RAR_EXTRACT;

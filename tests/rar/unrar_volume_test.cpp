@@ -2,6 +2,8 @@
 // happens when a volume is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "rar4_writer.h"
@@ -46,7 +48,7 @@ void expectSplitSetExtracted(const std::string& dest) {
   EXPECT_EQ(readFile(dest + "/first.txt"), "first entry\n");
   EXPECT_TRUE(matchesGenerated(dest + "/data/middle.bin", 90000, 11));
   EXPECT_TRUE(fs::is_regular_file(dest + "/data/empty.txt"));
-  EXPECT_EQ(fs::file_size(dest + "/data/empty.txt"), 0u);
+  EXPECT_EQ(readFile(dest + "/data/empty.txt"), "");
   EXPECT_EQ(readFile(dest + "/last.txt"), "last entry\n");
 }
 
@@ -109,6 +111,50 @@ TEST(RarVolumes, NamingSchemes) {
     expectSplitSetExtracted(dir / "out");
     // The header names the volume holding it.
     EXPECT_EQ(std::string(run.find("last.txt")->header.ArcName), volumes.back());
+  }
+}
+
+// Sets copied from media that upper-cases names, or renamed by hand: the
+// first volume is found by the caller, the later ones without regard to
+// letter case when the exact name is not there.
+TEST(RarVolumes, LaterVolumesFoundWithoutRegardToCase) {
+  auto upper = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+  };
+  struct Row {
+    const char* names;
+    rar4::Naming naming;
+    std::vector<size_t> renamed;  // volumes whose file name is upper-cased
+    bool decoyBeside = false;     // an upper-case copy of the last volume's
+                                  // exact name, holding something else
+  } rows[] = {
+      {"part_style_all_later_upper", rar4::Naming::PartN, {1, 2, 3}},
+      {"old_style_all_later_upper", rar4::Naming::OldStyle, {1, 2, 3}},
+      {"part_style_only_the_middle_upper", rar4::Naming::PartN, {2}},
+      {"exact_name_wins_over_another_case", rar4::Naming::OldStyle, {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.names);
+    TempDir dir;
+    std::vector<std::string> volumes =
+        rar4::write(dir / "Game", splitSetEntries(), {.volumeSize = 25000, .naming = row.naming});
+    ASSERT_EQ(volumes.size(), 4u);
+    for (size_t index : row.renamed) {
+      const fs::path from = volumes[index];
+      const std::string to = (from.parent_path() / upper(from.filename().string())).string();
+      fs::rename(from, to);
+      volumes[index] = to;
+    }
+    if (row.decoyBeside) {
+      const fs::path last = volumes.back();
+      writeFile((last.parent_path() / upper(last.filename().string())).string(), "not a volume");
+    }
+    const RunResult run = runArchive(volumes[0], {.destination = dir / "out"});
+    EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+    EXPECT_EQ(callbackLog().notified(), tail(volumes));
+    EXPECT_EQ(callbackLog().asks(), 0);
+    expectSplitSetExtracted(dir / "out");
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/FileRange.h"
 
-#include "platform/Crc32.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "crc32.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length) {
     const int64_t N = std::min(Length - Done, kCopyChunk);
     if (const int Error = PreadAll(Fd, Offset + Done, Buffer.data(), N))
       throw EReadError(std::string("Read error: ") + std::strerror(Error) + ".");
-    Crc = Crc32(Crc, Buffer.data(), static_cast<size_t>(N));
+    Crc = checksum::crc32Update(Crc, reinterpret_cast<const unsigned char*>(Buffer.data()), static_cast<size_t>(N));
     Done += N;
   }
   return Crc;

@@ -553,7 +553,7 @@ int ArchiveHandle::checkLinkData(const std::string& target) {
   const EntryInfo* info = currentEntry();
   if (info == nullptr || info->format != Format::Rar4) return RAR_SUCCESS;
   const auto* bytes = reinterpret_cast<const unsigned char*>(target.data());
-  return checkAgainstHeader(target.size(), crc32Update(0, bytes, target.size()));
+  return checkAgainstHeader(target.size(), checksum::crc32Update(0, bytes, target.size()));
 }
 
 int ArchiveHandle::writeEntryData(PendingFile* out) {
@@ -590,7 +590,7 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
       static const unsigned char zeros[65536] = {};
       for (uint64_t left = gap; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
-        crc = crc32Update(crc, zeros, n);
+        crc = checksum::crc32Update(crc, zeros, n);
         left -= n;
       }
       produced += gap;
@@ -599,7 +599,7 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
     if (out != nullptr) {
       if (int rc = out->write(block, size); rc != RAR_SUCCESS) return rc;
     }
-    crc = crc32Update(crc, static_cast<const unsigned char*>(block), size);
+    crc = checksum::crc32Update(crc, static_cast<const unsigned char*>(block), size);
     produced += size;
     if (dataFn_ != nullptr) {
       // The callback gets the block itself; blocks are at most a read buffer

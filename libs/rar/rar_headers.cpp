@@ -82,7 +82,7 @@ uint32_t le32(const unsigned char* p) {
 }
 
 uint32_t crc32Of(const unsigned char* p, size_t n) {
-  return crc32Update(0, p, n);
+  return checksum::crc32Update(0, p, n);
 }
 
 void appendUtf8(std::string& out, uint32_t cp) {

@@ -2,7 +2,7 @@
 // it.
 
 #include "TestUtils.h"
-#include "platform/Crc32.h"
+#include "crc32.h"
 #include "platform/DesignData.h"
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"
@@ -12,9 +12,14 @@
 namespace {
 
 TEST(Crc32, MatchesTheCommonCheckValues) {
-  EXPECT_EQ(Crc32("hello\n", 6), 0x363A3020u);
-  EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
-  EXPECT_EQ(Crc32(Crc32("1234", 4), "56789", 5), 0xCBF43926u);
+  auto Crc32 = [](uint32_t Crc, const char* Text, size_t Size) {
+    return checksum::crc32Update(Crc, reinterpret_cast<const unsigned char*>(Text), Size);
+  };
+  EXPECT_EQ(Crc32(0, "hello\n", 6), 0x363A3020u);
+  EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(Crc32(Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
+  const std::string Long(1000, 'x');  // long enough for the folding path
+  EXPECT_EQ(Crc32(0, Long.data(), Long.size()), Crc32(Crc32(0, Long.data(), 7), Long.data() + 7, Long.size() - 7));
 }
 
 // Program bytes, then Block and its trailer, as the payload tool packs them.

@@ -4,13 +4,13 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define UNRAR_HAVE_CLMUL_PATH 1
+#define CHECKSUM_HAVE_CLMUL_PATH 1
 #endif
 
-namespace unrar {
+namespace checksum {
 namespace {
 
-#ifdef UNRAR_HAVE_CLMUL_PATH
+#ifdef CHECKSUM_HAVE_CLMUL_PATH
 
 // Folding with carry-less multiplication, in the bit-reflected domain of
 // this CRC (Gopal et al., "Fast CRC Computation for Generic Polynomials
@@ -97,7 +97,7 @@ bool canFold() {
 }  // namespace
 
 uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
-#ifdef UNRAR_HAVE_CLMUL_PATH
+#ifdef CHECKSUM_HAVE_CLMUL_PATH
   if (size >= 64 && canFold()) {
     const size_t bulk = size & ~static_cast<size_t>(15);
     crc = ~foldBlocks(~crc, data, bulk);
@@ -109,4 +109,4 @@ uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
   return static_cast<uint32_t>(::crc32_z(crc, data, size));
 }
 
-}  // namespace unrar
+}  // namespace checksum

@@ -1,6 +1,7 @@
-// CRC-32 (the zlib / RAR polynomial) of everything we extract.
+// CRC-32 (the zlib / RAR polynomial): the one implementation for archives,
+// the installer's own payload and everything else.
 //
-// Every byte written is checked, so this sits on the hot path of stored
+// Every byte extracted is checked, so this sits on the hot path of stored
 // entries, which are otherwise pure I/O. Where the processor has carry-less
 // multiplication the bulk is folded 64 bytes at a time; zlib does the rest.
 #pragma once
@@ -8,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace unrar {
+namespace checksum {
 
 // Continues crc (0 to start) over size bytes.
 uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size);
 
-}  // namespace unrar
+}  // namespace checksum

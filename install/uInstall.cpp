@@ -173,8 +173,8 @@ void TfrmInstall::dRarExtract(TComponent*, TRARHeaderData eFile, bool) {
   Application().ProcessMessages();
 }
 
-int32_t TfrmInstall::dRarProcessData(TComponent*, unsigned char*, int32_t, int32_t Position) {
-  curProgress->SetProgress(Position);
+int32_t TfrmInstall::dRarProcessData(TComponent*, unsigned char*, int32_t, int32_t RunPosition) {
+  curProgress->SetProgress(RunPosition);
   return 1;
 }
 

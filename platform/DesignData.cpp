@@ -154,13 +154,22 @@ void WriteOne(TComponent& Component, TDesignData& Data) {
 
 }  // namespace
 
+namespace {
+TDesignValue Plain(TValueType Type, std::string Bytes) {
+  TDesignValue V;
+  V.Type = Type;
+  V.Bytes = std::move(Bytes);
+  return V;
+}
+}  // namespace
+
 TDesignValue TDesignValue::Int32(int32_t Value) {
   TMemoryStream B;
   B.WriteInt32(Value);
-  return {TValueType::vaInt32, B.Bytes()};
+  return Plain(TValueType::vaInt32, B.Bytes());
 }
-TDesignValue TDesignValue::String(const std::string& Value) { return {TValueType::vaString, Value}; }
-TDesignValue TDesignValue::Binary(const std::string& Value) { return {TValueType::vaBinary, Value}; }
+TDesignValue TDesignValue::String(const std::string& Value) { return Plain(TValueType::vaString, Value); }
+TDesignValue TDesignValue::Binary(const std::string& Value) { return Plain(TValueType::vaBinary, Value); }
 TDesignValue TDesignValue::Binary(const TFileRange& Value) {
   TDesignValue V;
   V.Range = Value;
@@ -177,7 +186,7 @@ std::unique_ptr<TStream> TDesignValue::OpenStream() const {
   return std::make_unique<TMemoryStream>(Bytes);
 }
 TDesignValue TDesignValue::Boolean(bool Value) {
-  return {TValueType::vaBoolean, std::string(1, Value ? '\1' : '\0')};
+  return Plain(TValueType::vaBoolean, std::string(1, Value ? '\1' : '\0'));
 }
 
 int32_t TDesignValue::AsInt32() const {

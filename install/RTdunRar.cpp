@@ -187,22 +187,22 @@ int32_t TdRar::Run() {
 
 void TdRar::GetErrorText(int32_t Code, std::string& Text) {
   switch (Code) {
-    case 10: Text = "End of archive, All Done !"; break;
-    case 11: Text = "Not enough memory to initialize data structures"; break;
-    case 12: Text = "CRC error, data damaged"; break;
-    case 13: Text = "File is not a valid RAR archive"; break;
-    case 14: Text = "Unknown comment format"; break;
-    case 15: Text = "File open error"; break;
-    case 16: Text = "File create error, either a ReadOnly-File or a directory that already exists..."; break;
-    case 17: Text = "File close error"; break;
-    case 18: Text = "Read error"; break;
-    case 19: Text = "Write error"; break;
-    case 20: Text = "Buffer is too small for comment"; break;
-    case 24: Text = "The archive is encrypted, and this installer cannot decrypt it"; break;
-    case 100: Text = "End of archive, All Done !"; break;
-    case 101: Text = "Read error"; break;
-    case 255: Text = "Decompression Canceled by user !"; break;
-    case -101: Text = "Unable to load Unrar.Dll..."; break;
+    case RAR_END_ARCHIVE: Text = "End of archive, All Done !"; break;
+    case RAR_NO_MEMORY: Text = "Not enough memory to initialize data structures"; break;
+    case RAR_BAD_DATA: Text = "CRC error, data damaged"; break;
+    case RAR_BAD_ARCHIVE: Text = "File is not a valid RAR archive"; break;
+    case RAR_UNKNOWN_FORMAT: Text = "Unknown comment format"; break;
+    case RAR_EOPEN: Text = "File open error"; break;
+    case RAR_ECREATE: Text = "File create error, either a ReadOnly-File or a directory that already exists..."; break;
+    case RAR_ECLOSE: Text = "File close error"; break;
+    case RAR_EREAD: Text = "Read error"; break;
+    case RAR_EWRITE: Text = "Write error"; break;
+    case RAR_SMALL_BUF: Text = "Buffer is too small for comment"; break;
+    case RAR_ENCRYPTED: Text = "The archive is encrypted, and this installer cannot decrypt it"; break;
+    case kRarEndOfArchive: Text = "End of archive, All Done !"; break;
+    case kRarReadError: Text = "Read error"; break;
+    case RAR_CANCELLED: Text = "Decompression Canceled by user !"; break;
+    case kRarLibraryNotLoaded: Text = "Unable to load Unrar.Dll..."; break;
     default: Text = "Unknown error !\rCode :" + std::to_string(Code); break;
   }
 }

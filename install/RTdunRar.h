@@ -33,6 +33,10 @@ using TCommentProc = std::function<void(TComponent* Sender, const TComment& Comm
 constexpr int32_t kRarStopped = 255;
 constexpr int32_t kRarLibraryNotLoaded = -101;
 constexpr int32_t kRarOpenFailed = 101;
+// Codes the error-text table knows beyond the library's own: an end of the
+// archive and a read error as older library versions reported them.
+constexpr int32_t kRarEndOfArchive = 100;
+constexpr int32_t kRarReadError = kRarOpenFailed;
 
 class TdRar : public TComponent {
 public:

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "crc32.h"
+#include "little_endian.h"
 #include "unrar.h"
 
 namespace unrar {
@@ -73,12 +74,6 @@ bool nextBlockAt(uint64_t start, uint64_t headerSize, uint64_t dataSize, uint64_
   if (dataSize > volumeSize - dataStart) return false;
   next = dataStart + dataSize;
   return next > start;
-}
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint32_t crc32Of(const unsigned char* p, size_t n) {
@@ -218,6 +213,33 @@ enum : uint8_t {
   kRar4End = 0x7B,
 };
 
+// Flags of every RAR 4 block.
+constexpr uint16_t kRar4LongBlock = 0x8000;  // a 32-bit data size follows the header fields
+// Main header flags.
+constexpr uint16_t kRar4MainVolume = 0x0001;
+constexpr uint16_t kRar4MainComment = 0x0002;
+constexpr uint16_t kRar4MainNewNumbering = 0x0010;
+constexpr uint16_t kRar4MainEncryptedHeaders = 0x0080;
+// File header flags.
+constexpr uint16_t kRar4FileSplitBefore = 0x0001;
+constexpr uint16_t kRar4FileSplitAfter = 0x0002;
+constexpr uint16_t kRar4FileEncrypted = 0x0004;
+constexpr uint16_t kRar4FileDirectory = 0x00E0;  // all three dictionary bits
+constexpr uint16_t kRar4FileLowFlags = 0x00FF;   // what the header record passes on
+constexpr uint16_t kRar4FileLarge = 0x0100;      // 64-bit sizes
+constexpr uint16_t kRar4FileUnicodeName = 0x0200;
+// End block flags.
+constexpr uint16_t kRar4EndNextVolume = 0x0001;
+// File header fields (offsets from the block start).
+constexpr size_t kRar4FileHeaderSize = 32;
+constexpr size_t kRar4LargeFileHeaderSize = 40;
+constexpr size_t kRar4HighPackSize = 32;
+constexpr size_t kRar4HighUnpSize = 36;
+constexpr uint8_t kRar4MethodStore = 0x30;
+constexpr uint8_t kHostMsDos = 0;
+constexpr uint8_t kHostWin32 = 2;
+constexpr uint32_t kDosAttrDirectory = 0x10;
+
 ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   uint64_t pos = offset + sizeof kRar4Signature;
   std::vector<unsigned char> hdr;
@@ -236,7 +258,7 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       truncated = true;
       return false;
     }
-    const uint16_t size = le16(base + 5);
+    const uint16_t size = le::get16(base + 5);
     if (size < 7) {
       out.damaged = true;
       return false;
@@ -252,17 +274,18 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       return false;
     }
     const uint8_t type = hdr[2];
-    const uint16_t flags = le16(&hdr[3]);
+    const uint16_t flags = le::get16(&hdr[3]);
     dataSize = 0;
     if (type == kRar4File || type == kRar4NewSub) {
-      if (size < 32) {
+      if (size < kRar4FileHeaderSize) {
         out.damaged = true;
         return false;
       }
-      dataSize = le32(&hdr[7]);
-      if ((flags & 0x0100) != 0 && size >= 40) dataSize |= static_cast<uint64_t>(le32(&hdr[32])) << 32;
-    } else if ((flags & 0x8000) != 0 && size >= 11) {
-      dataSize = le32(&hdr[7]);
+      dataSize = le::get32(&hdr[7]);
+      if ((flags & kRar4FileLarge) != 0 && size >= kRar4LargeFileHeaderSize)
+        dataSize |= static_cast<uint64_t>(le::get32(&hdr[kRar4HighPackSize])) << 32;
+    } else if ((flags & kRar4LongBlock) != 0 && size >= 11) {
+      dataSize = le::get32(&hdr[7]);
     }
     return true;
   };
@@ -276,11 +299,11 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   }
   if (hdr[2] != kRar4Main || hdr.size() < 13) return ParseResult::Truncated;
   {
-    const uint16_t flags = le16(&hdr[3]);
-    out.isVolume = (flags & 0x0001) != 0;
-    out.newNumbering = (flags & 0x0010) != 0;
-    out.headersEncrypted = (flags & 0x0080) != 0;
-    if ((flags & 0x0002) != 0) {
+    const uint16_t flags = le::get16(&hdr[3]);
+    out.isVolume = (flags & kRar4MainVolume) != 0;
+    out.newNumbering = (flags & kRar4MainNewNumbering) != 0;
+    out.headersEncrypted = (flags & kRar4MainEncryptedHeaders) != 0;
+    if ((flags & kRar4MainComment) != 0) {
       // An old-style comment packed inside the main header: always
       // compressed in practice, which we cannot decode.
       out.comment.present = true;
@@ -291,7 +314,7 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   if (!nextBlockAt(pos, hdr.size(), dataSize, in.size(), pos)) return ParseResult::Truncated;
 
   while (readBlock(dataSize, truncated, readError)) {
-    const uint16_t storedCrc = le16(&hdr[0]);
+    const uint16_t storedCrc = le::get16(&hdr[0]);
     uint64_t next = 0;
     if ((crc32Of(hdr.data() + 2, hdr.size() - 2) & 0xFFFF) != storedCrc ||
         !nextBlockAt(pos, hdr.size(), dataSize, in.size(), next)) {
@@ -299,11 +322,11 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       break;
     }
     const uint8_t type = hdr[2];
-    const uint16_t flags = le16(&hdr[3]);
+    const uint16_t flags = le::get16(&hdr[3]);
     if (type == kRar4File || type == kRar4NewSub) {
-      const bool large = (flags & 0x0100) != 0;
-      const size_t nameOffset = large ? 40 : 32;
-      const uint16_t nameSize = le16(&hdr[26]);
+      const bool large = (flags & kRar4FileLarge) != 0;
+      const size_t nameOffset = large ? kRar4LargeFileHeaderSize : kRar4FileHeaderSize;
+      const uint16_t nameSize = le::get16(&hdr[26]);
       if (nameOffset + nameSize > hdr.size()) {
         out.damaged = true;
         break;
@@ -311,43 +334,44 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       const unsigned char* nameField = hdr.data() + nameOffset;
       if (type == kRar4File) {
         Piece p;
-        p.name = normalizeName((flags & 0x0200) != 0
+        p.name = normalizeName((flags & kRar4FileUnicodeName) != 0
                                    ? decodeRar4UnicodeName(nameField, nameSize)
                                    : std::string(reinterpret_cast<const char*>(nameField), nameSize));
-        p.splitBefore = (flags & 0x0001) != 0;
-        p.splitAfter = (flags & 0x0002) != 0;
-        p.encrypted = (flags & 0x0004) != 0;
-        p.directory = (flags & 0x00E0) == 0x00E0;
-        p.flags = flags & 0x00FF;
+        p.splitBefore = (flags & kRar4FileSplitBefore) != 0;
+        p.splitAfter = (flags & kRar4FileSplitAfter) != 0;
+        p.encrypted = (flags & kRar4FileEncrypted) != 0;
+        p.directory = (flags & kRar4FileDirectory) == kRar4FileDirectory;
+        p.flags = flags & kRar4FileLowFlags;
         p.packSize = dataSize;
-        p.unpSize = le32(&hdr[11]);
-        if (large) p.unpSize |= static_cast<uint64_t>(le32(&hdr[36])) << 32;
+        p.unpSize = le::get32(&hdr[11]);
+        if (large) p.unpSize |= static_cast<uint64_t>(le::get32(&hdr[kRar4HighUnpSize])) << 32;
         p.hostOs = hdr[15];
         p.crcPresent = true;
-        p.crc = le32(&hdr[16]);
-        p.dosTime = le32(&hdr[20]);
+        p.crc = le::get32(&hdr[16]);
+        p.dosTime = le::get32(&hdr[20]);
         p.unpVer = hdr[24];
         p.method = hdr[25];
-        p.attr = le32(&hdr[28]);
+        p.attr = le::get32(&hdr[28]);
         // Windows hosts mark folders by attribute; libarchive goes by that.
-        if ((p.hostOs == 0 || p.hostOs == 2) && (p.attr & 0x10) != 0) p.directory = true;
+        if ((p.hostOs == kHostMsDos || p.hostOs == kHostWin32) && (p.attr & kDosAttrDirectory) != 0)
+          p.directory = true;
         if (p.directory) p.flags |= RAR_HDR_DIRECTORY;
         out.pieces.push_back(std::move(p));
       } else if (nameSize == 3 && std::memcmp(nameField, "CMT", 3) == 0 && !out.comment.present) {
         out.comment.present = true;
         const uint8_t method = hdr[25];
-        if (method == 0x30 && dataSize <= kCommentLimit && (flags & 0x0004) == 0) {
+        if (method == kRar4MethodStore && dataSize <= kCommentLimit && (flags & kRar4FileEncrypted) == 0) {
           std::vector<unsigned char> text(dataSize);
           ssize_t n = in.read(pos + hdr.size(), text.data(), text.size());
           if (n == static_cast<ssize_t>(text.size())) {
             out.comment.readable = true;
             out.comment.text.assign(text.begin(), text.end());
-            out.comment.crcOk = crc32Of(text.data(), text.size()) == le32(&hdr[16]);
+            out.comment.crcOk = crc32Of(text.data(), text.size()) == le::get32(&hdr[16]);
           }
         }
       }
     } else if (type == kRar4End) {
-      out.more = (flags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
+      out.more = (flags & kRar4EndNextVolume) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
       break;
     }
     pos = next;
@@ -373,7 +397,7 @@ class VintCursor {
   }
   bool u32(uint32_t& v) {
     if (pos_ + 4 > size_) return false;
-    v = le32(p_ + pos_);
+    v = le::get32(p_ + pos_);
     pos_ += 4;
     return true;
   }
@@ -398,6 +422,28 @@ enum : uint64_t {
   kRar5Crypt = 4,
   kRar5End = 5,
 };
+
+// RAR 5 header flags (every header).
+constexpr uint64_t kRar5HasExtra = 0x0001;
+constexpr uint64_t kRar5HasData = 0x0002;
+constexpr uint64_t kRar5SplitBefore = 0x0008;
+constexpr uint64_t kRar5SplitAfter = 0x0010;
+// Main header: archive flags.
+constexpr uint64_t kRar5ArchiveVolume = 0x0001;
+// File header: file flags.
+constexpr uint64_t kRar5FileDirectory = 0x0001;
+constexpr uint64_t kRar5FileHasTime = 0x0002;
+constexpr uint64_t kRar5FileHasCrc = 0x0004;
+constexpr uint64_t kRar5FileSizeUnknown = 0x0008;
+// File header: compression information.
+constexpr uint64_t kRar5SolidBit = 0x0040;
+constexpr unsigned kRar5MethodShift = 7;
+constexpr uint64_t kRar5MethodMask = 0x07;
+constexpr uint32_t kRar5MethodBase = 0x30;  // the RAR 4 method number of "store"
+// Extra record types.
+constexpr uint64_t kRar5ExtraEncryption = 0x01;
+// End of archive flags.
+constexpr uint64_t kRar5EndNotLast = 0x0001;
 
 ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
   out.newNumbering = true;
@@ -432,14 +478,14 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
       out.damaged = true;
       break;
     }
-    if (crc32Of(hdr.data() + 4, total - 4) != le32(hdr.data())) {
+    if (crc32Of(hdr.data() + 4, total - 4) != le::get32(hdr.data())) {
       out.damaged = true;
       break;
     }
     VintCursor c(hdr.data() + 4 + sizeLen, static_cast<size_t>(headerSize));
     uint64_t type = 0, headFlags = 0, extraSize = 0, dataSize = 0;
-    if (!c.vint(type) || !c.vint(headFlags) || ((headFlags & 0x01) && !c.vint(extraSize)) ||
-        ((headFlags & 0x02) && !c.vint(dataSize)) || extraSize > headerSize) {
+    if (!c.vint(type) || !c.vint(headFlags) || ((headFlags & kRar5HasExtra) && !c.vint(extraSize)) ||
+        ((headFlags & kRar5HasData) && !c.vint(dataSize)) || extraSize > headerSize) {
       out.damaged = true;
       break;
     }
@@ -455,14 +501,14 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
         out.damaged = true;
         break;
       }
-      out.isVolume = (archiveFlags & 0x0001) != 0;
+      out.isVolume = (archiveFlags & kRar5ArchiveVolume) != 0;
       sawMain = true;
     } else if (type == kRar5File || type == kRar5Service) {
       uint64_t fileFlags = 0, unpSize = 0, attributes = 0, compression = 0, host = 0, nameLen = 0;
       uint32_t mtime = 0, crc = 0;
       const unsigned char* name = nullptr;
       if (!c.vint(fileFlags) || !c.vint(unpSize) || !c.vint(attributes) ||
-          ((fileFlags & 0x02) && !c.u32(mtime)) || ((fileFlags & 0x04) && !c.u32(crc)) ||
+          ((fileFlags & kRar5FileHasTime) && !c.u32(mtime)) || ((fileFlags & kRar5FileHasCrc) && !c.u32(crc)) ||
           !c.vint(compression) || !c.vint(host) || !c.vint(nameLen) ||
           !c.bytes(static_cast<size_t>(nameLen), name)) {
         out.damaged = true;
@@ -478,33 +524,33 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
         if (!extra.vint(recordSize)) break;
         const size_t afterSize = extra.pos();
         if (!extra.vint(recordType)) break;
-        if (recordType == 0x01) encrypted = true;
+        if (recordType == kRar5ExtraEncryption) encrypted = true;
         const unsigned char* skip = nullptr;
         const size_t consumed = extra.pos() - afterSize;
         if (recordSize < consumed || !extra.bytes(static_cast<size_t>(recordSize) - consumed, skip)) break;
         if (extra.pos() <= recordStart) break;
       }
-      const uint64_t method = (compression >> 7) & 0x07;
+      const uint64_t method = (compression >> kRar5MethodShift) & kRar5MethodMask;
       if (type == kRar5File) {
         Piece p;
         p.name = normalizeName(std::string(reinterpret_cast<const char*>(name), nameLen));
-        p.splitBefore = (headFlags & 0x0008) != 0;
-        p.splitAfter = (headFlags & 0x0010) != 0;
-        p.directory = (fileFlags & 0x0001) != 0;
+        p.splitBefore = (headFlags & kRar5SplitBefore) != 0;
+        p.splitAfter = (headFlags & kRar5SplitAfter) != 0;
+        p.directory = (fileFlags & kRar5FileDirectory) != 0;
         p.encrypted = encrypted;
         auto bit = [](bool on, uint32_t value) { return on ? value : 0u; };
         p.flags = bit(p.splitBefore, RAR_HDR_SPLIT_BEFORE) | bit(p.splitAfter, RAR_HDR_SPLIT_AFTER) |
-                  bit(encrypted, RAR_HDR_PASSWORD) | bit((compression & 0x40) != 0, RAR_HDR_SOLID) |
+                  bit(encrypted, RAR_HDR_PASSWORD) | bit((compression & kRar5SolidBit) != 0, RAR_HDR_SOLID) |
                   bit(p.directory, RAR_HDR_DIRECTORY);
         p.packSize = dataSize;
         p.unpSize = unpSize;
-        p.sizeKnown = (fileFlags & 0x0008) == 0;
+        p.sizeKnown = (fileFlags & kRar5FileSizeUnknown) == 0;
         p.hostOs = host == 0 ? 2 : host == 1 ? 3 : static_cast<uint32_t>(host);
-        p.crcPresent = (fileFlags & 0x04) != 0;
+        p.crcPresent = (fileFlags & kRar5FileHasCrc) != 0;
         p.crc = crc;
-        p.dosTime = (fileFlags & 0x02) ? dosTimeFromUnix(mtime) : 0;
+        p.dosTime = (fileFlags & kRar5FileHasTime) ? dosTimeFromUnix(mtime) : 0;
         p.unpVer = 50;
-        p.method = 0x30 + static_cast<uint32_t>(method);
+        p.method = kRar5MethodBase + static_cast<uint32_t>(method);
         p.attr = static_cast<uint32_t>(attributes);
         out.pieces.push_back(std::move(p));
       } else if (nameLen == 3 && std::memcmp(name, "CMT", 3) == 0 && !out.comment.present) {
@@ -515,7 +561,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
           if (got == static_cast<ssize_t>(text.size())) {
             out.comment.readable = true;
             out.comment.text.assign(text.begin(), text.end());
-            if (fileFlags & 0x04) out.comment.crcOk = crc32Of(text.data(), text.size()) == crc;
+            if (fileFlags & kRar5FileHasCrc) out.comment.crcOk = crc32Of(text.data(), text.size()) == crc;
           }
         }
       }
@@ -525,7 +571,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
     } else if (type == kRar5End) {
       uint64_t endFlags = 0;
       c.vint(endFlags);
-      out.more = (endFlags & 0x0001) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
+      out.more = (endFlags & kRar5EndNotLast) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
       break;
     }
     pos = next;

@@ -1,0 +1,124 @@
+#include "platform/FastDIB.h"
+
+#include "platform/SysUtils.h"
+
+#include <QPainter>
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kFixedOne = 65536;  // 1.0 in 16.16 fixed point
+constexpr int kBytesPerPixel = 3;
+constexpr int kRowAlignment = 4;
+
+uint8_t Blend(uint8_t C1, int W1, uint8_t C2, int W2) {
+  return static_cast<uint8_t>((int64_t{C1} * W1 + int64_t{C2} * W2) / kFixedOne);
+}
+
+}  // namespace
+
+void FillColorTable(TFColorA* Table, int First, int Last, const TFColor* Stops, int Count) {
+  if (Count <= 0 || Last < First) return;
+  const auto Entry = [](TFColor C) { return TFColorA{C.b, C.g, C.r, 0}; };
+  if (Count == 1 || Last == First) {
+    for (int K = First; K <= Last; ++K) Table[K] = Entry(Stops[Count - 1]);
+    return;
+  }
+  const int Step = static_cast<int>((int64_t{Count - 1} * kFixedOne) / (Last - First));
+  int64_t P = 0;
+  TFColor C2 = Stops[Count - 1];
+  for (int K = First; K < Last; ++K, P += Step) {
+    const int I = static_cast<int>(P / kFixedOne);
+    const TFColor C1 = Stops[I];
+    C2 = I < Count - 1 ? Stops[I + 1] : Stops[Count - 1];
+    const int W2 = static_cast<int>(P % kFixedOne);
+    const int W1 = kFixedOne - W2;
+    if (2 * W1 < Step)
+      Table[K] = Entry(C2);
+    else if (2 * W2 < Step)
+      Table[K] = Entry(C1);
+    else
+      Table[K] = TFColorA{Blend(C1.b, W1, C2.b, W2), Blend(C1.g, W1, C2.g, W2), Blend(C1.r, W1, C2.r, W2), 0};
+  }
+  Table[Last] = Entry(C2);
+}
+
+void TFastDIB::SetSize(int AWidth, int AHeight, int ABpp) {
+  if (ABpp != 24)
+    throw Exception("A picture of " + std::to_string(ABpp) + " bits a pixel cannot be made; only 24 bits are offered.");
+  if (AWidth < 0 || AHeight < 0)
+    throw Exception("A picture cannot have the size " + std::to_string(AWidth) + " x " + std::to_string(AHeight) + ".");
+  if (AWidth == FWidth && AHeight == FHeight && ABpp == FBpp) return;
+  const int64_t RowBytes =
+      (int64_t{AWidth} * kBytesPerPixel + (kRowAlignment - 1)) / kRowAlignment * kRowAlignment;
+  if (RowBytes > INT_MAX || (AHeight != 0 && RowBytes > INT_MAX / AHeight))
+    throw Exception("A picture of " + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
+                    " pixels is too large to hold.");
+  // Build the new picture whole before giving up the old one.
+  const size_t Bytes = static_cast<size_t>(RowBytes) * static_cast<size_t>(AHeight);
+  std::unique_ptr<uint8_t[]> NewBits(Bytes ? new uint8_t[Bytes]() : nullptr);
+  QImage NewScreen;
+  if (Bytes) {
+    NewScreen = QImage(AWidth, AHeight, QImage::Format_RGB32);
+    if (NewScreen.isNull())
+      throw Exception("There is not enough memory for a picture of " + std::to_string(AWidth) + " x " +
+                      std::to_string(AHeight) + " pixels.");
+  }
+  FBits = std::move(NewBits);
+  FScreenImage = std::move(NewScreen);
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBpp = ABpp;
+  FBytesPerLine = static_cast<int>(RowBytes);
+}
+
+void TFastDIB::SetSizeFrom(const TFastDIB& Other) {
+  if (&Other == this) return;
+  if (Other.FBpp == 0) {
+    // An empty picture that never had a format: become empty too.
+    if (FBpp == 0) return;
+    FBits.reset();
+    FScreenImage = QImage();
+    FWidth = FHeight = FBytesPerLine = FBpp = 0;
+    return;
+  }
+  SetSize(Other.FWidth, Other.FHeight, Other.FBpp);
+}
+
+void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B) {
+  if (A.FWidth != FWidth || B.FWidth != FWidth || A.FHeight != FHeight || B.FHeight != FHeight ||
+      A.FBpp != FBpp || B.FBpp != FBpp)
+    throw Exception("Only pictures of the same size and format can be averaged.");
+  const size_t Bytes = Size();
+  const uint8_t* PA = A.Bits();
+  const uint8_t* PB = B.Bits();
+  uint8_t* Out = Bits();
+  // Eight bytes at once: a + b = 2·(a and b) + (a xor b), so the rounded-down
+  // half is (a and b) + (a xor b) / 2, with no carry between the bytes once
+  // each byte's lowest bit is dropped before the shift.
+  constexpr uint64_t kNotLowBits = 0xFEFEFEFEFEFEFEFEull;
+  size_t I = 0;
+  for (; I + 8 <= Bytes; I += 8) {
+    uint64_t X, Y;
+    std::memcpy(&X, PA + I, 8);
+    std::memcpy(&Y, PB + I, 8);
+    const uint64_t Half = (X & Y) + (((X ^ Y) & kNotLowBits) >> 1);
+    std::memcpy(Out + I, &Half, 8);
+  }
+  for (; I < Bytes; ++I) Out[I] = static_cast<uint8_t>((PA[I] + PB[I]) / 2);
+}
+
+void TFastDIB::Draw(QPainter& Canvas, int X, int Y) const {
+  if (FWidth == 0 || FHeight == 0) return;
+  // The window takes 32-bit pixels, top row first; converting here, into a
+  // picture kept for the purpose, spares the painter a converted copy of
+  // its own on every frame.
+  for (int Row = 0; Row < FHeight; ++Row) {
+    const uint8_t* Src = FBits.get() + static_cast<size_t>(FHeight - 1 - Row) * FBytesPerLine;
+    auto* Dst = reinterpret_cast<QRgb*>(FScreenImage.scanLine(Row));
+    for (int Col = 0; Col < FWidth; ++Col, Src += kBytesPerPixel) Dst[Col] = qRgb(Src[2], Src[1], Src[0]);
+  }
+  Canvas.drawImage(X, Y, FScreenImage);
+}

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/DesignData.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -34,9 +35,41 @@ void TForm::FinishCreate(TDesignData* Data) {
 
 void TForm::SetPopupParent(TForm* Value) {
   FPopupParent = Value;
-  // X11 only passes the tie on for dialog windows (WM_TRANSIENT_FOR); the
-  // window keeps its other flags, a missing frame among them.
-  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  // X11 only passes the tie on for dialog and tool windows
+  // (WM_TRANSIENT_FOR); the window keeps its other flags, a missing frame
+  // among them.
+  const Qt::WindowType Type = windowType() == Qt::Tool ? Qt::Tool : Qt::Dialog;
+  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Type);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (Value != bsToolWindow) return;
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+}
+
+void TForm::SetStayOnTop(bool Value) { setWindowFlag(Qt::WindowStaysOnTopHint, Value); }
+
+bool TForm::event(QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::Show:
+      FActivationCounts = true;
+      break;
+    case QEvent::WindowDeactivate:
+      // Qt names the window taking over before it tells this one.
+      FActivationCounts = dynamic_cast<TForm*>(QApplication::activeWindow()) != nullptr;
+      break;
+    case QEvent::WindowActivate:
+      if (FActivationCounts) {
+        FActivationCounts = false;
+        if (OnActivate) Application().Invoke([this] { OnActivate(this); });
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(Event);
 }
 
 void TForm::Show() {
@@ -47,7 +80,7 @@ void TForm::Show() {
     winId();
     windowHandle()->setTransientParent(FPopupParent->windowHandle());
   }
-  if (Position == poDesktopCenter && !isVisible())
+  if ((Position == poDesktopCenter || Position == poScreenCenter) && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
       move(Screen->availableGeometry().center() - rect().center());
   show();

@@ -17,7 +17,9 @@ struct TDesignData;
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
-enum TPosition { poDesigned, poDesktopCenter };
+enum TPosition { poDesigned, poDesktopCenter, poScreenCenter };
+
+enum TFormBorderStyle { bsSizeable, bsToolWindow };
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
@@ -33,6 +35,17 @@ public:
   TPosition Position = poDesigned;
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
+  // Runs when the window becomes the installer's active window: when it is
+  // shown, and when the user comes back to it from another of the
+  // installer's windows. Coming back from a message box, or from another
+  // program, is no new activation.
+  TNotifyEvent OnActivate;
+
+  // bsToolWindow: a small caption with only a close box, and the window's
+  // present size fixed.
+  void SetBorderStyle(TFormBorderStyle Value);
+  // fsStayOnTop: above every other window.
+  void SetStayOnTop(bool Value);
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
@@ -58,8 +71,12 @@ protected:
   // Runs after the create handler, at the end of the construction.
   virtual void AfterCreate() {}
   void closeEvent(QCloseEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
+  // Whether the next activation runs OnActivate: after the window was
+  // shown, or after the user left it for another of the installer's windows.
+  bool FActivationCounts = true;
   std::string FCaption;
   TModalResult FModalResult = mrNone;
   QPointer<QEventLoop> FModalLoop;

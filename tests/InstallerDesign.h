@@ -4,7 +4,9 @@
 // from it.
 
 #include "TestUtils.h"
+#include "app/uCredits.h"
 #include "app/uMain.h"
+#include "app/uNFOViewer.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
 #include "platform/DesignData.h"
@@ -40,9 +42,13 @@ inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& N
 // main window's storage then removes the support files), and forgets them.
 inline void DeleteInstallerWindows() {
   delete frmInstall;
+  delete frmCredits;
+  delete frmNFOViewer;
   delete frmChooseDir;
   delete frmMain;
   frmInstall = nullptr;
+  frmCredits = nullptr;
+  frmNFOViewer = nullptr;
   frmChooseDir = nullptr;
   frmMain = nullptr;
 }

@@ -51,6 +51,9 @@ public:
   int32_t Phase1() const { return FPhase1; }
   int32_t Phase2() const { return FPhase2; }
   const QTimer& FrameTimer() const { return FFrameTimer; }
+  // Computes frames without the processor's vector instructions, so that
+  // both ways can be checked on one machine.
+  static void PreferPlainCode(bool Value);
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -69,6 +72,10 @@ private:
   std::array<int32_t, TableSize> FSinTable{};
   std::array<int32_t, TableSize> FCosTable{};
   std::array<TFColorA, TableSize> FColorTable{};
+  // Derived from the tables for reading a row's indexes in order: the sine
+  // table twice over, and the colour table's green bytes backwards, twice.
+  std::array<int32_t, 2 * TableSize> FSinTwice{};
+  std::array<uint8_t, 2 * TableSize> FGreenBackwardsTwice{};
   TFastDIB FFrameDIB;
   TFastDIB FSmoothDIB;
   int32_t FPhase1 = 0;

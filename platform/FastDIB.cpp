@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 
 namespace {
@@ -100,6 +103,18 @@ void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B) {
   // each byte's lowest bit is dropped before the shift.
   constexpr uint64_t kNotLowBits = 0xFEFEFEFEFEFEFEFEull;
   size_t I = 0;
+#ifdef __SSE2__
+  // Sixteen at once: the processor's average rounds up, so the odd sums
+  // give their extra one back.
+  const __m128i One = _mm_set1_epi8(1);
+  for (; I + 16 <= Bytes; I += 16) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I));
+    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I));
+    const __m128i RoundedUp = _mm_avg_epu8(X, Y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + I),
+                     _mm_sub_epi8(RoundedUp, _mm_and_si128(_mm_xor_si128(X, Y), One)));
+  }
+#endif
   for (; I + 8 <= Bytes; I += 8) {
     uint64_t X, Y;
     std::memcpy(&X, PA + I, 8);

@@ -154,11 +154,17 @@ TEST_F(Plasma, FramePixelsMatchAPlainComputation) {
       {"2 pixels, 2 byte gap", 2, 5, 2},
       {"7 pixels, 3 byte gap", 7, 4, 3},
       {"4 pixels, no gap", 4, 6, 600},
+      {"9 pixels: too few for eight at once and the two after", 9, 3, 5},
+      {"10 pixels: eight at once and two", 10, 3, 5},
+      {"the credits window's row", 396, 3, 77},
       {"wider than the tables", 1030, 2, 1},
+      {"two and a half tables wide", 2600, 2, 3000},
   };
+  for (const bool PlainCode : {false, true})
   for (const bool WithPalette : {true, false}) {
+    TPlasma::PreferPlainCode(PlainCode);
     for (const auto& C : Cases) {
-      SCOPED_TRACE(std::string(C.Case) + (WithPalette ? ", palette" : ", no palette"));
+      SCOPED_TRACE(std::string(C.Case) + (WithPalette ? ", palette" : ", no palette") + (PlainCode ? ", plain code" : ""));
       P->Palette = WithPalette;
       Run(C.Width, C.Height, C.Frames);
       const TFastDIB& F = P->FrameDIB();
@@ -167,6 +173,7 @@ TEST_F(Plasma, FramePixelsMatchAPlainComputation) {
       EXPECT_EQ(PixelBytes(F), ExpectedFrame(*P, C.Width, C.Height, WithPalette));
     }
   }
+  TPlasma::PreferPlainCode(false);
   // With the palette every pixel is exactly one entry; without it the
   // channels mix entries.
   auto IsTableColour = [&](int X, int Row) {
@@ -286,8 +293,8 @@ TEST(FastDIB, RowsArePaddedAndOnlyANewSizeRecreatesThePicture) {
 
 TEST(FastDIB, AverageRoundsDownIntoTheFirstPicture) {
   TFastDIB A, B;
-  A.SetSize(5, 3, 24);  // 16-byte rows: the eight-byte steps and the tail
-  B.SetSize(5, 3, 24);
+  A.SetSize(9, 3, 24);  // 28-byte rows: sixteen bytes at once, eight, and the rest
+  B.SetSize(9, 3, 24);
   for (size_t I = 0; I < A.Size(); ++I) {
     A.Bits()[I] = static_cast<uint8_t>(I * 37);
     B.Bits()[I] = static_cast<uint8_t>(255 - I * 11);

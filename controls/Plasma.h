@@ -63,7 +63,9 @@ protected:
 private:
   void FillTables();
   void MovePhases();
+  // The frame, and with Smooth its running average.
   void ComputeFrame();
+  void ComputeRows(int FirstRow, int RowCount);
   void FitFrameToControl();
   void FollowParent();
 
@@ -74,7 +76,7 @@ private:
   std::array<TFColorA, TableSize> FColorTable{};
   // Derived from the tables for reading a row's indexes in order: the sine
   // table twice over, and the colour table's green bytes backwards, twice.
-  std::array<int32_t, 2 * TableSize> FSinTwice{};
+  std::array<uint16_t, 2 * TableSize> FSinTwice{};
   std::array<uint8_t, 2 * TableSize> FGreenBackwardsTwice{};
   TFastDIB FFrameDIB;
   TFastDIB FSmoothDIB;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <climits>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 #include <string>
 
@@ -90,19 +90,45 @@ void TFastDIB::SetSizeFrom(const TFastDIB& Other) {
   SetSize(Other.FWidth, Other.FHeight, Other.FBpp);
 }
 
-void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B) {
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes at once; returns how many bytes it did.
+__attribute__((target("avx2"))) static size_t AverageAvx2(const uint8_t* PA, const uint8_t* PB, uint8_t* Out, size_t Bytes) {
+  const __m256i One = _mm256_set1_epi8(1);
+  size_t I = 0;
+  for (; I + 32 <= Bytes; I += 32) {
+    const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PA + I));
+    const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PB + I));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + I),
+                        _mm256_sub_epi8(_mm256_avg_epu8(X, Y), _mm256_and_si256(_mm256_xor_si256(X, Y), One)));
+  }
+  return I;
+}
+#endif
+
+void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B) { Average(A, B, 0, FHeight); }
+
+void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B, int FirstRow, int RowCount) {
   if (A.FWidth != FWidth || B.FWidth != FWidth || A.FHeight != FHeight || B.FHeight != FHeight ||
       A.FBpp != FBpp || B.FBpp != FBpp)
     throw Exception("Only pictures of the same size and format can be averaged.");
-  const size_t Bytes = Size();
-  const uint8_t* PA = A.Bits();
-  const uint8_t* PB = B.Bits();
-  uint8_t* Out = Bits();
+  if (FirstRow < 0 || RowCount < 0 || RowCount > FHeight - FirstRow)
+    throw Exception("Rows " + std::to_string(FirstRow) + " to " + std::to_string(FirstRow + RowCount) +
+                    " are not all in a picture " + std::to_string(FHeight) + " rows high.");
+  const size_t Offset = static_cast<size_t>(FirstRow) * FBytesPerLine;
+  const size_t Bytes = static_cast<size_t>(RowCount) * FBytesPerLine;
+  if (Bytes == 0) return;
+  const uint8_t* PA = A.Bits() + Offset;
+  const uint8_t* PB = B.Bits() + Offset;
+  uint8_t* Out = Bits() + Offset;
   // Eight bytes at once: a + b = 2·(a and b) + (a xor b), so the rounded-down
   // half is (a and b) + (a xor b) / 2, with no carry between the bytes once
   // each byte's lowest bit is dropped before the shift.
   constexpr uint64_t kNotLowBits = 0xFEFEFEFEFEFEFEFEull;
   size_t I = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool HasAvx2 = __builtin_cpu_supports("avx2");
+  if (HasAvx2) I = AverageAvx2(PA, PB, Out, Bytes);
+#endif
 #ifdef __SSE2__
   // Sixteen at once: the processor's average rounds up, so the odd sums
   // give their extra one back.

@@ -56,6 +56,9 @@ public:
   // Every byte becomes (byte of A + byte of B) div 2. A, B and this picture
   // have the same size and format; this picture may be A or B.
   void Average(const TFastDIB& A, const TFastDIB& B);
+  // The same for RowCount memory rows from FirstRow on, so that a picture
+  // computed a band of rows at a time is averaged while the band is fresh.
+  void Average(const TFastDIB& A, const TFastDIB& B, int FirstRow, int RowCount);
   // Copies the whole picture, unscaled, with its top-left corner at (X, Y).
   void Draw(QPainter& Canvas, int X, int Y) const;
 

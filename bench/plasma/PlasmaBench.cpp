@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,19 +32,26 @@ public:
   TPlasma* Plasma;
 };
 
-// Median microseconds a call, over enough calls to fill MinMs.
-double MedianMicros(const std::function<void()>& Call, int MinMs) {
-  std::vector<double> Times;
+// Median microseconds a call of each, over enough turns to fill MinMs;
+// the two take turns, so that a busy machine weighs on both alike.
+std::pair<double, double> MedianMicros(const std::function<void()>& Ours, const std::function<void()>& Peer,
+                                       int MinMs) {
+  std::vector<double> OursTimes, PeerTimes;
   QElapsedTimer Total;
   Total.start();
-  while (Total.elapsed() < MinMs || Times.size() < 5) {
+  auto Time = [](const std::function<void()>& Call) {
     QElapsedTimer One;
     One.start();
     Call();
-    Times.push_back(One.nsecsElapsed() / 1000.0);
+    return One.nsecsElapsed() / 1000.0;
+  };
+  while (Total.elapsed() < MinMs || OursTimes.size() < 5) {
+    OursTimes.push_back(Time(Ours));
+    PeerTimes.push_back(Time(Peer));
   }
-  std::sort(Times.begin(), Times.end());
-  return Times[Times.size() / 2];
+  std::sort(OursTimes.begin(), OursTimes.end());
+  std::sort(PeerTimes.begin(), PeerTimes.end());
+  return {OursTimes[OursTimes.size() / 2], PeerTimes[PeerTimes.size() / 2]};
 }
 
 void Line(const char* Name, double Ours, double Peer) {
@@ -63,13 +71,12 @@ void FrameBench(const char* Name, bool Palette, bool Smooth) {
   P.Smooth = Smooth;
   P.FrameTick();  // sizes the picture
   auto& Frame = const_cast<TFastDIB&>(P.FrameDIB());
-  const double Ours = MedianMicros([&] { P.RenderFrame(); }, 400);
-  const double Peer = MedianMicros(
-      [&] {
-        std::memset(Frame.Bits(), 0, Frame.Size());
-        asm volatile("" : : "r"(Frame.Bits()) : "memory");  // the bytes count as used
-      },
-      400);
+  const auto [Ours, Peer] = MedianMicros([&] { P.RenderFrame(); },
+                                         [&] {
+                                           std::memset(Frame.Bits(), 0, Frame.Size());
+                                           asm volatile("" : : "r"(Frame.Bits()) : "memory");  // the bytes count as used
+                                         },
+                                         800);
   Line(Name, Ours, Peer);
 }
 

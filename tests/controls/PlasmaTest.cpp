@@ -195,11 +195,11 @@ TEST_F(Plasma, FirstSmoothedFrameIsHalfTheFrameAndPaintShowsTheFrame) {
   Host->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Host.get()));
   P->Smooth = true;
-  Run(9, 7, 1);
+  Run(9, 19, 1);  // rows enough for bands of rows and a part band
   const TFastDIB& F = P->FrameDIB();
   const TFastDIB& S = P->SmoothDIB();
   ASSERT_EQ(S.Width(), 9);
-  ASSERT_EQ(S.Height(), 7);
+  ASSERT_EQ(S.Height(), 19);
   ASSERT_EQ(S.BytesPerLine(), F.BytesPerLine());
   for (size_t I = 0; I < F.Size(); ++I) ASSERT_EQ(S.Bits()[I], F.Bits()[I] / 2) << "byte " << I;
 
@@ -211,9 +211,9 @@ TEST_F(Plasma, FirstSmoothedFrameIsHalfTheFrameAndPaintShowsTheFrame) {
   // A repaint shows the frame as computed, bottom row of memory at the
   // bottom, not the smoothed picture.
   const QImage Shown = P->grab().toImage();
-  for (int Y = 0; Y < 7; ++Y)
+  for (int Y = 0; Y < 19; ++Y)
     for (int X = 0; X < 9; ++X) {
-      const int Row = 6 - Y;
+      const int Row = 18 - Y;
       ASSERT_EQ(QColor(Shown.pixel(X, Y)),
                 QColor(ByteAt(F, X, Row, 2), ByteAt(F, X, Row, 1), ByteAt(F, X, Row, 0)))
           << X << "," << Y;
@@ -308,9 +308,18 @@ TEST(FastDIB, AverageRoundsDownIntoTheFirstPicture) {
   A.Average(A, B);
   EXPECT_EQ(std::vector<uint8_t>(A.Bits(), A.Bits() + A.Size()), Expected);
 
+  // Rows of it only: the others stay as they were.
+  const std::vector<uint8_t> Before(A.Bits(), A.Bits() + A.Size());
+  A.Average(A, B, 1, 1);
+  const size_t Row = A.BytesPerLine();
+  for (size_t I = 0; I < A.Size(); ++I)
+    ASSERT_EQ(A.Bits()[I], I >= Row && I < 2 * Row ? (Before[I] + B.Bits()[I]) / 2 : Before[I]) << I;
+
   TFastDIB Small;
   Small.SetSize(4, 3, 24);
   EXPECT_THROW(A.Average(A, Small), Exception);
+  EXPECT_THROW(A.Average(A, B, 2, 2), Exception);
+  EXPECT_THROW(A.Average(A, B, -1, 1), Exception);
 }
 
 TEST(FastDIB, DrawPutsTheBottomRowOfMemoryAtTheBottom) {

@@ -1,9 +1,9 @@
 #include "app/uCredits.h"
 
 #include "app/uMain.h"
+#include "app/uToolWindow.h"
 #include "controls/Plasma.h"
 #include "platform/ExtCtrls.h"
-#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 
 #include <QFont>
@@ -18,18 +18,9 @@ const char kMusicLine[] = "Nvtjd;!b!usbdlfs!mppq";        // "Music: a tracker l
 }  // namespace
 
 TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
-  SetName("frmCredits");
-  SetCaption("");
-  resize(396, 292);
-  SetBorderStyle(bsToolWindow);
-  SetPopupParent(frmMain);
+  DesignToolWindow(*this, "frmCredits", 396, 292);
   SetStayOnTop(true);
   Position = poScreenCenter;
-  setPalette(QPalette(clBtnFace));
-  QFont WindowFont("MS Sans Serif");
-  WindowFont.setPixelSize(11);
-  setFont(WindowFont);
-  OldCreateOrder = false;
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
 
   Plasma1 = new TPlasma(this);

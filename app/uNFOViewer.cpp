@@ -1,9 +1,9 @@
 #include "app/uNFOViewer.h"
 
 #include "app/uMain.h"
+#include "app/uToolWindow.h"
 #include "cp437.h"
 #include "platform/FileUtils.h"
-#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 
@@ -90,17 +90,8 @@ std::string NFOText(const std::string& DosBytes) {
 }
 
 TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
-  SetName("frmNFOViewer");
-  SetCaption("");
-  resize(555, 422);
+  DesignToolWindow(*this, "frmNFOViewer", 555, 422);
   move(192, 114);
-  SetBorderStyle(bsToolWindow);
-  SetPopupParent(frmMain);
-  setPalette(QPalette(clBtnFace));
-  QFont WindowFont("MS Sans Serif");
-  WindowFont.setPixelSize(11);
-  setFont(WindowFont);
-  OldCreateOrder = false;
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
 
   NFOMemo = new TMemo(this, this);

@@ -9,6 +9,7 @@
 #include "app/uNFOViewer.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
+#include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "storage/acFileStorage.h"
 
@@ -36,6 +37,17 @@ inline TDesignData InstallerDesign(const std::vector<std::pair<std::string, std:
 // One of the support files the build collected.
 inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& Name) {
   return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
+}
+
+// After a run of the application object: destroys the windows it owns, the
+// main window last, and forgets them.
+inline void DestroyApplicationWindows() {
+  Application().DestroyForms();
+  frmMain = nullptr;
+  frmChooseDir = nullptr;
+  frmNFOViewer = nullptr;
+  frmCredits = nullptr;
+  frmInstall = nullptr;
 }
 
 // Destroys the windows the way the program does, last created first (the

@@ -2,6 +2,7 @@
 // the same picture; the plasma's processor share at its frame rate.
 // Prints name<TAB>ours<TAB>peer<TAB>ratio lines.
 
+#include "../BenchSupport.h"
 #include "controls/Plasma.h"
 #include "platform/Forms.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -54,14 +54,6 @@ std::pair<double, double> MedianMicros(const std::function<void()>& Ours, const 
   return {OursTimes[OursTimes.size() / 2], PeerTimes[PeerTimes.size() / 2]};
 }
 
-void Line(const char* Name, double Ours, double Peer) {
-  if (Peer > 0)
-    std::printf("%s\t%.1f\t%.1f\t%.3f\n", Name, Ours, Peer, Ours / Peer);
-  else
-    std::printf("%s\t%.1f\t-\t-\n", Name, Ours);
-  std::fflush(stdout);
-}
-
 // The frame's computation (the host is not shown, so nothing is drawn)
 // against clearing the same bytes.
 void FrameBench(const char* Name, bool Palette, bool Smooth) {
@@ -77,13 +69,7 @@ void FrameBench(const char* Name, bool Palette, bool Smooth) {
                                            asm volatile("" : : "r"(Frame.Bits()) : "memory");  // the bytes count as used
                                          },
                                          800);
-  Line(Name, Ours, Peer);
-}
-
-double ProcessSeconds() {
-  timespec T;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) / 1e9;
+  PrintFigure(Name, Ours, Peer);
 }
 
 // As the credits window runs it: shown, without the palette, a frame every
@@ -96,17 +82,10 @@ void RunningBench(int Seconds) {
   long Frames = 0;
   QObject::connect(&Host.Plasma->FrameTimer(), &QTimer::timeout, [&] { ++Frames; });
   Host.Plasma->SetActive(true);
-  QEventLoop Loop;
-  QTimer::singleShot(Seconds * 1000, &Loop, &QEventLoop::quit);
-  QElapsedTimer Wall;
-  const double CpuStart = ProcessSeconds();
-  Wall.start();
-  Loop.exec();
-  const double Cpu = ProcessSeconds() - CpuStart;
-  const double Elapsed = Wall.nsecsElapsed() / 1e9;
+  const TLoopRun Run = RunMessageLoop(Seconds);
   Host.Plasma->SetActive(false);
-  Line("credits_plasma_50ms_cpu_pct", 100.0 * Cpu / Elapsed, 0);
-  Line("credits_plasma_frames_per_s", Frames / Elapsed, 1000.0 / TPlasma::FrameInterval);
+  PrintFigure("credits_plasma_50ms_cpu_pct", Run.CpuPercent, 0);
+  PrintFigure("credits_plasma_frames_per_s", Frames / Run.ElapsedSeconds, 1000.0 / TPlasma::FrameInterval);
 }
 
 }  // namespace

@@ -68,12 +68,7 @@ TEST_P(ProgramEnd, AfterTheCreditsLeavesNothingBehind) {
   EXPECT_FALSE(frmCredits->isVisible());
   EXPECT_FALSE(frmMain->isVisible());
   EXPECT_EQ(frmMain->Ini, nullptr);  // the main window's close handler ran
-  Application().DestroyForms();
-  frmMain = nullptr;
-  frmChooseDir = nullptr;
-  frmNFOViewer = nullptr;
-  frmCredits = nullptr;
-  frmInstall = nullptr;
+  DestroyApplicationWindows();
   EXPECT_FALSE(std::filesystem::exists(SupportFolder));
   EXPECT_TRUE(std::filesystem::is_empty(Runtime / "Installer"));
 }

@@ -13,18 +13,6 @@ here=$(dirname "$0")
 
 start_private_session
 
-# Waits for a visible window of the installer other than the main window
-# (the viewer and the credits have no caption); prints its id.
-wait_for_other_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --classname installer 2>/dev/null | grep -vx "$main" | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  fail "no window besides the main window appeared"
-}
-
 # A release NFO as DOS writes it (code page 437, CR LF line ends), packed
 # into the installer as a release is.
 python3 - "$work/release.nfo" <<'PY'
@@ -65,7 +53,7 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 
 
 click 265 110
-viewer=$(wait_for_other_window)
+viewer=$(wait_for_window_besides "$main" "$pid")
 sleep 0.5
 import -window "$viewer" "$viewer_shot"
 # Every art line is as wide as the frame's top line: the first column of
@@ -76,7 +64,7 @@ xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer"
 sleep 0.3
 
 click 265 170
-credits=$(wait_for_other_window)
+credits=$(wait_for_window_besides "$main" "$pid")
 sleep 0.6
 import -window "$credits" "$credits_shot"
 [ "$(identify -format '%wx%h' "$credits_shot")" = 396x292 ] || fail "the credits are $(identify -format '%wx%h' "$credits_shot")"
@@ -87,7 +75,7 @@ changed=$(compare -metric AE "$credits_shot" "$work/credits2.png" null: 2>&1 || 
 xprop -id "$credits" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the credits are not kept on top"
 
 # Their Exit button ends the installer.
-xdotool mousemove --window "$credits" --sync 45 274 click 1
+close_credits "$credits"
 code=0
 wait_for_exit "$pid" || code=$?
 [ "$code" = 0 ] || fail "the installer ended with code $code"

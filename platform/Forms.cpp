@@ -51,23 +51,20 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 
 void TForm::SetStayOnTop(bool Value) { setWindowFlag(Qt::WindowStaysOnTopHint, Value); }
 
+namespace {
+// The installer's window that was active last; message boxes and other
+// programs do not count.
+QPointer<TForm> LastActiveForm;
+}  // namespace
+
 bool TForm::event(QEvent* Event) {
-  switch (Event->type()) {
-    case QEvent::Show:
-      FActivationCounts = true;
-      break;
-    case QEvent::WindowDeactivate:
-      // Qt names the window taking over before it tells this one.
-      FActivationCounts = dynamic_cast<TForm*>(QApplication::activeWindow()) != nullptr;
-      break;
-    case QEvent::WindowActivate:
-      if (FActivationCounts) {
-        FActivationCounts = false;
-        if (OnActivate) Application().Invoke([this] { OnActivate(this); });
-      }
-      break;
-    default:
-      break;
+  if (Event->type() == QEvent::Show) {
+    FShownSinceActive = true;
+  } else if (Event->type() == QEvent::WindowActivate) {
+    const bool Counts = FShownSinceActive || LastActiveForm != this;
+    FShownSinceActive = false;
+    LastActiveForm = this;
+    if (Counts && OnActivate) Application().Invoke([this] { OnActivate(this); });
   }
   return QWidget::event(Event);
 }

@@ -74,9 +74,9 @@ protected:
   bool event(QEvent* Event) override;
 
 private:
-  // Whether the next activation runs OnActivate: after the window was
-  // shown, or after the user left it for another of the installer's windows.
-  bool FActivationCounts = true;
+  // Shown and not yet activated: the next activation runs OnActivate,
+  // whatever was active before.
+  bool FShownSinceActive = true;
   std::string FCaption;
   TModalResult FModalResult = mrNone;
   QPointer<QEventLoop> FModalLoop;

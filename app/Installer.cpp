@@ -1,7 +1,9 @@
 // Program entry: reads the design data the installer carries, creates the
 // windows in their order and runs the message loop.
 
+#include "app/uCredits.h"
 #include "app/uMain.h"
+#include "app/uNFOViewer.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
 #include "platform/Application.h"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   try {
     frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
     frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
+    frmNFOViewer = Application().CreateForm<TfrmNFOViewer>(nullptr);
+    frmCredits = Application().CreateForm<TfrmCredits>(nullptr);
     frmInstall = Application().CreateForm<TfrmInstall>(nullptr);
   } catch (const Exception& E) {
     Application().DestroyForms();

@@ -1,5 +1,7 @@
 #include "app/uMain.h"
 
+#include "app/uCredits.h"
+#include "app/uNFOViewer.h"
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
 #include "install/uChooseDir.h"
@@ -79,9 +81,15 @@ void TfrmMain::btnInstallClick(TComponent*) {
   if (frmChooseDir->ShowModal() == mrOk) frmInstall->ShowModal();
 }
 
-void TfrmMain::btnNFOClick(TComponent*) {}
+void TfrmMain::btnNFOClick(TComponent*) {
+  if (frmNFOViewer) frmNFOViewer->Show();  // shown already: brought to the front
+}
 
-void TfrmMain::btnExitClick(TComponent*) { Close(); }
+void TfrmMain::btnExitClick(TComponent*) {
+  if (frmCredits) frmCredits->ShowModal();
+  // A shutdown that closed the credits has closed this window already.
+  if (!Application().Terminated()) Close();
+}
 
 std::string TfrmMain::UnscrambleText(const std::string& Text) const {
   std::string Result;

@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -36,4 +37,13 @@ private:
   // every repaint would cost the scrolling text dearly.
   QPixmap FPixmap;
   TAlign FAlign = alClient;
+};
+
+// A raised panel that holds other controls.
+class TPanel : public QFrame, public TComponent {
+public:
+  TPanel(TComponent* AOwner, QWidget* Parent) : QFrame(Parent), TComponent(AOwner) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+  }
 };

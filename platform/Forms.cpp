@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/DesignData.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -34,9 +35,38 @@ void TForm::FinishCreate(TDesignData* Data) {
 
 void TForm::SetPopupParent(TForm* Value) {
   FPopupParent = Value;
-  // X11 only passes the tie on for dialog windows (WM_TRANSIENT_FOR); the
-  // window keeps its other flags, a missing frame among them.
-  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  // X11 only passes the tie on for dialog and tool windows
+  // (WM_TRANSIENT_FOR); the window keeps its other flags, a missing frame
+  // among them.
+  const Qt::WindowType Type = windowType() == Qt::Tool ? Qt::Tool : Qt::Dialog;
+  if (Value) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Type);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (Value != bsToolWindow) return;
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+}
+
+void TForm::SetStayOnTop(bool Value) { setWindowFlag(Qt::WindowStaysOnTopHint, Value); }
+
+namespace {
+// The installer's window that was active last; message boxes and other
+// programs do not count.
+QPointer<TForm> LastActiveForm;
+}  // namespace
+
+bool TForm::event(QEvent* Event) {
+  if (Event->type() == QEvent::Show) {
+    FShownSinceActive = true;
+  } else if (Event->type() == QEvent::WindowActivate) {
+    const bool Counts = FShownSinceActive || LastActiveForm != this;
+    FShownSinceActive = false;
+    LastActiveForm = this;
+    if (Counts && OnActivate) Application().Invoke([this] { OnActivate(this); });
+  }
+  return QWidget::event(Event);
 }
 
 void TForm::Show() {
@@ -47,7 +77,7 @@ void TForm::Show() {
     winId();
     windowHandle()->setTransientParent(FPopupParent->windowHandle());
   }
-  if (Position == poDesktopCenter && !isVisible())
+  if ((Position == poDesktopCenter || Position == poScreenCenter) && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
       move(Screen->availableGeometry().center() - rect().center());
   show();

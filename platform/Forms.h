@@ -17,7 +17,9 @@ struct TDesignData;
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
-enum TPosition { poDesigned, poDesktopCenter };
+enum TPosition { poDesigned, poDesktopCenter, poScreenCenter };
+
+enum TFormBorderStyle { bsSizeable, bsToolWindow };
 
 // What a close handler decides: caNone keeps the window, caHide closes it.
 enum TCloseAction { caNone, caHide };
@@ -34,6 +36,17 @@ public:
   TPosition Position = poDesigned;
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
+  // Runs when the window becomes the installer's active window: when it is
+  // shown, and when the user comes back to it from another of the
+  // installer's windows. Coming back from a message box, or from another
+  // program, is no new activation.
+  TNotifyEvent OnActivate;
+
+  // bsToolWindow: a small caption with only a close box, and the window's
+  // present size fixed.
+  void SetBorderStyle(TFormBorderStyle Value);
+  // fsStayOnTop: above every other window.
+  void SetStayOnTop(bool Value);
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
@@ -59,8 +72,12 @@ protected:
   // Runs after the create handler, at the end of the construction.
   virtual void AfterCreate() {}
   void closeEvent(QCloseEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
+  // Shown and not yet activated: the next activation runs OnActivate,
+  // whatever was active before.
+  bool FShownSinceActive = true;
   std::string FCaption;
   TModalResult FModalResult = mrNone;
   QPointer<QEventLoop> FModalLoop;

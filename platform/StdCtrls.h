@@ -1,9 +1,15 @@
 #pragma once
-// A line of text placed on a window; presses on it belong to the window.
+// Labels, buttons and memos placed on a window.
+
+// A line of text; presses on it belong to the window.
 
 #include "platform/Component.h"
+#include "platform/MessageBoxes.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
 #include <string>
 
 class TLabel : public QLabel, public TComponent {
@@ -20,4 +26,27 @@ public:
 
 private:
   bool FAutoSize = true;
+};
+
+// A push button. Its ModalResult, when not mrNone, is given to its window
+// on a click, which ends a modal showing; then OnClick runs.
+class TButton : public QPushButton, public TComponent {
+public:
+  TButton(TComponent* AOwner, QWidget* Parent);
+  void SetCaption(const std::string& Value) { setText(QString::fromStdString(Value)); }
+  TModalResult ModalResult = mrNone;
+  std::function<void(TComponent* Sender)> OnClick;
+};
+
+// Multi-line text. The text is UTF-8; lines are split at line feeds.
+class TMemo : public QPlainTextEdit, public TComponent {
+public:
+  TMemo(TComponent* AOwner, QWidget* Parent);
+  // Replaces the whole text.
+  void SetText(const std::string& Value);
+  // Adds one line after the last.
+  void AddLine(const std::string& Line);
+  int LineCount() const { return blockCount(); }
+  std::string Line(int Index) const;
+  std::string Text() const { return toPlainText().toStdString(); }
 };

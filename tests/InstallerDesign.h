@@ -4,9 +4,12 @@
 // from it.
 
 #include "TestUtils.h"
+#include "app/uCredits.h"
 #include "app/uMain.h"
+#include "app/uNFOViewer.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
+#include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "storage/acFileStorage.h"
 
@@ -36,13 +39,28 @@ inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& N
   return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
 }
 
+// After a run of the application object: destroys the windows it owns, the
+// main window last, and forgets them.
+inline void DestroyApplicationWindows() {
+  Application().DestroyForms();
+  frmMain = nullptr;
+  frmChooseDir = nullptr;
+  frmNFOViewer = nullptr;
+  frmCredits = nullptr;
+  frmInstall = nullptr;
+}
+
 // Destroys the windows the way the program does, last created first (the
 // main window's storage then removes the support files), and forgets them.
 inline void DeleteInstallerWindows() {
   delete frmInstall;
+  delete frmCredits;
+  delete frmNFOViewer;
   delete frmChooseDir;
   delete frmMain;
   frmInstall = nullptr;
+  frmCredits = nullptr;
+  frmNFOViewer = nullptr;
   frmChooseDir = nullptr;
   frmMain = nullptr;
 }

@@ -2,6 +2,7 @@
 // the key runs one by one; the scrolling text's processor cost at 5 ms.
 // Prints name<TAB>ours<TAB>peer<TAB>ratio lines.
 
+#include "../BenchSupport.h"
 #include "app/uSkinForm.h"
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -90,14 +90,6 @@ double MedianMicros(const std::function<void()>& Call, int MinMs, int MaxRuns) {
   return Times[Times.size() / 2];
 }
 
-void Line(const char* Name, double Ours, double Peer) {
-  if (Peer > 0)
-    std::printf("%s\t%.1f\t%.1f\t%.3f\n", Name, Ours, Peer, Ours / Peer);
-  else
-    std::printf("%s\t%.1f\t-\t-\n", Name, Ours);
-  std::fflush(stdout);
-}
-
 void ShapeBench(const char* Name, const QImage& Picture) {
   QRegion Ours, Peer;
   const double OursUs = MedianMicros([&] { QImage Copy = Picture; Ours = TSkinForm::CreateShapeRegion(Copy); }, 500, 2000);
@@ -106,7 +98,7 @@ void ShapeBench(const char* Name, const QImage& Picture) {
     std::fprintf(stderr, "%s: the two ways disagree\n", Name);
     std::exit(1);
   }
-  Line(Name, OursUs, PeerUs);
+  PrintFigure(Name, OursUs, PeerUs);
 }
 
 class TBenchForm : public TSkinForm {
@@ -130,12 +122,6 @@ public:
   TMyScroller* ScrollingText;
 };
 
-double ProcessSeconds() {
-  timespec T;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) / 1e9;
-}
-
 void ScrollerBench(const char* CpuName, const char* RateName, bool Transparent, int Seconds) {
   TBenchForm Form(Transparent);
   Form.show();
@@ -143,19 +129,11 @@ void ScrollerBench(const char* CpuName, const char* RateName, bool Transparent, 
   long Ticks = 0;
   QObject::connect(&Form.ScrollingText->ScrollTimer(), &QTimer::timeout, [&] { ++Ticks; });
   Form.ScrollingText->SetActive(true);
-
-  QEventLoop Loop;
-  QTimer::singleShot(Seconds * 1000, &Loop, &QEventLoop::quit);
-  QElapsedTimer Wall;
-  const double CpuStart = ProcessSeconds();
-  Wall.start();
-  Loop.exec();
-  const double Cpu = ProcessSeconds() - CpuStart;
-  const double Elapsed = Wall.nsecsElapsed() / 1e9;
+  const TLoopRun Run = RunMessageLoop(Seconds);
   Form.ScrollingText->SetActive(false);
-  Line(CpuName, 100.0 * Cpu / Elapsed, 0);
+  PrintFigure(CpuName, Run.CpuPercent, 0);
   // Ticks a second against the 200 a 5 ms timer asks for.
-  Line(RateName, Ticks / Elapsed, 200.0);
+  PrintFigure(RateName, Ticks / Run.ElapsedSeconds, 200.0);
 }
 
 }  // namespace

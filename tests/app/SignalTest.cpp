@@ -70,10 +70,7 @@ TEST(TerminationSignal, DuringARunStopsItAndEndsTheInstallerCleanly) {
   EXPECT_FALSE(frmMain->isVisible());
   EXPECT_EQ(frmMain->Ini, nullptr);  // the main window's close handler ran
 
-  Application().DestroyForms();
-  frmMain = nullptr;
-  frmChooseDir = nullptr;
-  frmInstall = nullptr;
+  DestroyApplicationWindows();
   // Only the archive the test put there is left of the support files.
   EXPECT_TRUE(std::filesystem::remove(SupportFolder + "release.rar"));
   EXPECT_TRUE(std::filesystem::is_empty(SupportFolder));

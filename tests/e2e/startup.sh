@@ -40,8 +40,8 @@ grep -q '"bass.dll"' "$work/stderr" || fail "no sentence naming the file: $(cat 
 echo "write failure: ok"
 
 # A skin that cannot be loaded (installer.ini names no picture): after the
-# error the main window shows unskinned at its design size, and Exit ends
-# the installer as usual.
+# error the main window shows unskinned at its design size, and Exit (after
+# the credits) ends the installer as usual.
 printf '[Genaral]\r\nDisks=1\r\n' >"$work/installer.ini"
 "$(dirname "$installer")/installer-files" replace "$installer" "$work/installer.ini" -o "$work/skinless"
 "$work/skinless" &
@@ -53,6 +53,7 @@ wid=$(wait_for_window "Maltrev's Installer")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 353 ] && [ "$HEIGHT" = 251 ] || fail "unskinned window is ${WIDTH}x$HEIGHT"
 xdotool mousemove --sync $((X + 265)) $((Y + 170)) click 1   # Exit
+close_credits "$(wait_for_window_besides "$wid" "$pid")"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "unskinned installer ended with $rc"
 [ -z "$(ls -A "$support_base")" ] || fail "left behind: $(ls -AR "$support_base")"

@@ -12,8 +12,9 @@ start_x_session() {
   export DISPLAY=":$n"
   openbox >/dev/null 2>&1 &
   WM_PID=$!
-  # The window manager is ready once it owns the screen's WM selection.
-  for _ in $(seq 100); do
+  # The window manager is ready once it owns the screen's WM selection; on
+  # a machine busy with builds that can take a while.
+  for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
@@ -60,6 +61,21 @@ dismiss_ace_box() {
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits for a visible window of process $2 other than window $1 (the NFO
+# viewer and the credits have no caption); prints its id.
+wait_for_window_besides() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --pid "$2" 2>/dev/null | grep -vx "$1" | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "no window besides $1 appeared"
+}
+
+# Presses the Exit button of the credits window $1.
+close_credits() { xdotool mousemove --window "$1" --sync 45 274 click 1; }
 
 # Clicks point ($1, $2) of the main window, which stands at (X, Y).
 click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }

@@ -1,0 +1,34 @@
+#pragma once
+// The NFO viewer: the release's information text in a read-only memo,
+// reloaded each time the window is activated. NFO files are DOS text: they
+// are decoded as code page 437 and shown in a monospace font that has the
+// box-drawing and block glyphs, so that their art lines up.
+
+#include "platform/Forms.h"
+
+#include <cstddef>
+#include <string>
+
+class TButton;
+class TMemo;
+
+class TfrmNFOViewer : public TForm {
+public:
+  // More than this is not shown: an NFO is a few kilobytes, and a huge file
+  // put in its place must not fill the memory through the memo.
+  static constexpr size_t MaxShownBytes = 1024 * 1024;
+
+  explicit TfrmNFOViewer(TComponent* AOwner);
+
+  TMemo* NFOMemo;
+  TButton* btnClose;
+
+  void FormActivate(TComponent* Sender);
+  void btnCloseClick(TComponent* Sender);
+};
+
+// The memo's text for an NFO file's bytes: DOS glyphs in UTF-8, line breaks
+// of any kind as line feeds, without the break that ends the last line.
+std::string NFOText(const std::string& DosBytes);
+
+extern TfrmNFOViewer* frmNFOViewer;

@@ -1,0 +1,372 @@
+#include "controls/Plasma.h"
+
+#include "platform/SysUtils.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <numbers>
+
+namespace {
+
+constexpr int kWaveAmplitude = 512;
+constexpr int kPictureBits = 24;
+constexpr int kBytesPerPixel = 3;
+
+// The gradient's colour stops, spread evenly over the colour table.
+constexpr TFColor kColorStops[] = {
+    FRGB(255, 0, 0),   FRGB(255, 255, 0), FRGB(255, 0, 255),   FRGB(255, 128, 0), FRGB(255, 0, 128),
+    FRGB(255, 128, 255), FRGB(100, 0, 100), FRGB(0, 100, 128), FRGB(100, 200, 0), FRGB(0, 255, 100),
+    FRGB(0, 255, 100), FRGB(200, 0, 255), FRGB(255, 0, 0),
+};
+
+// Jiggled phase steps lie in −5 … +4.
+constexpr int kJiggleSpan = 10;
+constexpr int kJiggleOffset = 5;
+
+QWidget* OwnerWidget(TComponent* AOwner) {
+  auto* Widget = dynamic_cast<QWidget*>(AOwner);
+  if (!Widget) throw Exception("A plasma needs a window to be placed on, and its owner is none.");
+  return Widget;
+}
+
+// A row's three lookups, turned into slices: every wave index of a row is
+// the pixel's x plus a constant, so with the tables written out twice over
+// a row reads them as runs of consecutive entries, up to 1024 pixels at a
+// time (after that the pattern starts over).
+struct TRowSlices {
+  const uint16_t* Blue;  // sine entries for the blue (or only) index
+  const uint16_t* Red;   // sine entries for the red index
+  const uint8_t* Green;  // green bytes of the colour table, read backwards
+  uint32_t Shift;        // B, added to the sine entries
+};
+
+constexpr uint32_t kMask = TPlasma::TableMask;
+
+// Plain code: pixels [From, To) of the row, each written as four bytes whose
+// fourth the next pixel overwrites; the caller keeps the last pixel of the
+// row for WriteLastPixel.
+void PalettePixels(uint8_t* Px, int From, int To, const TRowSlices& R, const TFColorA* K) {
+  for (int X = From; X < To; ++X) std::memcpy(Px + kBytesPerPixel * X, &K[(R.Blue[X] + R.Shift) & kMask], 4);
+}
+
+TFColorA MixedPixel(int X, const TRowSlices& R, const TFColorA* K) {
+  return TFColorA{K[(R.Blue[X] + R.Shift) & kMask].b, R.Green[X], K[(R.Red[X] + R.Shift) & kMask].r, 0};
+}
+
+void MixedPixels(uint8_t* Px, int From, int To, const TRowSlices& R, const TFColorA* K) {
+  for (int X = From; X < To; ++X) {
+    const TFColorA C = MixedPixel(X, R, K);
+    std::memcpy(Px + kBytesPerPixel * X, &C, 4);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PLASMA_HAS_AVX2_CODE 1
+
+// The colour table is a gradient whose step, 768 = 3 · 256, makes every
+// entry's weight a multiple of 256: entry k lies between stop I = 3k div 256
+// and the next, with the weight w = 3k mod 256 on the next. So an entry is
+// (stop I · (256 − w) + stop I+1 · w) div 256, or stop I where w < 2, or
+// stop I+1 where w = 255, and entry 1023 (I = 11) is the last stop, 12. Vector code
+// computes entries that way, sixteen at a time with the 13 stops in a
+// byte-shuffle table, instead of reading them from scattered places.
+static_assert(TPlasma::TableSize == 1024 && std::size(kColorStops) == 13,
+              "the gradient arithmetic holds for 13 stops over 1024 entries only");
+
+// One channel of the stops, for the byte shuffle: Stop[i] and Next[i] hold
+// stop i and stop i + 1, repeated for both halves of a 256-bit register.
+struct TChannelStops {
+  alignas(32) uint8_t Stop[32];
+  alignas(32) uint8_t Next[32];
+};
+
+constexpr TChannelStops ChannelStops(uint8_t TFColor::*Channel) {
+  TChannelStops T{};
+  const int Count = static_cast<int>(std::size(kColorStops));
+  for (int I = 0; I < 32; ++I) {
+    const int Stop = std::min(I % 16, Count - 1);
+    T.Stop[I] = kColorStops[Stop].*Channel;
+    T.Next[I] = kColorStops[std::min(Stop + 1, Count - 1)].*Channel;
+  }
+  return T;
+}
+
+constexpr TChannelStops kBlueStops = ChannelStops(&TFColor::b);
+constexpr TChannelStops kGreenStops = ChannelStops(&TFColor::g);
+constexpr TChannelStops kRedStops = ChannelStops(&TFColor::r);
+
+// Where entries Index (sixteen 16-bit lanes) lie in the gradient: the stop
+// before each, as a byte-shuffle selector, and the weight on the stop after
+// it, 0 … 256, with the entries that take a stop whole given 0 or 256.
+struct TGradientPlace {
+  __m256i Select;
+  __m256i Weight;
+};
+
+__attribute__((target("avx2"))) inline TGradientPlace PlaceOf(__m256i Index) {
+  const __m256i Thrice = _mm256_add_epi16(Index, _mm256_slli_epi16(Index, 1));
+  const __m256i W = _mm256_and_si256(Thrice, _mm256_set1_epi16(0xFF));
+  // The stop's number in the low byte, and a high byte that zeroes the
+  // shuffle's high result byte.
+  const __m256i Select =
+      _mm256_or_si256(_mm256_srli_epi16(Thrice, 8), _mm256_set1_epi16(static_cast<short>(0x8000)));
+  const __m256i TakesStop = _mm256_cmpgt_epi16(_mm256_set1_epi16(2), W);
+  const __m256i TakesNext = _mm256_or_si256(_mm256_cmpeq_epi16(W, _mm256_set1_epi16(0xFF)),
+                                            _mm256_cmpeq_epi16(Index, _mm256_set1_epi16(TPlasma::TableMask)));
+  const __m256i Weight = _mm256_blendv_epi8(_mm256_andnot_si256(TakesStop, W), _mm256_set1_epi16(256), TakesNext);
+  return {Select, Weight};
+}
+
+// One channel of the entries at Place: (stop · (256 − w) + next · w) div 256.
+__attribute__((target("avx2"))) inline __m256i ChannelOf(const TGradientPlace& Place, const TChannelStops& T) {
+  const __m256i Stop = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(T.Stop)), Place.Select);
+  const __m256i Next = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(T.Next)), Place.Select);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(Stop, _mm256_sub_epi16(_mm256_set1_epi16(256), Place.Weight)),
+                       _mm256_mullo_epi16(Next, Place.Weight)),
+      8);
+}
+
+__attribute__((target("avx2"))) inline __m256i IndexAt(const uint16_t* Wave, __m256i Shift) {
+  const __m256i W = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Wave));
+  return _mm256_and_si256(_mm256_add_epi16(W, Shift), _mm256_set1_epi16(TPlasma::TableMask));
+}
+
+__attribute__((target("avx2"))) inline void StoreFourPixels(uint8_t* Px, __m128i FourPixels) {
+  const __m128i Pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Px), _mm_shuffle_epi8(FourPixels, Pack));
+}
+
+// Writes sixteen pixels from their channels (16-bit lanes). Each 16-byte
+// store carries four pixels and 4 bytes of filler that the next store (or
+// the plain code after the loop) overwrites, so the loop stops two pixels
+// short of where the row's pixels end.
+__attribute__((target("avx2"))) inline void StorePixels(uint8_t* Px, __m256i Blue, __m256i Green, __m256i Red) {
+  const __m256i BlueGreen = _mm256_or_si256(Blue, _mm256_slli_epi16(Green, 8));
+  // Per 128-bit half: pixels 0-3 and 8-11 in Low, 4-7 and 12-15 in High.
+  const __m256i Low = _mm256_unpacklo_epi16(BlueGreen, Red);
+  const __m256i High = _mm256_unpackhi_epi16(BlueGreen, Red);
+  StoreFourPixels(Px, _mm256_castsi256_si128(Low));
+  StoreFourPixels(Px + 12, _mm256_castsi256_si128(High));
+  StoreFourPixels(Px + 24, _mm256_extracti128_si256(Low, 1));
+  StoreFourPixels(Px + 36, _mm256_extracti128_si256(High, 1));
+}
+
+constexpr int kVectorPixels = 16;
+constexpr int kVectorOverrun = 2;
+
+__attribute__((target("avx2"))) int PalettePixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
+                                                      const TFColorA*) {
+  const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
+  int X = From;
+  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
+    const TGradientPlace Place = PlaceOf(IndexAt(R.Blue + X, Shift));
+    StorePixels(Px + kBytesPerPixel * X, ChannelOf(Place, kBlueStops), ChannelOf(Place, kGreenStops),
+                ChannelOf(Place, kRedStops));
+  }
+  return X;
+}
+
+__attribute__((target("avx2"))) int MixedPixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
+                                                    const TFColorA*) {
+  const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
+  int X = From;
+  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
+    const __m256i Green =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(R.Green + X)));
+    StorePixels(Px + kBytesPerPixel * X, ChannelOf(PlaceOf(IndexAt(R.Blue + X, Shift)), kBlueStops), Green,
+                ChannelOf(PlaceOf(IndexAt(R.Red + X, Shift)), kRedStops));
+  }
+  return X;
+}
+
+bool CpuHasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
+#endif
+
+bool UsePlainCodeOnly = false;
+
+}  // namespace
+
+TPlasma::TPlasma(TComponent* AOwner) : QWidget(OwnerWidget(AOwner)), TComponent(AOwner) {
+  // Every frame covers the control; nothing needs erasing first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  FillTables();
+  Palette = true;
+  FFrameTimer.setTimerType(Qt::PreciseTimer);
+  FFrameTimer.setInterval(FrameInterval);
+  QObject::connect(&FFrameTimer, &QTimer::timeout, this, [this] {
+    if (!IsDestroying()) FrameTick();
+  });
+  parentWidget()->installEventFilter(this);
+}
+
+TPlasma::~TPlasma() {
+  SetDestroying();
+  FFrameTimer.stop();
+}
+
+void TPlasma::FillTables() {
+  for (int I = 0; I < TableSize; ++I) {
+    const double Angle = 2.0 * std::numbers::pi * I / TableSize;
+    FSinTable[I] = (static_cast<int32_t>(std::trunc(kWaveAmplitude * std::sin(Angle))) + kWaveAmplitude) & TableMask;
+    FCosTable[I] = (static_cast<int32_t>(std::trunc(kWaveAmplitude * std::cos(Angle))) + kWaveAmplitude) & TableMask;
+  }
+  FillColorTable(FColorTable.data(), 0, TableSize - 1, kColorStops, std::size(kColorStops));
+  for (int I = 0; I < 2 * TableSize; ++I) {
+    FSinTwice[I] = static_cast<uint16_t>(FSinTable[I & TableMask]);
+    FGreenBackwardsTwice[I] = FColorTable[(TableSize - I) & TableMask].g;
+  }
+}
+
+void TPlasma::SetActive(bool Value) {
+  FActive = Value;
+  if (Value)
+    FFrameTimer.start();
+  else
+    FFrameTimer.stop();
+}
+
+void TPlasma::SetAlign(TAlign Value) {
+  FAlign = Value;
+  FollowParent();
+}
+
+void TPlasma::FollowParent() {
+  if (FAlign == alClient && parentWidget()) setGeometry(parentWidget()->rect());
+}
+
+bool TPlasma::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == parentWidget() && Event->type() == QEvent::Resize) FollowParent();
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TPlasma::FitFrameToControl() { FFrameDIB.SetSize(width(), height(), kPictureBits); }
+
+void TPlasma::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FitFrameToControl();
+}
+
+void TPlasma::FrameTick() {
+  if (FFrameDIB.Width() != width() || FFrameDIB.Height() != height()) FitFrameToControl();
+  RenderFrame();
+}
+
+void TPlasma::MovePhases() {
+  // The phases grow without bound; they wrap as 32-bit two's complement
+  // values do, and only their low 10 bits are ever used.
+  const auto Add = [](int32_t Phase, int Step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(Phase) + static_cast<uint32_t>(Step));
+  };
+  if (Jiggle) {
+    std::uniform_int_distribution<int> Draw(0, kJiggleSpan - 1);
+    FPhase1 = Add(FPhase1, Draw(FRandom) - kJiggleOffset);
+    FPhase2 = Add(FPhase2, Draw(FRandom) - kJiggleOffset);
+  } else {
+    FPhase1 = Add(FPhase1, 1);
+    FPhase2 = Add(FPhase2, 2);
+  }
+}
+
+void TPlasma::PreferPlainCode(bool Value) { UsePlainCodeOnly = Value; }
+
+void TPlasma::ComputeFrame() {
+  const int Height = FFrameDIB.Height();
+  if (Smooth) {
+    // A no-op while the sizes agree, so the average carries over from frame
+    // to frame; a new size starts it from black.
+    FSmoothDIB.SetSizeFrom(FFrameDIB);
+    // A band of rows at a time, averaged while it is still in the cache.
+    constexpr int kBandRows = 8;
+    for (int First = 0; First < Height; First += kBandRows) {
+      const int Rows = std::min(kBandRows, Height - First);
+      ComputeRows(First, Rows);
+      FSmoothDIB.Average(FSmoothDIB, FFrameDIB, First, Rows);
+    }
+  } else {
+    ComputeRows(0, Height);
+  }
+}
+
+void TPlasma::ComputeRows(int FirstRow, int RowCount) {
+  const int Width = FFrameDIB.Width();
+  if (Width == 0 || RowCount == 0) return;
+  const int32_t* S = FSinTable.data();
+  const int32_t* C = FCosTable.data();
+  const TFColorA* K = FColorTable.data();
+  const uint16_t* S2 = FSinTwice.data();
+  const uint8_t* G2 = FGreenBackwardsTwice.data();
+  // Unsigned, so that sums and differences wrap and the mask takes the low
+  // 10 bits of their two's complement value.
+  const uint32_t P1 = static_cast<uint32_t>(FPhase1);
+  const uint32_t P2 = static_cast<uint32_t>(FPhase2);
+#ifdef PLASMA_HAS_AVX2_CODE
+  const bool Vector = !UsePlainCodeOnly && CpuHasAvx2();
+#else
+  const bool Vector = false;
+#endif
+  uint8_t* Row = FFrameDIB.Bits() + static_cast<size_t>(FirstRow) * FFrameDIB.BytesPerLine();
+  const uint32_t End = static_cast<uint32_t>(FirstRow + RowCount);
+  for (uint32_t Y = static_cast<uint32_t>(FirstRow); Y < End; ++Y, Row += FFrameDIB.BytesPerLine()) {
+    const uint32_t A = static_cast<uint32_t>(S[(Y + P2) & kMask]);
+    const uint32_t B = static_cast<uint32_t>(C[(Y + P1) & kMask]);
+    const uint32_t G = static_cast<uint32_t>(S[(A + B) & kMask]);
+    for (int From = 0; From < Width; From += TableSize) {
+      // One stretch of up to 1024 pixels, counted from its own start.
+      const int Count = std::min(Width - From, TableSize);
+      uint8_t* Px = Row + kBytesPerPixel * From;
+      const uint32_t X0 = static_cast<uint32_t>(From);
+      const TRowSlices R{S2 + ((A + X0) & kMask), S2 + ((X0 - A) & kMask), G2 + ((A - G + X0) & kMask), B};
+      // The row's last pixel writes only its own three bytes.
+      const int Last = From + Count == Width ? Count - 1 : Count;
+      int X = 0;
+      if (Palette) {
+#ifdef PLASMA_HAS_AVX2_CODE
+        if (Vector) X = PalettePixelsAvx2(Px, X, Last, R, K);
+#endif
+        PalettePixels(Px, X, Last, R, K);
+        if (Last != Count) std::memcpy(Px + kBytesPerPixel * Last, &K[(R.Blue[Last] + B) & kMask], kBytesPerPixel);
+      } else {
+#ifdef PLASMA_HAS_AVX2_CODE
+        if (Vector) X = MixedPixelsAvx2(Px, X, Last, R, K);
+#endif
+        MixedPixels(Px, X, Last, R, K);
+        if (Last != Count) {
+          const TFColorA P = MixedPixel(Last, R, K);
+          std::memcpy(Px + kBytesPerPixel * Last, &P, kBytesPerPixel);
+        }
+      }
+    }
+  }
+}
+
+void TPlasma::RenderFrame() {
+  MovePhases();
+  ComputeFrame();
+  const TFastDIB* Shown = Smooth ? &FSmoothDIB : &FFrameDIB;
+  if (Shown->Width() == 0 || Shown->Height() == 0) return;
+  // On the screen at once, as drawing straight onto the window would.
+  FFramePicture = Shown;
+  repaint();
+  FFramePicture = nullptr;
+}
+
+void TPlasma::paintEvent(QPaintEvent* Event) {
+  QPainter Painter(this);
+  const TFastDIB& Picture = FFramePicture ? *FFramePicture : FFrameDIB;
+  // What the picture does not cover shows the control's background.
+  const QRegion Uncovered = QRegion(Event->rect()) - QRect(0, 0, Picture.Width(), Picture.Height());
+  for (const QRect& R : Uncovered) Painter.fillRect(R, palette().window());
+  Picture.Draw(Painter, 0, 0);
+}

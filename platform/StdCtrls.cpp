@@ -1,0 +1,28 @@
+#include "platform/StdCtrls.h"
+
+#include "platform/Application.h"
+#include "platform/Forms.h"
+
+#include <QTextBlock>
+
+TButton::TButton(TComponent* AOwner, QWidget* Parent) : QPushButton(Parent), TComponent(AOwner) {
+  QObject::connect(this, &QPushButton::clicked, this, [this] {
+    if (ModalResult != mrNone)
+      if (auto* Form = dynamic_cast<TForm*>(window())) Form->SetModalResult(ModalResult);
+    if (OnClick) Application().Invoke([this] { OnClick(this); });
+  });
+}
+
+TMemo::TMemo(TComponent* AOwner, QWidget* Parent) : QPlainTextEdit(Parent), TComponent(AOwner) {}
+
+void TMemo::SetText(const std::string& Value) { setPlainText(QString::fromStdString(Value)); }
+
+void TMemo::AddLine(const std::string& Line) {
+  // An empty memo holds one empty line already; the first line takes its place.
+  if (document()->isEmpty())
+    setPlainText(QString::fromStdString(Line));
+  else
+    appendPlainText(QString::fromStdString(Line));
+}
+
+std::string TMemo::Line(int Index) const { return document()->findBlockByNumber(Index).text().toStdString(); }

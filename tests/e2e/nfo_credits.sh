@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# NFO and Exit in a real X server: the viewer shows an NFO full of DOS
+# box-drawing art, Exit shows the credits over the running plasma, and
+# closing them ends the installer with code 0 and its support folder gone.
+# Leaves screenshots of both windows in the build folder.
+set -euo pipefail
+installer=$1
+tool=$2
+viewer_shot=$3
+credits_shot=$4
+here=$(dirname "$0")
+. "$here/xsession.sh"
+
+start_private_session
+
+# A release NFO as DOS writes it (code page 437, CR LF line ends), packed
+# into the installer as a release is.
+python3 - "$work/release.nfo" <<'PY'
+import sys
+art = """\
+ ╔══════════════════════════════════════════════════════════════════╗
+ ║ ░░▒▒▓▓██  M A L T R E V ' S   D E M O   R E L E A S E   ██▓▓▒▒░░ ║
+ ╠════════════════════╦═════════════════════╦═══════════════════════╣
+ ║ Release date       ║ Size                ║ Protection            ║
+ ╟────────────────────╫─────────────────────╫───────────────────────╢
+ ║ 2026-12-16         ║ 6 x 1.44 MB         ║ none ☺                ║
+ ╠════════════════════╩═════════════════════╩═══════════════════════╣
+ ║  ┌──────────┐   ┌──────────┐   ┌──────────┐   ┌──────────────┐   ║
+ ║  │ █▀▀▀▀▀█  │   │ ▄▄▄▄▄▄▄  │   │ ▓▓▓▓▓▓▓  │   │ ▒▒▒▒▒▒▒▒▒▒▒  │   ║
+ ║  │ █ ▄▄▄ █  │   │ █     █  │   │ ▓     ▓  │   │ ▒ ♫ ♥ ♫ ♥ ▒  │   ║
+ ║  │ █▄▄▄▄▄█  │   │ ▀▀▀▀▀▀▀  │   │ ▓▓▓▓▓▓▓  │   │ ▒▒▒▒▒▒▒▒▒▒▒  │   ║
+ ║  └──────────┘   └──────────┘   └──────────┘   └──────────────┘   ║
+ ╚══════════════════════════════════════════════════════════════════╝
+   ░ Install: press Install, choose a folder, press Start! ░
+   ▒ Greetings to everyone still reading NFO files in 2026 ▒
+"""
+with open(sys.argv[1], "wb") as f:
+    # Python's code page 437 leaves out the glyphs DOS shows for the
+    # control range; those few are put in by hand.
+    dos = {"☺": b"\x01", "♥": b"\x03", "♫": b"\x0e"}
+    data = b"".join(dos.get(c) or c.encode("cp437") for c in art.replace("\n", "\r\n"))
+    f.write(data)
+PY
+"$tool" add "$installer" "$work/release.nfo" -o "$work/installer"
+chmod +x "$work/installer"
+
+"$work/installer" &
+pid=$!
+dismiss_ace_box
+main=$(wait_for_window "Maltrev's Installer")
+find_support_folder
+eval "$(xdotool getwindowgeometry --shell "$main")"
+
+
+click 265 110
+viewer=$(wait_for_window_besides "$main" "$pid")
+sleep 0.5
+import -window "$viewer" "$viewer_shot"
+# Every art line is as wide as the frame's top line: the first column of
+# the right-hand border is the same on every framed line.
+[ "$(identify -format '%w' "$viewer_shot")" = 555 ] || fail "the viewer is $(identify -format '%wx%h' "$viewer_shot")"
+xdotool windowactivate --sync "$viewer" key --clearmodifiers Escape || true
+xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer"
+sleep 0.3
+
+click 265 170
+credits=$(wait_for_window_besides "$main" "$pid")
+sleep 0.6
+import -window "$credits" "$credits_shot"
+[ "$(identify -format '%wx%h' "$credits_shot")" = 396x292 ] || fail "the credits are $(identify -format '%wx%h' "$credits_shot")"
+import -window "$credits" "$work/credits2.png"
+changed=$(compare -metric AE "$credits_shot" "$work/credits2.png" null: 2>&1 || true)
+[ "${changed%% *}" != 0 ] || fail "the plasma does not move"
+# The credits stay above the main window: the window manager was asked to.
+xprop -id "$credits" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the credits are not kept on top"
+
+# Their Exit button ends the installer.
+close_credits "$credits"
+code=0
+wait_for_exit "$pid" || code=$?
+[ "$code" = 0 ] || fail "the installer ended with code $code"
+[ ! -e "$support" ] || fail "the support folder $support is left: $(ls -A "$support")"
+echo "nfo and credits: ok"

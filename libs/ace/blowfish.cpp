@@ -117,4 +117,16 @@ void BlowfishCbc::decrypt(unsigned char* data, size_t size) {
   }
 }
 
+void BlowfishCbc::encrypt(unsigned char* data, size_t size) {
+  for (size_t at = 0; at + 8 <= size; at += 8) {
+    uint32_t l = le::get32(data + at) ^ chainL_;
+    uint32_t r = le::get32(data + at + 4) ^ chainR_;
+    encryptBlock(l, r);
+    le::put32(data + at, l);
+    le::put32(data + at + 4, r);
+    chainL_ = l;
+    chainR_ = r;
+  }
+}
+
 }  // namespace ace

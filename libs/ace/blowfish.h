@@ -15,6 +15,8 @@ class BlowfishCbc {
   explicit BlowfishCbc(std::string_view password);
   // size: a multiple of 8
   void decrypt(unsigned char* data, size_t size);
+  // The packer's direction (used by the test archives' writer).
+  void encrypt(unsigned char* data, size_t size);
 
   // The five key words derived from the password.
   static void deriveKey(std::string_view password, uint32_t key[5]);

@@ -342,10 +342,11 @@ class Run {
     std::vector<unsigned char> block(kStoredBlock);
     uint64_t left = size;
     while (left > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-      const size_t got = source.read(block.data(), want);
+      // An encrypted entry's data is padded to whole cipher blocks: read
+      // them whole and use what belongs to the file.
+      const size_t got = source.read(block.data(), block.size());
       if (got == 0) corrupt();  // the data ends before the file
-      const size_t used = std::min(got, want);
+      const size_t used = static_cast<size_t>(std::min<uint64_t>(got, left));
       decoder_.appendStored(block.data(), used);
       sink.put(block.data(), used);
       left -= used;

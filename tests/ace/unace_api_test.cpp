@@ -1,0 +1,285 @@
+// The library through its C interface: real archives byte for byte, round
+// trips through the test writer in every method and mode, volume sets,
+// encryption, CRC failures and the callbacks' answers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+
+#include "TestUtils.h"
+#include "ace_test_support.h"
+#include "ace_writer.h"
+
+namespace fs = std::filesystem;
+using acetest::readFile;
+using acetest::Session;
+
+namespace {
+
+struct AceLibrary : ::testing::Test {
+  TScratchDir Work;
+  std::string dir() const { return Work.Path; }
+  std::string out() const { return Work.Path + "/out"; }
+  std::string path(const std::string& name) const { return Work.Path + "/" + name; }
+};
+
+const std::string kApacheStart = std::string(33, ' ') + "Apache License";
+
+TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
+  const struct {
+    const char* Archive;
+    const char* File;
+    size_t Size;
+    uint32_t Crc;
+  } Cases[] = {
+      {"patool-t.ace", "t/t.txt", 2, 0xCDDB4F77u},
+      {"unarc-rs-license1.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 1.0 LZ77
+      {"unarc-rs-license2.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 2.0 blocked
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Archive);
+    const std::string Out = path(C.Archive);
+    Session S;
+    ASSERT_EQ(S.extract(acetest::fixture(C.Archive), Out), ACE_SUCCESS);
+    const std::string Data = readFile(Out + "/" + C.File);
+    EXPECT_EQ(Data.size(), C.Size);
+    EXPECT_EQ(acew::aceCrc(Data), C.Crc);
+    EXPECT_TRUE(S.saw(std::string("state 1072 op 3 ")));
+  }
+  EXPECT_EQ(readFile(path("patool-t.ace") + "/t/t.txt"), "42");
+  EXPECT_TRUE(fs::is_directory(path("patool-t.ace") + "/t"));
+  EXPECT_EQ(readFile(path("unarc-rs-license1.ace") + "/LICENSE").substr(0, kApacheStart.size()), kApacheStart);
+  EXPECT_EQ(readFile(path("unarc-rs-license1.ace") + "/LICENSE"), readFile(path("unarc-rs-license2.ace") + "/LICENSE"));
+
+  // 2012-08-04 13:46:52, local time of the packer.
+  struct stat St{};
+  ASSERT_EQ(::stat((path("patool-t.ace") + "/t/t.txt").c_str(), &St), 0);
+  struct tm T{};
+  const time_t M = St.st_mtime;
+  localtime_r(&M, &T);
+  EXPECT_EQ((T.tm_year + 1900) * 10000 + (T.tm_mon + 1) * 100 + T.tm_mday, 20120804);
+  EXPECT_EQ(T.tm_hour * 10000 + T.tm_min * 100 + T.tm_sec, 134652);
+}
+
+TEST_F(AceLibrary, ListAndTestWriteNothing) {
+  Session L;
+  ASSERT_EQ(L.list(acetest::fixture("patool-t.ace")), ACE_SUCCESS);
+  EXPECT_EQ(L.entries(), (std::vector<std::string>{"t", "t\\t.txt"}));
+  EXPECT_FALSE(L.saw("state 1072"));
+  Session T;
+  ASSERT_EQ(T.test(acetest::fixture("unarc-rs-license1.ace")), ACE_SUCCESS);
+  EXPECT_TRUE(T.saw("state 1072 op 2 LICENSE ok=1"));
+  EXPECT_FALSE(fs::exists("LICENSE"));
+}
+
+struct RoundTrip {
+  const char* Fault;
+  std::vector<acew::Entry> Entries;
+  acew::Options Options;
+};
+
+std::vector<RoundTrip> RoundTrips() {
+  using acew::Entry;
+  using acew::Mode;
+  using acew::Segment;
+  const std::string Text = acew::text(300000, 1);
+  const std::string Noise = acew::noise(70000, 2);
+  std::string Exe;  // calls and jumps among other bytes
+  for (int i = 0; i < 4000; ++i) {
+    Exe += acew::text(7, static_cast<unsigned>(i));
+    Exe += static_cast<char>(i % 3 == 0 ? 0xE9 : 0xE8);
+    Exe += std::string("\x10\x20\x00\x00", 4);
+  }
+  std::string Frames;  // 16-bit stereo-like records
+  for (int i = 0; i < 20000; ++i) {
+    const int v = static_cast<int>(3000 * __builtin_sin(i / 20.0));
+    Frames += static_cast<char>(v & 0xFF);
+    Frames += static_cast<char>(v >> 8);
+  }
+  acew::Options Solid;
+  Solid.solid = true;
+  acew::Options SmallDictionary;
+  SmallDictionary.dictionaryBits = 10;
+  return {
+      {"stored entry", {Entry::file("a.txt", "hello stored", 0)}, {}},
+      {"LZ77 text with long matches", {Entry::file("text.txt", Text)}, {}},
+      {"LZ77 over incompressible bytes", {Entry::file("noise.bin", Noise)}, {}},
+      {"LZ77 with a 1 KiB dictionary", {Entry::file("text.txt", Text.substr(0, 50000))}, SmallDictionary},
+      {"blocked, LZ77 mode only", {Entry::blocked("b.txt", {Segment{Mode::Lz77, Text.substr(0, 90000)}})}, {}},
+      {"blocked DELTA records of 2 and 4",
+       {Entry::blocked("d.wav", {Segment{Mode::Delta, Frames, 2}, Segment{Mode::Delta, Frames.substr(0, 8000), 4}})},
+       {}},
+      {"blocked DELTA longer than one block (2^17)",
+       {Entry::blocked("long.wav", {Segment{Mode::Delta, Frames + Frames + Frames + Frames, 4}})}, {}},
+      {"blocked EXE with 32-bit calls", {Entry::blocked("a.exe", {Segment{Mode::Exe, Exe, 0, 1}})}, {}},
+      {"blocked EXE with 16-bit calls", {Entry::blocked("a.com", {Segment{Mode::Exe, Exe, 0, 0}})}, {}},
+      {"blocked modes switching back and forth",
+       {Entry::blocked("mix.bin", {Segment{Mode::Lz77, Text.substr(0, 5000)}, Segment{Mode::Delta, Frames.substr(0, 4000), 2},
+                                   Segment{Mode::Exe, Exe.substr(0, 9000) + "tail", 0, 1},
+                                   Segment{Mode::Lz77, Text.substr(100, 7000)}})},
+       {}},
+      {"solid chain through stored and empty entries and a folder",
+       {Entry::file("one.txt", Text.substr(0, 40000)), Entry::file("two.bin", Text.substr(20000, 30000), 0),
+        Entry::folder("docs"), Entry::file("docs\\empty.txt", ""), Entry::file("docs\\three.txt", Text.substr(10000, 60000))},
+       Solid},
+      {"2 MiB entry, larger than the smallest window", {Entry::file("big.txt", acew::text(2 << 20, 5))}, {}},
+  };
+}
+
+TEST_F(AceLibrary, WriterArchivesReadBackByteForByte) {
+  int Index = 0;
+  for (const RoundTrip& R : RoundTrips()) {
+    SCOPED_TRACE(R.Fault);
+    const std::string Base = path("rt" + std::to_string(Index++));
+    const auto Volumes = acew::write(Base, R.Entries, R.Options);
+    Session S;
+    ASSERT_EQ(S.extract(Volumes[0], Base + "-out"), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+    for (const auto& E : R.Entries) {
+      std::string Name = E.name;
+      for (auto& C : Name)
+        if (C == '\\') C = '/';
+      if (E.directory) {
+        EXPECT_TRUE(fs::is_directory(Base + "-out/" + Name));
+      } else {
+        EXPECT_EQ(readFile(Base + "-out/" + Name), acew::contentOf(E)) << Name;
+      }
+    }
+  }
+}
+
+TEST_F(AceLibrary, SolidVolumeSetNeedsEveryVolumeInOrder) {
+  acew::Options O;
+  O.solid = true;
+  O.volumeSize = 40000;
+  O.upperCaseNames = true;
+  const std::vector<acew::Entry> Entries = {acew::Entry::file("a.bin", acew::noise(60000, 3)),
+                                            acew::Entry::file("b.txt", acew::text(200000, 4)),
+                                            acew::Entry::file("c.bin", acew::noise(30000, 5))};
+  const auto Volumes = acew::write(path("SET"), Entries, O);
+  ASSERT_GE(Volumes.size(), 3u);
+  // Volume names are matched without regard to letter case.
+  fs::rename(Volumes[1], path("set.c00"));
+
+  Session S;
+  ASSERT_EQ(S.extract(Volumes[0], out()), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+  for (const auto& E : Entries) EXPECT_EQ(readFile(out() + "/" + E.name), E.data) << E.name;
+  int Requests = 0;
+  for (const auto& E : S.events) Requests += E == "request 801";
+  EXPECT_EQ(Requests, static_cast<int>(Volumes.size()) - 1);
+
+  // A missing volume: the archive error names it, the run fails, and the
+  // file it interrupted is not left behind.
+  fs::remove(Volumes.back());
+  Session M;
+  EXPECT_EQ(M.extract(Volumes[0], path("missing")), ACE_ERROR_OPEN_ARCHIVE);
+  EXPECT_TRUE(M.saw("error 1 550"));
+  EXPECT_FALSE(fs::exists(path("missing/c.bin")));
+
+  // Answering No to the next volume stops there.
+  Session N;
+  N.onRequest = [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; };
+  EXPECT_NE(N.extract(Volumes[0], path("no")), ACE_SUCCESS);
+  EXPECT_FALSE(fs::exists(path("no/b.txt")));
+}
+
+TEST_F(AceLibrary, EncryptedEntriesNeedTheRightPassword) {
+  acew::Entry Stored = acew::Entry::file("stored.txt", "secret stored text", 0);
+  Stored.password = "swordfish";
+  acew::Entry Packed = acew::Entry::file("packed.txt", acew::text(50000, 6));
+  Packed.password = "swordfish";
+  const auto Volumes = acew::write(path("enc"), {Stored, Packed}, {});
+
+  Session Right;
+  Right.password = "swordfish";
+  ASSERT_EQ(Right.extract(Volumes[0], path("right")), ACE_SUCCESS) << ::testing::PrintToString(Right.events);
+  EXPECT_EQ(readFile(path("right/stored.txt")), Stored.data);
+  EXPECT_EQ(readFile(path("right/packed.txt")), Packed.data);
+  EXPECT_TRUE(Right.saw("request 835 packed.txt"));
+
+  // The password may come from the request instead.
+  Session Asked;
+  static const char kGiven[] = "swordfish";
+  Asked.onRequest = [](AceRequestRecord& R) {
+    if (R.Code == ACE_REQUEST_PASSWORD) R.Global->DecryptPassword = kGiven;
+    return ACE_ANSWER_GO_ON;
+  };
+  ASSERT_EQ(Asked.extract(Volumes[0], path("asked")), ACE_SUCCESS);
+  EXPECT_EQ(readFile(path("asked/packed.txt")), Packed.data);
+
+  Session Wrong;
+  Wrong.password = "guess";
+  EXPECT_NE(Wrong.extract(Volumes[0], path("wrong")), ACE_SUCCESS);
+  EXPECT_FALSE(fs::exists(path("wrong/stored.txt")));
+  EXPECT_FALSE(fs::exists(path("wrong/packed.txt")));
+
+  Session Declined;
+  Declined.onRequest = [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_PASSWORD ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; };
+  EXPECT_EQ(Declined.extract(Volumes[0], path("declined")), ACE_SUCCESS);
+  EXPECT_FALSE(fs::exists(path("declined/packed.txt")));
+}
+
+TEST_F(AceLibrary, CrcFailureIsReportedAndLeavesNoFile) {
+  acew::Entry Bad = acew::Entry::file("bad.txt", acew::text(5000, 7));
+  Bad.corruptCrc = true;
+  const auto Volumes = acew::write(path("crc"), {Bad, acew::Entry::file("good.txt", "fine")}, {});
+  Session S;
+  EXPECT_EQ(S.extract(Volumes[0], out()), ACE_CHECKSUM_FAILED);
+  EXPECT_TRUE(S.saw("state 1072 op 3 bad.txt ok=0"));
+  EXPECT_FALSE(fs::exists(out() + "/bad.txt"));
+  EXPECT_EQ(readFile(out() + "/good.txt"), "fine");
+  EXPECT_EQ(fs::directory_iterator(out()) == fs::directory_iterator(), false);
+  for (const auto& E : fs::directory_iterator(out())) EXPECT_EQ(E.path().filename(), "good.txt");
+}
+
+TEST_F(AceLibrary, AnswersAreHonoured) {
+  const auto Volumes = acew::write(path("ans"), {acew::Entry::file("a.txt", acew::text(3 << 20, 8)),
+                                                 acew::Entry::file("b.txt", "bee")}, {});
+  // Cancel at an entry: nothing more is written.
+  Session Cancel;
+  Cancel.onState = [](AceStateRecord& R) { return R.Code == ACE_STATE_ENTRY ? ACE_ANSWER_CANCEL : ACE_ANSWER_GO_ON; };
+  EXPECT_EQ(Cancel.extract(Volumes[0], path("c1")), ACE_CANCELLED);
+  EXPECT_FALSE(fs::exists(path("c1/a.txt")));
+
+  // Cancel during an entry's progress: the half-written file is removed.
+  Session Midway;
+  Midway.onState = [](AceStateRecord& R) {
+    return R.Code == ACE_STATE_PROGRESS && R.Detail.Progress->FileProcessed < R.Detail.Progress->FileSize
+               ? ACE_ANSWER_CANCEL
+               : ACE_ANSWER_GO_ON;
+  };
+  EXPECT_EQ(Midway.extract(Volumes[0], path("c2")), ACE_CANCELLED);
+  EXPECT_TRUE(!fs::exists(path("c2")) || fs::is_empty(path("c2")));
+
+  // Skip (1) at the entry's state leaves it out; 832 answered No keeps
+  // the old file.
+  Session Skip;
+  Skip.onState = [](AceStateRecord& R) {
+    return R.Code == ACE_STATE_ENTRY && std::string(R.File->Name) == "a.txt" ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON;
+  };
+  EXPECT_EQ(Skip.extract(Volumes[0], path("s")), ACE_SUCCESS);
+  EXPECT_FALSE(fs::exists(path("s/a.txt")));
+  WriteAll(path("s/b.txt"), "old");
+  Session Keep;
+  Keep.onRequest = [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_OVERWRITE ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; };
+  Keep.onState = Skip.onState;
+  EXPECT_EQ(Keep.extract(Volumes[0], path("s")), ACE_SUCCESS);
+  EXPECT_TRUE(Keep.saw("request 832 b.txt"));
+  EXPECT_EQ(readFile(path("s/b.txt")), "old");
+
+  // Progress carries the run's and the entry's counts.
+  Session P;
+  uint64_t LastTotal = 0, RunSize = 0;
+  P.onState = [&](AceStateRecord& R) {
+    if (R.Code == ACE_STATE_PROGRESS) {
+      LastTotal = R.Detail.Progress->TotalProcessed;
+      RunSize = R.Detail.Progress->TotalSize;
+    }
+    return ACE_ANSWER_GO_ON;
+  };
+  EXPECT_EQ(P.test(Volumes[0]), ACE_SUCCESS);
+  EXPECT_EQ(LastTotal, (3u << 20) + 3u);
+  EXPECT_EQ(RunSize, (3u << 20) + 3u);
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <queue>
 #include <stdexcept>
 
@@ -241,26 +240,28 @@ class Matcher {
   }
 
  private:
+  static constexpr int kHashBits = 16;
   uint32_t hashAt(size_t at) const {
-    return (static_cast<uint32_t>(static_cast<unsigned char>(window_[at])) << 16) ^
-           (static_cast<uint32_t>(static_cast<unsigned char>(window_[at + 1])) << 8) ^
-           static_cast<unsigned char>(window_[at + 2]);
+    const uint32_t v = (static_cast<uint32_t>(static_cast<unsigned char>(window_[at])) << 16) ^
+                       (static_cast<uint32_t>(static_cast<unsigned char>(window_[at + 1])) << 8) ^
+                       static_cast<unsigned char>(window_[at + 2]);
+    return (v * 2654435761u) >> (32 - kHashBits);
   }
-  size_t lookup(size_t at) const {
-    auto it = head_.find(hashAt(at));
-    return it == head_.end() ? SIZE_MAX : it->second;
+  size_t lookup(size_t at) {
+    if (head_.empty()) head_.assign(size_t{1} << kHashBits, SIZE_MAX);
+    return head_[hashAt(at)];
   }
   void insert(size_t at) {
     if (at + 3 > window_.size()) return;
+    if (head_.empty()) head_.assign(size_t{1} << kHashBits, SIZE_MAX);
     const uint32_t h = hashAt(at);
-    auto it = head_.find(h);
-    prev_[at] = it == head_.end() ? SIZE_MAX : it->second;
+    prev_[at] = head_[h];
     head_[h] = at;
   }
 
   size_t dictionary_;
   std::string window_;
-  std::map<uint32_t, size_t> head_;
+  std::vector<size_t> head_;
   std::vector<size_t> prev_;
   uint32_t history_[4] = {0, 0, 0, 0};
 };

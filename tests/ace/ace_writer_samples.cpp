@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
   secret.password = "pw";
   write(dir + "encrypted", {secret}, {});
 
-  // A solid volume set with an encrypted entry (password "pw"), and the
+  // A solid volume set with an encrypted entry (password "open-ace-sesame-4711"), and the
   // contents it must give, for the command-line tool's test.
   Options set;
   set.solid = true;
   set.volumeSize = 20000;
   Entry hidden = Entry::file("docs\\hidden.txt", text(9000, 7));
-  hidden.password = "pw";
+  hidden.password = "open-ace-sesame-4711";
   const std::vector<Entry> entries = {Entry::folder("docs"), Entry::file("docs\\readme.txt", text(30000, 6)),
                                       Entry::file("data.bin", noise(25000, 8)), hidden};
   write(dir + "set", entries, set);

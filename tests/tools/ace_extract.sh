@@ -21,8 +21,8 @@ for name in 'docs\' 'docs\readme.txt' 'data.bin' 'docs\hidden.txt'; do
 done
 grep -q "hidden.txt  (encrypted)" "$work/list" || fail "encryption not shown"
 
-"$tool" -q -p pw t "$work/set.ace" || fail "test failed"
-"$tool" -p pw x "$work/set.ace" "$work/out" 2>"$work/progress" || fail "extraction failed"
+"$tool" -q -p open-ace-sesame-4711 t "$work/set.ace" || fail "test failed"
+"$tool" -p open-ace-sesame-4711 x "$work/set.ace" "$work/out" 2>"$work/progress" || fail "extraction failed"
 grep -q "Extracting docs" "$work/progress" || fail "no progress on stderr"
 diff -r "$work/expected" "$work/out" || fail "extracted files differ"
 
@@ -48,6 +48,6 @@ rc=0; "$tool" -q x "$work/evil.ace" "$work/evil-out" 2>/dev/null || rc=$?
 # A missing volume makes the archive unreadable.
 last=$(ls "$work"/set.c* | sort | tail -n 1)
 rm "$last"
-rc=0; "$tool" -q -p pw t "$work/set.ace" 2>/dev/null || rc=$?
+rc=0; "$tool" -q -p open-ace-sesame-4711 t "$work/set.ace" 2>/dev/null || rc=$?
 [ "$rc" = 3 ] || fail "missing volume gave $rc"
 echo "ace-extract: ok"

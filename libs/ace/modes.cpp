@@ -163,12 +163,24 @@ int SoundEngine::residual(BitReader& bits, int channel) {
   return 0;
 }
 
+namespace {
+int predictedSample(const SoundEngine::Channel& ch) {
+  return ((8 * ch.lastSample + ch.coef[0] * ch.dcnt[0] + ch.coef[1] * ch.dcnt[1] + ch.coef[2] * ch.dcnt[2] +
+           ch.coef[3] * ch.dcnt[3]) >> 3) & 0xFF;
+}
+}  // namespace
+
+int SoundEngine::base(const Channel& ch) { return ch.pcnt[0] > ch.pcnt[1] ? ch.lastSample : predictedSample(ch); }
+
+int SoundEngine::channelOf(int mode, size_t index) {
+  static constexpr int kChannelOf[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 2}, {1, 0, 2, 0}};
+  return kChannelOf[mode - kModeSound8][index & 3];
+}
+
 unsigned char SoundEngine::predictAndUpdate(Channel& ch, int residual) {
   auto q = [](int t) { return bitLength(static_cast<uint32_t>(std::abs(signedByte(t)))); };
-  const int predicted = ((8 * ch.lastSample + ch.coef[0] * ch.dcnt[0] + ch.coef[1] * ch.dcnt[1] +
-                          ch.coef[2] * ch.dcnt[2] + ch.coef[3] * ch.dcnt[3]) >> 3) & 0xFF;
-  const int base = ch.pcnt[0] > ch.pcnt[1] ? ch.lastSample : predicted;
-  const int out = (residual + base) & 0xFF;
+  const int predicted = predictedSample(ch);
+  const int out = (residual + base(ch)) & 0xFF;
   const int s = signedByte(out);
 
   ++ch.bytes;
@@ -211,10 +223,8 @@ unsigned char SoundEngine::predictAndUpdate(Channel& ch, int residual) {
 }
 
 void SoundEngine::run(BitReader& bits, size_t limit, std::vector<unsigned char>& out, ModeRecord& modeSwitch) {
-  static constexpr int kChannelOf[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 2}, {1, 0, 2, 0}};
-  const int* pattern = kChannelOf[mode_ - kModeSound8];
   for (size_t n = 0; n < limit; ++n) {
-    const int channel = pattern[index_ & 3];
+    const int channel = channelOf(mode_, index_);
     const int r = residual(bits, channel);
     if (r < 0) {
       readModeRecord(bits, modeSwitch);

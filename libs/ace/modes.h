@@ -70,7 +70,9 @@ class SoundEngine {
   // modeSwitch filled, at a switch signal.
   void run(BitReader& bits, size_t limit, std::vector<unsigned char>& out, ModeRecord& modeSwitch);
 
- private:
+ public:
+  // One channel's predictor; public for the test archives' writer, which
+  // must predict as the engine does.
   struct Channel {
     int state = 0;
     int runLeft = 0;
@@ -84,10 +86,17 @@ class SoundEngine {
     int pcntLast[2] = {0, 0};
     uint32_t bytes = 0;
   };
+  // The byte a residual gives, and the channel's update after it.
+  static unsigned char predictAndUpdate(Channel& ch, int residual);
+  // The byte the channel predicts next (the residual's base).
+  static int base(const Channel& ch);
+  // Channel of byte index i (mod 4) in a block of the mode.
+  static int channelOf(int mode, size_t index);
+
+ private:
   // -1 at a switch signal.
   int residual(BitReader& bits, int channel);
   int decodeSymbol(BitReader& bits, int model);
-  static unsigned char predictAndUpdate(Channel& ch, int residual);
 
   int mode_;
   int channels_;

@@ -10,6 +10,7 @@
 #include "crc.h"
 #include "huffman.h"
 #include "little_endian.h"
+#include "modes.h"
 
 namespace acew {
 
@@ -123,15 +124,25 @@ std::vector<uint32_t> codesOf(const std::vector<uint8_t>& widths, int maxWidth) 
   return codes;
 }
 
+// Bits kept in order, to be written later in the stream.
+struct BitList {
+  std::vector<std::pair<uint32_t, int>> bits;
+  void put(uint32_t value, int count) { bits.emplace_back(value, count); }
+};
+
 struct Code {
   std::vector<uint8_t> widths;
   std::vector<uint32_t> codes;
-  void put(BitWriter& w, int symbol) const { w.put(codes[symbol], widths[symbol]); }
+  template <class Sink>
+  void put(Sink& w, int symbol) const {
+    w.put(codes[symbol], widths[symbol]);
+  }
 };
 
 // Writes the code description the reader's read_code expects and returns
 // the code.
-Code writeCode(BitWriter& w, const std::vector<uint32_t>& counts, int maxWidth) {
+template <class Sink>
+Code writeCode(Sink& w, const std::vector<uint32_t>& counts, int maxWidth) {
   Code code;
   code.widths = huffmanWidths(counts, maxWidth);
   code.codes = codesOf(code.widths, maxWidth);
@@ -171,6 +182,14 @@ class Matcher {
     std::fill(std::begin(history_), std::end(history_), 0u);
   }
   void resetHistory() { std::fill(std::begin(history_), std::end(history_), 0u); }
+
+  // Bytes that enter the window without LZ77 (stored entries, SOUND).
+  void absorb(const std::string& bytes) {
+    const size_t start = window_.size();
+    window_ += bytes;
+    prev_.resize(window_.size(), SIZE_MAX);
+    for (size_t at = start; at < window_.size(); ++at) insert(at);
+  }
 
   // Tokens for bytes, which enter the window; no match passes their end.
   void encode(const std::string& bytes, std::vector<Token>& out) {
@@ -320,11 +339,48 @@ std::string exeForward(const std::string& data, uint64_t base, int exeMode) {
   return out;
 }
 
+constexpr int kSoundSymbols = 289;
+constexpr int kSoundMaxWidth = 10;
+constexpr int kSoundSwitch = 288;
+constexpr int kSoundRunSymbols = 32;
+
+// The SOUND engine's bits for data, ending with a switch back to LZ77
+// unless the data ends the entry. Only plain residuals, no zero runs.
+std::vector<std::pair<uint32_t, int>> soundBits(const std::string& data, int mode, bool switchAfter) {
+  using Engine = ace::SoundEngine;
+  const int channels = mode == ace::kModeSound8 ? 1 : mode == ace::kModeSound16 ? 2 : 3;
+  std::vector<Engine::Channel> state(channels);
+  std::vector<int> adaptCount(channels, 0), adaptUse(channels, 0);
+  std::vector<std::pair<int, int>> symbols;  // model, symbol
+  for (size_t i = 0; i < data.size(); ++i) {
+    const int c = Engine::channelOf(mode, i);
+    const int residual = (static_cast<unsigned char>(data[i]) - Engine::base(state[c])) & 0xFF;
+    const int v = residual <= 127 ? 2 * residual : 2 * (255 - residual) + 1;
+    symbols.emplace_back(3 * c + adaptUse[c], v + kSoundRunSymbols);
+    adaptCount[c] = ((adaptCount[c] * 7) >> 3) + v;
+    adaptUse[c] = adaptCount[c] > 40 ? 1 : 0;
+    Engine::predictAndUpdate(state[c], residual);
+  }
+  if (switchAfter) {
+    const int c = Engine::channelOf(mode, data.size());
+    symbols.emplace_back(3 * c + adaptUse[c], kSoundSwitch);
+  }
+  if (symbols.size() > kMaxBlockSymbols) throw std::runtime_error("SOUND segment too long for the writer");
+  std::vector<std::vector<uint32_t>> counts(3 * channels, std::vector<uint32_t>(kSoundSymbols, 0));
+  for (auto [model, symbol] : symbols) ++counts[model][symbol];
+  BitList out;
+  std::vector<Code> codes;
+  for (const auto& c : counts) codes.push_back(writeCode(out, c, kSoundMaxWidth));
+  out.put(static_cast<uint32_t>(symbols.size()), 15);
+  for (auto [model, symbol] : symbols) codes[model].put(out, symbol);
+  if (switchAfter) out.put(0, 8);  // back to LZ77
+  return out.bits;
+}
+
 std::string packEntry(const Entry& e, Matcher& matcher) {
   const std::string content = contentOf(e);
   if (e.method == 0) {
-    std::vector<Token> unused;
-    matcher.encode(content, unused);  // a solid history still holds it
+    matcher.absorb(content);  // a solid history still holds it
     return content;
   }
   matcher.resetHistory();
@@ -336,10 +392,20 @@ std::string packEntry(const Entry& e, Matcher& matcher) {
   uint64_t offset = 0;
   unsigned deltaLast = 0;
   bool first = true;
-  for (const Segment& s : e.segments) {
+  bool backInLz77 = false;  // a SOUND block ended with a switch to LZ77
+  for (size_t index = 0; index < e.segments.size(); ++index) {
+    const Segment& s = e.segments[index];
+    const bool last = index + 1 == e.segments.size();
     if (s.mode == Mode::Lz77) {
-      if (!first) tokens.push_back(modeSwitch({{0, 8}}));
+      if (!first && !backInLz77) tokens.push_back(modeSwitch({{0, 8}}));
       matcher.encode(s.data, tokens);
+    } else if (s.mode >= Mode::Sound8) {
+      if (!last && e.segments[index + 1].mode != Mode::Lz77) throw std::runtime_error("SOUND must be followed by LZ77");
+      Token t = modeSwitch({{static_cast<uint32_t>(s.mode), 8}});
+      const auto bits = soundBits(s.data, static_cast<int>(s.mode), !last);
+      t.record.insert(t.record.end(), bits.begin(), bits.end());
+      tokens.push_back(std::move(t));
+      matcher.absorb(s.data);  // the engine's output enters the history
     } else if (s.mode == Mode::Exe) {
       tokens.push_back(modeSwitch({{2, 8}, {static_cast<uint32_t>(s.exeMode), 8}}));
       matcher.encode(exeForward(s.data, offset, s.exeMode), tokens);
@@ -361,6 +427,7 @@ std::string packEntry(const Entry& e, Matcher& matcher) {
         matcher.encode(buf, tokens);
       }
     }
+    backInLz77 = s.mode >= Mode::Sound8;
     offset += s.data.size();
     first = false;
   }

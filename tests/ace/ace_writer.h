@@ -11,9 +11,11 @@
 
 namespace acew {
 
-enum class Mode { Lz77 = 0, Delta = 1, Exe = 2 };
+enum class Mode { Lz77 = 0, Delta = 1, Exe = 2, Sound8 = 3, Sound16 = 4, Sound32A = 5, Sound32B = 6 };
 
-// A stretch of a blocked entry, coded in one mode.
+// A stretch of a blocked entry, coded in one mode. A SOUND segment must be
+// followed by an LZ77 segment or end the entry (then its size is a multiple
+// of 4), and holds at most 32766 bytes.
 struct Segment {
   Mode mode = Mode::Lz77;
   std::string data;

@@ -251,18 +251,6 @@ int quantise(int v) {
   return 4;
 }
 
-int mapNeighbour(int kind, int self, int ref) {
-  if (kind == 0) return self;
-  if (kind == 1) return (128 + self - ref) & 0xFF;
-  return (128 + self - ((ref * 11) >> 4)) & 0xFF;
-}
-
-int producePixel(int kind, int x, int ref) {
-  if (kind == 0) return x;
-  if (kind == 1) return (x + ref - 128) & 0xFF;
-  return (x + ((ref * 11) >> 4) - 128) & 0xFF;
-}
-
 int errorWeight(int t) {
   const int s = signedByte(t);
   return bitLength(static_cast<uint32_t>(s >= 0 ? 2 * s : -2 * s - 1));
@@ -281,12 +269,37 @@ PicEngine::PicEngine(BitReader& bits) {
   prev_.assign(width_ + planes_, 0);
 }
 
+int PicEngine::mapNeighbour(int kind, int self, int ref) {
+  if (kind == 0) return self;
+  if (kind == 1) return (128 + self - ref) & 0xFF;
+  return (128 + self - ((ref * 11) >> 4)) & 0xFF;
+}
+
+int PicEngine::producePixel(int kind, int x, int ref) {
+  if (kind == 0) return x;
+  if (kind == 1) return (x + ref - 128) & 0xFF;
+  return (x + ((ref * 11) >> 4) - 128) & 0xFF;
+}
+
+int PicEngine::contextIndex(int a, int b, int c, int d) {
+  return std::abs(81 * quantise(d - a) + 9 * quantise(a - c) + quantise(c - b));
+}
+
+int PicEngine::riceParameter(Context& c) {
+  ++c.used;
+  return bitLength(static_cast<uint32_t>(c.avg / c.used));
+}
+
 int PicEngine::decodePixel(BitReader& bits, Context& c, int a, int b, int cc) {
   const int preds[4] = {a, b, (a + b) >> 1, (a + b - cc) & 0xFF};
-  ++c.used;
-  const int k = bitLength(static_cast<uint32_t>(c.avg / c.used));
+  const int k = riceParameter(c);
   const int e = readRiceSigned(bits, k);
   const int x = (preds[c.predictor] + e) & 0xFF;
+  learn(c, e, x, preds);
+  return x;
+}
+
+void PicEngine::learn(Context& c, int e, int x, const int preds[4]) {
   c.avg += std::abs(e);
   if (c.used == 128) {
     c.used = 64;
@@ -303,7 +316,6 @@ int PicEngine::decodePixel(BitReader& bits, Context& c, int a, int b, int cc) {
   if (halve) {
     for (int& v : c.errs) v >>= 1;
   }
-  return x;
 }
 
 void PicEngine::decodeRow(BitReader& bits) {
@@ -325,8 +337,7 @@ void PicEngine::decodeRow(BitReader& bits) {
       a = d;
       b = x;
       d = mapNeighbour(kind, prev_[col + planes_], prev_[col + planes_ - 1]);
-      const int k = std::abs(81 * quantise(d - a) + 9 * quantise(a - c) + quantise(c - b));
-      x = decodePixel(bits, (*ctx)[k], a, b, c);
+      x = decodePixel(bits, (*ctx)[contextIndex(a, b, c, d)], a, b, c);
       row_[col] = static_cast<unsigned char>(producePixel(kind, x, row_[col > 0 ? col - 1 : padded - 1]));
     }
   }

@@ -115,7 +115,8 @@ class PicEngine {
   // switch signal was read (modeSwitch filled).
   void run(BitReader& bits, size_t limit, std::vector<unsigned char>& out, ModeRecord& modeSwitch);
 
- private:
+  // The model, public for the test archives' writer, which must predict
+  // as the engine does.
   struct Context {
     int used = 0;
     int predictor = 0;
@@ -123,6 +124,16 @@ class PicEngine {
     int errs[4] = {0, 0, 0, 0};
   };
   static constexpr int kContexts = 365;
+  // Context number of a pixel from its neighbours (C A D above, B left).
+  static int contextIndex(int a, int b, int c, int d);
+  static int mapNeighbour(int kind, int self, int ref);
+  static int producePixel(int kind, int x, int ref);
+  // Counts the pixel in and gives the Rice parameter of its residual.
+  static int riceParameter(Context& c);
+  // The context learns the pixel x whose residual was e.
+  static void learn(Context& c, int e, int x, const int preds[4]);
+
+ private:
   int decodePixel(BitReader& bits, Context& c, int a, int b, int cc);
   void decodeRow(BitReader& bits);
 

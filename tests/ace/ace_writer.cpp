@@ -377,6 +377,65 @@ std::vector<std::pair<uint32_t, int>> soundBits(const std::string& data, int mod
   return out.bits;
 }
 
+void putRice(BitList& out, uint32_t v, int k) {
+  if (k > 0) out.put(v & ((1u << k) - 1), k);
+  for (uint32_t q = v >> k; q > 0; --q) out.put(1, 1);
+  out.put(0, 1);
+}
+
+// The PIC engine's bits for rows of data, ending with a switch back to
+// LZ77 unless the data ends the entry.
+std::vector<std::pair<uint32_t, int>> picBits(const std::string& data, size_t width, size_t planes, bool switchAfter) {
+  using Pic = ace::PicEngine;
+  BitList out;
+  putRice(out, static_cast<uint32_t>(width), 12);
+  putRice(out, static_cast<uint32_t>(planes), 2);
+  std::vector<Pic::Context> model0(Pic::kContexts), model1(Pic::kContexts);
+  const size_t padded = width + planes;
+  std::vector<int> prev(padded, 0);
+  for (size_t row = 0; width > 0 && row * width < data.size(); ++row) {
+    out.put(1, 1);
+    std::vector<int> cur(padded, 0);
+    for (size_t col = 0; col < width; ++col) cur[col] = static_cast<unsigned char>(data[row * width + col]);
+    for (size_t p = 0; p < planes; ++p) {
+      int kind = 0;
+      auto* ctx = &model0;
+      if (p != 0) {
+        kind = static_cast<int>((row + p) % 3);
+        out.put(static_cast<uint32_t>(kind), 2);
+        ctx = &model1;
+      }
+      const int start = kind == 0 ? 0 : 128;
+      int a = start, b = start, c = start, x = start;
+      int d = Pic::mapNeighbour(kind, prev[p], prev[p > 0 ? p - 1 : padded - 1]);
+      for (size_t col = p; col < width; col += planes) {
+        c = a;
+        a = d;
+        b = x;
+        d = Pic::mapNeighbour(kind, prev[col + planes], prev[col + planes - 1]);
+        Pic::Context& context = (*ctx)[Pic::contextIndex(a, b, c, d)];
+        const int preds[4] = {a, b, (a + b) >> 1, (a + b - c) & 0xFF};
+        const int k = Pic::riceParameter(context);
+        // The byte in the kind's own domain: produce() gives the pixel back.
+        const int ref = cur[col > 0 ? col - 1 : padded - 1];
+        const int wanted = kind == 0   ? cur[col]
+                           : kind == 1 ? (cur[col] - ref + 128) & 0xFF
+                                       : (cur[col] - ((ref * 11) >> 4) + 128) & 0xFF;
+        const int e = static_cast<int8_t>(static_cast<uint8_t>((wanted - preds[context.predictor]) & 0xFF));
+        putRice(out, static_cast<uint32_t>(e >= 0 ? 2 * e : -2 * e - 1), k);
+        x = wanted;
+        Pic::learn(context, e, x, preds);
+      }
+    }
+    prev = cur;
+  }
+  if (switchAfter) {
+    out.put(0, 1);
+    out.put(0, 8);  // back to LZ77
+  }
+  return out.bits;
+}
+
 std::string packEntry(const Entry& e, Matcher& matcher) {
   const std::string content = contentOf(e);
   if (e.method == 0) {
@@ -402,7 +461,9 @@ std::string packEntry(const Entry& e, Matcher& matcher) {
     } else if (s.mode >= Mode::Sound8) {
       if (!last && e.segments[index + 1].mode != Mode::Lz77) throw std::runtime_error("SOUND must be followed by LZ77");
       Token t = modeSwitch({{static_cast<uint32_t>(s.mode), 8}});
-      const auto bits = soundBits(s.data, static_cast<int>(s.mode), !last);
+      const auto bits = s.mode == Mode::Pic
+                            ? picBits(s.data, static_cast<size_t>(s.picWidth), static_cast<size_t>(s.picPlanes), !last)
+                            : soundBits(s.data, static_cast<int>(s.mode), !last);
       t.record.insert(t.record.end(), bits.begin(), bits.end());
       tokens.push_back(std::move(t));
       matcher.absorb(s.data);  // the engine's output enters the history

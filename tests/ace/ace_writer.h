@@ -1,7 +1,7 @@
 // A writer of ACE archives for the tests: stored entries, LZ77 with real
 // Huffman tables (built from symbol counts, laid out as the packer's sort
-// lays them out), the ACE 2.0 blocked method with DELTA and EXE blocks,
-// solid archives, volume sets and Blowfish encryption. Headers follow the
+// lays them out), the ACE 2.0 blocked method with DELTA, EXE, SOUND and PIC
+// blocks, solid archives, volume sets and Blowfish encryption. Headers follow the
 // conventions of the real archives in tests/fixtures/ace.
 #pragma once
 
@@ -11,16 +11,19 @@
 
 namespace acew {
 
-enum class Mode { Lz77 = 0, Delta = 1, Exe = 2, Sound8 = 3, Sound16 = 4, Sound32A = 5, Sound32B = 6 };
+enum class Mode { Lz77 = 0, Delta = 1, Exe = 2, Sound8 = 3, Sound16 = 4, Sound32A = 5, Sound32B = 6, Pic = 7 };
 
-// A stretch of a blocked entry, coded in one mode. A SOUND segment must be
-// followed by an LZ77 segment or end the entry (then its size is a multiple
-// of 4), and holds at most 32766 bytes.
+// A stretch of a blocked entry, coded in one mode. A SOUND or PIC segment
+// must be followed by an LZ77 segment or end the entry (a SOUND one then
+// has a size that is a multiple of 4); SOUND holds at most 32766 bytes.
 struct Segment {
   Mode mode = Mode::Lz77;
   std::string data;
   int deltaDistance = 0;  // DELTA: bytes per record; data's size a multiple of it
   int exeMode = 1;        // EXE: 0 for 16-bit, else 32-bit CALL operands
+  int picWidth = 0;       // PIC: bytes per row; data's size a multiple of it
+  int picPlanes = 1;      // PIC: bytes per pixel (planes after the first
+                          // cycle through the three plane kinds)
 };
 
 struct Entry {

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   write(dir + "blocked", {Entry::blocked("m.bin", {Segment{Mode::Lz77, text(500, 2)}, Segment{Mode::Delta, frames, 2},
                                                    Segment{Mode::Exe, exe, 0, 1}})},
         {});
+  write(dir + "signals", {Entry::blocked("s.bin", {Segment{Mode::Sound16, frames}, Segment{Mode::Lz77, "x"},
+                                                   Segment{Mode::Pic, frames.substr(0, 600), 0, 0, 60, 3}})},
+        {});
   write(dir + "solid", {Entry::file("a.txt", text(2000, 3)), Entry::file("b.txt", text(2000, 4))}, solid);
   Entry secret = Entry::file("s.txt", text(1000, 5));
   secret.password = "pw";

@@ -79,6 +79,16 @@ struct RoundTrip {
   acew::Options Options;
 };
 
+// Rows of a smooth picture with some noise, width bytes per row.
+std::string Picture(size_t width, size_t rows, size_t planes) {
+  std::string out;
+  const std::string grain = acew::noise(width * rows, 9);
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < width; ++c)
+      out += static_cast<char>((r * 3 + (c / planes) * 2 + (c % planes) * 40 + (grain[r * width + c] & 7)) & 0xFF);
+  return out;
+}
+
 std::vector<RoundTrip> RoundTrips() {
   using acew::Entry;
   using acew::Mode;
@@ -124,6 +134,11 @@ std::vector<RoundTrip> RoundTrips() {
                                  Segment{Mode::Lz77, Text.substr(50, 2000)}, Segment{Mode::Sound16, Frames.substr(0, 12000)},
                                  Segment{Mode::Lz77, "x"}, Segment{Mode::Sound32A, Frames.substr(1, 8000)},
                                  Segment{Mode::Lz77, "yz"}, Segment{Mode::Sound32B, Frames.substr(3, 12000)}})},
+       {}},
+      {"blocked PIC with 1, 3 and 4 planes and every plane kind",
+       {Entry::blocked("p.bmp", {Segment{Mode::Pic, Picture(61, 20, 1), 0, 0, 61, 1}, Segment{Mode::Lz77, "--"},
+                                 Segment{Mode::Pic, Picture(90, 30, 3), 0, 0, 90, 3}, Segment{Mode::Lz77, "++"},
+                                 Segment{Mode::Pic, Picture(64, 25, 4), 0, 0, 64, 4}})},
        {}},
       {"solid chain through stored and empty entries and a folder",
        {Entry::file("one.txt", Text.substr(0, 40000)), Entry::file("two.bin", Text.substr(20000, 30000), 0),

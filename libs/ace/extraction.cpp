@@ -180,32 +180,28 @@ class Run {
     return answer;
   }
 
-  int32_t request(uint32_t kind, uint32_t code) {
-    AceRequestRecord r{};
+  // Sends a request or error record (they share their layout) and honours
+  // a cancel.
+  template <class Record>
+  int32_t ask(int32_t (*callback)(Record*), uint32_t kind, uint32_t code) {
+    Record r{};
     r.Kind = kind;
     r.Code = code;
     r.Operation = operation_;
     r.Global = &global_;
     r.Archive = &archive_;
     r.File = kind == ACE_KIND_ENTRY ? &file_ : nullptr;
-    const int32_t answer = callbacks_.request ? callbacks_.request(&r) : ACE_ANSWER_GO_ON;
+    const int32_t answer = callback ? callback(&r) : ACE_ANSWER_GO_ON;
     if (answer == ACE_ANSWER_CANCEL) throw Cancelled{};
     return answer;
   }
 
+  int32_t request(uint32_t kind, uint32_t code) { return ask(callbacks_.request, kind, code); }
+
   // Tells the caller; remembers the first failure as the run's result.
   int32_t report(uint32_t kind, int32_t code) {
     if (result_ == ACE_SUCCESS || result_ == ACE_CHECKSUM_FAILED) result_ = code;
-    AceErrorRecord r{};
-    r.Kind = kind;
-    r.Code = static_cast<uint32_t>(code);
-    r.Operation = operation_;
-    r.Global = &global_;
-    r.Archive = &archive_;
-    r.File = kind == ACE_KIND_ENTRY ? &file_ : nullptr;
-    const int32_t answer = callbacks_.error ? callbacks_.error(&r) : ACE_ANSWER_GO_ON;
-    if (answer == ACE_ANSWER_CANCEL) throw Cancelled{};
-    return answer;
+    return ask(callbacks_.error, kind, static_cast<uint32_t>(code));
   }
 
   int32_t archiveError(int32_t code) {

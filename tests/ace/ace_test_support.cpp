@@ -80,7 +80,9 @@ const Library& library() {
 int32_t Session::extract(const std::string& archive, const std::string& destination) {
   return runWith(*this, archive, destination, library().extract);
 }
-int32_t Session::test(const std::string& archive) { return runWith(*this, archive, "", library().test); }
+int32_t Session::test(const std::string& archive, const std::string& destination) {
+  return runWith(*this, archive, destination, library().test);
+}
 int32_t Session::list(const std::string& archive) { return runWith(*this, archive, "", library().list); }
 
 std::vector<std::string> Session::entries() const {

@@ -22,7 +22,8 @@ struct Session {
   std::function<int32_t(AceErrorRecord&)> onError;
   std::string password;  // given with the run
   int32_t extract(const std::string& archive, const std::string& destination);
-  int32_t test(const std::string& archive);
+  // destination: given to the library too, which must write nothing there.
+  int32_t test(const std::string& archive, const std::string& destination = "");
   int32_t list(const std::string& archive);
   // Names of the entries announced with code 1040.
   std::vector<std::string> entries() const;

@@ -68,9 +68,10 @@ TEST_F(AceLibrary, ListAndTestWriteNothing) {
   EXPECT_EQ(L.entries(), (std::vector<std::string>{"t", "t\\t.txt"}));
   EXPECT_FALSE(L.saw("state 1072"));
   Session T;
-  ASSERT_EQ(T.test(acetest::fixture("unarc-rs-license1.ace")), ACE_SUCCESS);
+  fs::create_directories(out());
+  ASSERT_EQ(T.test(acetest::fixture("unarc-rs-license1.ace"), out()), ACE_SUCCESS);
   EXPECT_TRUE(T.saw("state 1072 op 2 LICENSE ok=1"));
-  EXPECT_FALSE(fs::exists("LICENSE"));
+  EXPECT_TRUE(fs::is_empty(out()));
 }
 
 struct RoundTrip {

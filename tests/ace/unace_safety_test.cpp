@@ -82,6 +82,12 @@ TEST(AceSafety, ExistingSymbolicLinkIsNotFollowed) {
   EXPECT_TRUE(fs::is_empty(Outside.Path));
 }
 
+// Bytes from..to of s with mask xored in.
+std::string Flipped(std::string s, size_t from, size_t to, unsigned char mask) {
+  for (size_t i = from; i < to && i < s.size(); ++i) s.at(i) = static_cast<char>(s.at(i) ^ mask);
+  return s;
+}
+
 // Damage at every place of a real compressed archive and of a volume set:
 // the library reports an error (or, for bytes it never needs, succeeds) and
 // never writes a file whose CRC it did not check.
@@ -94,10 +100,10 @@ TEST(AceSafety, DamagedArchivesAreErrorsNotCrashes) {
   } Rows[] = {
       {"truncated inside the data", [](std::string s) { return s.substr(0, s.size() / 2); }},
       {"truncated inside a header", [](std::string s) { return s.substr(0, 60); }},
-      {"bad Huffman table bits", [](std::string s) { s[130] ^= 0x5A; return s; }},
-      {"flipped stream bytes", [](std::string s) { for (size_t i = 500; i < 600; ++i) s[i] ^= 0xFF; return s; }},
-      {"stream of zeros", [](std::string s) { std::fill(s.begin() + 95, s.end(), '\0'); return s; }},
-      {"stream of ones", [](std::string s) { std::fill(s.begin() + 95, s.end(), '\xFF'); return s; }},
+      {"bad Huffman table bits", [](std::string s) { return Flipped(s, 130, 131, 0x5A); }},
+      {"flipped stream bytes", [](std::string s) { return Flipped(s, 500, 600, 0xFF); }},
+      {"stream of zeros", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\0'); }},
+      {"stream of ones", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\xFF'); }},
       {"not an archive", [](std::string) { return std::string("plain text, no archive here"); }},
   };
   for (const auto& R : Rows) {

@@ -530,7 +530,7 @@ std::string fileHeader(const Entry& e, const Options& o, uint16_t extraFlags, ui
   le::put32(p + 15, e.directory ? 0x10 : e.attributes);
   le::put32(p + 19, crc);
   p[23] = static_cast<unsigned char>(e.directory ? 2 : e.method);
-  p[24] = e.method == 0 ? 0 : 3;
+  p[24] = 3;  // the packer's level ("normal"), written for stored entries too
   le::put16(p + 25, static_cast<uint16_t>(o.dictionaryBits - 10));
   le::put16(p + 27, 0x4554);
   le::put16(p + 29, static_cast<uint16_t>(e.name.size()));

@@ -305,3 +305,23 @@ TEST_F(AceLibrary, AnswersAreHonoured) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer's entry headers are byte for byte those of a real archive made
+// by the original packer (a folder and a stored file of a solid archive).
+TEST(AceWriter, EntryHeadersMatchARealArchive) {
+  TScratchDir Work;
+  acew::Entry Folder = acew::Entry::folder("t");
+  Folder.time = 0x41046D92u;
+  acew::Entry File = acew::Entry::file("t\\t.txt", "42", 0);
+  acew::Options Solid;
+  Solid.solid = true;
+  const auto Ours = readFile(acew::write(Work / "t", {Folder, File}, Solid)[0]);
+  const auto Real = readFile(acetest::fixture("patool-t.ace"));
+  constexpr size_t kRealEntries = 0x35;  // after its main header (which has an advert)
+  const size_t OurEntries = 4 + static_cast<unsigned char>(Ours[2]);
+  EXPECT_EQ(Ours.substr(OurEntries), Real.substr(kRealEntries));
+}
+
+}  // namespace

@@ -325,3 +325,17 @@ TEST(AceWriter, EntryHeadersMatchARealArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOS packers store names in the OEM code page: they arrive as UTF-8.
+TEST(AceNames, CodePage437BecomesUtf8) {
+  TScratchDir Work;
+  const auto Volumes = acew::write(Work / "dos", {acew::Entry::file("M\x81LLER\\\x9B" "5.TXT", "dos")}, {});
+  Session S;
+  ASSERT_EQ(S.extract(Volumes[0], Work / "out"), ACE_SUCCESS);
+  EXPECT_EQ(S.entries(), (std::vector<std::string>{"M\xC3\xBCLLER\\\xC2\xA2" "5.TXT"}));
+  EXPECT_EQ(readFile(Work / "out/M\xC3\xBCLLER/\xC2\xA2" "5.TXT"), "dos");
+}
+
+}  // namespace

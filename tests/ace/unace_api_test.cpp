@@ -125,6 +125,11 @@ std::vector<RoundTrip> RoundTrips() {
        {Entry::blocked("long.wav", {Segment{Mode::Delta, Frames + Frames + Frames + Frames, 4}})}, {}},
       {"blocked EXE with 32-bit calls", {Entry::blocked("a.exe", {Segment{Mode::Exe, Exe, 0, 1}})}, {}},
       {"blocked EXE with 16-bit calls", {Entry::blocked("a.com", {Segment{Mode::Exe, Exe, 0, 0}})}, {}},
+      {"EXE block ending in an opcode carried over to the LZ77 block after it",
+       {Entry::blocked("carry.exe", {Segment{Mode::Exe, Exe.substr(0, 3000) + "ab\xE8\x01\x02", 0, 1},
+                                     Segment{Mode::Lz77, Text.substr(0, 100)}, Segment{Mode::Exe, Exe.substr(5, 500) + "\xE9", 0, 0},
+                                     Segment{Mode::Lz77, "end"}})},
+       {}},
       {"blocked modes switching back and forth",
        {Entry::blocked("mix.bin", {Segment{Mode::Lz77, Text.substr(0, 5000)}, Segment{Mode::Delta, Frames.substr(0, 4000), 2},
                                    Segment{Mode::Exe, Exe.substr(0, 9000) + "tail", 0, 1},
@@ -203,6 +208,20 @@ TEST_F(AceLibrary, SolidVolumeSetNeedsEveryVolumeInOrder) {
   N.onRequest = [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; };
   EXPECT_NE(N.extract(Volumes[0], path("no")), ACE_SUCCESS);
   EXPECT_FALSE(fs::exists(path("no/b.txt")));
+}
+
+// The cipher's blocks and the bit stream run straight across volumes.
+TEST_F(AceLibrary, EncryptedEntrySplitAcrossVolumes) {
+  acew::Options O;
+  O.volumeSize = 3001;
+  acew::Entry Secret = acew::Entry::file("split.bin", acew::noise(20000, 12) + acew::text(20000, 13));
+  Secret.password = "split";
+  const auto Volumes = acew::write(path("split"), {Secret}, O);
+  ASSERT_GE(Volumes.size(), 5u);
+  Session S;
+  S.password = "split";
+  ASSERT_EQ(S.extract(Volumes[0], out()), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+  EXPECT_TRUE(readFile(out() + "/split.bin") == Secret.data);
 }
 
 TEST_F(AceLibrary, EncryptedEntriesNeedTheRightPassword) {

@@ -33,8 +33,11 @@ constexpr uint8_t kTypeFile = 1;
 constexpr uint8_t kTypeFile64 = 3;
 constexpr uint8_t kHighestVersion = 20;
 constexpr unsigned kDictionaryBitsBase = 10;
-// How far into a self-extracting archive the main header is looked for.
+// How far into a self-extracting archive the main header is looked for,
+// and how many signatures there are tried (each costs a header's CRC: a
+// file full of signatures must not make the search slow).
 constexpr size_t kPrefixSearch = size_t{512} << 10;
+constexpr int kMaximumCandidates = 64;
 
 struct RawHeader {
   std::vector<unsigned char> body;
@@ -81,8 +84,10 @@ MainHeader parseMain(const std::vector<unsigned char>& b) {
 std::optional<uint64_t> searchMainHeader(const Volume& volume) {
   std::vector<unsigned char> head(static_cast<size_t>(std::min<uint64_t>(volume.size(), kPrefixSearch)));
   volume.readAt(0, head.data(), head.size());
+  int candidates = 0;
   for (size_t hit = kHeaderPrefix + kSignatureOffset; hit + kSignatureLength <= head.size(); ++hit) {
     if (std::memcmp(head.data() + hit, kSignature, kSignatureLength) != 0) continue;
+    if (++candidates > kMaximumCandidates) break;
     const uint64_t start = hit - kHeaderPrefix - kSignatureOffset;
     try {
       auto raw = readRawHeader(volume, start);

@@ -358,3 +358,16 @@ TEST(AceNames, CodePage437BecomesUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// A self-extracting archive: the main header follows a program.
+TEST(AceArchive, MainHeaderIsFoundAfterAPrefix) {
+  TScratchDir Work;
+  WriteAll(Work / "sfx.exe", "MZ" + std::string(5000, '\x90') + "**ACE**" + readFile(acetest::fixture("patool-t.ace")));
+  Session S;
+  ASSERT_EQ(S.extract(Work / "sfx.exe", Work / "out"), ACE_SUCCESS);
+  EXPECT_EQ(readFile(Work / "out/t/t.txt"), "42");
+}
+
+}  // namespace

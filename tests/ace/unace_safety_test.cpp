@@ -105,6 +105,11 @@ TEST(AceSafety, DamagedArchivesAreErrorsNotCrashes) {
       {"stream of zeros", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\0'); }},
       {"stream of ones", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\xFF'); }},
       {"not an archive", [](std::string) { return std::string("plain text, no archive here"); }},
+      {"a prefix full of signatures", [](std::string) {
+         std::string s = "MZ";
+         for (int i = 0; i < 70000; ++i) s += "**ACE**";
+         return s;
+       }},
   };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Fault);

@@ -153,7 +153,6 @@ TEST_F(InstallWindows, TheArchiveIsFoundWithoutRegardToLetterCase) {
   Ini.replace(Ini.find("Demo Release.part1.rar"), 22, "Demo Release.rar");
   WriteAll(Support + "installer.ini", Ini);
   TfrmInstall* Old = frmInstall;
-  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
   frmInstall = new TfrmInstall(nullptr);
   frmInstall->TargetFolder = Target.Path;
   rar4::write(Support + "DEMO release", {rar4::Entry::file("readme.txt", "read me")});

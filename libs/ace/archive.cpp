@@ -163,6 +163,17 @@ std::string findVolume(const std::string& firstPath, unsigned index) {
   return found;
 }
 
+void describeArchive(const MainHeader& main, const char* path, AceArchiveData& out) {
+  out = AceArchiveData{};
+  out.ArchiveName = path;
+  out.Flags = main.flags;
+  out.VersionExtract = main.versionExtract;
+  out.VersionCreated = main.versionCreated;
+  out.Host = main.host;
+  out.VolumeNumber = main.volumeNumber;
+  out.TimeCreated = main.timeCreated;
+}
+
 MainHeader readMainHeader(const Volume& volume, uint64_t& next) {
   uint64_t start = 0;
   unsigned char probe[kHeaderPrefix + kSignatureOffset + kSignatureLength] = {};

@@ -11,6 +11,7 @@
 
 #include "bit_reader.h"
 #include "blowfish.h"
+#include "unacev2.h"
 
 namespace ace {
 
@@ -74,6 +75,9 @@ class Volume {
 // volume is firstPath (.C00, .C01, ...), found without regard to letter
 // case; empty when there is none.
 std::string findVolume(const std::string& firstPath, unsigned index);
+
+// The archive record of the interface for a volume's main header.
+void describeArchive(const MainHeader& main, const char* path, AceArchiveData& out);
 
 // Reads the main header at the start of a volume; throws Failure.
 MainHeader readMainHeader(const Volume& volume, uint64_t& next);

@@ -213,13 +213,7 @@ class Run {
 
   void volumeOpened(const Volume& volume, const MainHeader& main) {
     volumeName_ = volume.path();
-    archive_.ArchiveName = volumeName_.c_str();
-    archive_.Flags = main.flags;
-    archive_.VersionExtract = main.versionExtract;
-    archive_.VersionCreated = main.versionCreated;
-    archive_.Host = main.host;
-    archive_.VolumeNumber = main.volumeNumber;
-    archive_.TimeCreated = main.timeCreated;
+    describeArchive(main, volumeName_.c_str(), archive_);
     AceStateRecord r{};
     r.Kind = ACE_KIND_ARCHIVE;
     r.Code = ACE_STATE_ARCHIVE;

@@ -47,13 +47,7 @@ UNACE_API int32_t ACEReadArchiveData(const char* archiveName, AceReadArchiveData
     uint64_t next = 0;
     const ace::MainHeader main = ace::readMainHeader(volume, next);
     std::memset(data, 0, sizeof *data);
-    data->Archive.ArchiveName = archiveName;
-    data->Archive.Flags = main.flags;
-    data->Archive.VersionExtract = main.versionExtract;
-    data->Archive.VersionCreated = main.versionCreated;
-    data->Archive.Host = main.host;
-    data->Archive.VolumeNumber = main.volumeNumber;
-    data->Archive.TimeCreated = main.timeCreated;
+    ace::describeArchive(main, archiveName, data->Archive);
     return ACE_SUCCESS;
   } catch (const ace::Failure& f) {
     return f.code;

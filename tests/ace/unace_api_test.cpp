@@ -62,6 +62,18 @@ TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
   EXPECT_EQ(T.tm_hour * 10000 + T.tm_min * 100 + T.tm_sec, 134652);
 }
 
+TEST_F(AceLibrary, ReadArchiveDataGivesTheMainHeader) {
+  AceReadArchiveData D{};
+  const std::string Path = acetest::fixture("patool-t.ace");
+  ASSERT_EQ(acetest::library().readArchiveData(Path.c_str(), &D), ACE_SUCCESS);
+  EXPECT_EQ(D.Archive.Flags, 0x9000u);
+  EXPECT_EQ(D.Archive.VersionExtract, 20u);
+  EXPECT_EQ(D.Archive.Host, 2u);
+  EXPECT_EQ(D.Archive.TimeCreated, 0x41046F21u);
+  WriteAll(path("plain.txt"), "no archive");
+  EXPECT_EQ(acetest::library().readArchiveData(path("plain.txt").c_str(), &D), ACE_ERROR_NOT_ACE);
+}
+
 TEST_F(AceLibrary, ListAndTestWriteNothing) {
   Session L;
   ASSERT_EQ(L.list(acetest::fixture("patool-t.ace")), ACE_SUCCESS);

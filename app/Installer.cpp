@@ -39,6 +39,22 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
+// The installation window's own design values (its archive password) travel
+// in the same block as the main window's; each window reads its own.
+TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName) {
+  TDesignData Own;
+  auto& All = Design.Components;
+  for (auto It = All.begin(); It != All.end();) {
+    if (It->Name == WindowName) {
+      Own.Components.push_back(std::move(*It));
+      It = All.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  return Own;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,8 +72,10 @@ int main(int argc, char** argv) {
 
   // The whole block is checked before anything is written to disk.
   TDesignData Design;
+  TDesignData InstallDesign;
   try {
     Design = TDesignData::Parse(OpenOwnPayload());
+    InstallDesign = TakeWindowDesign(Design, "frmInstall");
   } catch (const Exception& E) {
     return Fail(E.Message());
   }
@@ -67,7 +85,7 @@ int main(int argc, char** argv) {
     frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
     frmNFOViewer = Application().CreateForm<TfrmNFOViewer>(nullptr);
     frmCredits = Application().CreateForm<TfrmCredits>(nullptr);
-    frmInstall = Application().CreateForm<TfrmInstall>(nullptr);
+    frmInstall = Application().CreateForm<TfrmInstall>(nullptr, &InstallDesign);
   } catch (const Exception& E) {
     Application().DestroyForms();
     return Fail(E.Message());

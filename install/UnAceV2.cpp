@@ -2,25 +2,46 @@
 
 #include "platform/LibraryLoader.h"
 
+#include <cstring>
+
 namespace {
+
 TLibrary UnAceLibrary;
-// The library's entry points; the calls through them arrive with the decoder.
+
 struct TUnAceEntryPoints {
-  void* InitDll = nullptr;
-  void* ReadArchiveData = nullptr;
-  void* List = nullptr;
-  void* Test = nullptr;
-  void* Extract = nullptr;
+  decltype(&ACEInitDll) InitDll = nullptr;
+  decltype(&ACEReadArchiveData) ReadArchiveData = nullptr;
+  decltype(&ACEList) List = nullptr;
+  decltype(&ACETest) Test = nullptr;
+  decltype(&ACEExtract) Extract = nullptr;
 } EntryPoints;
-constexpr int32_t kNotReady = -1;
+
+constexpr size_t kFileListBufferSize = 32768;
+constexpr size_t kCommentBufferSize = 8192;
+
+// Both stay all zeros: empty strings for the extraction record.
+char FileListBuffer[kFileListBufferSize];
+char CommentBuffer[kCommentBufferSize];
+char EmptyText[1];
+
+// Copies Text with its NUL into Buffer; false when it does not fit.
+bool CopyWhole(char (&Buffer)[kAcePathBufferSize], const std::string& Text) {
+  if (Text.size() >= kAcePathBufferSize || Text.find('\0') != std::string::npos) return false;
+  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+  return true;
+}
+
 }  // namespace
 
 bool LoadUnAceLibrary(const std::string& Folder) {
   TUnAceEntryPoints& E = EntryPoints;
-  return UnAceLibrary.Load(Folder, "UnAceV2.Dll",
-                           {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
-                            EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
-                            EntryPoint("ACEExtract", E.Extract)});
+  const bool Loaded =
+      UnAceLibrary.Load(Folder, "UnAceV2.Dll",
+                        {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
+                         EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
+                         EntryPoint("ACEExtract", E.Extract)});
+  if (!Loaded) EntryPoints = TUnAceEntryPoints{};
+  return Loaded;
 }
 
 void UnloadUnAceLibrary() {
@@ -28,8 +49,29 @@ void UnloadUnAceLibrary() {
   EntryPoints = TUnAceEntryPoints{};
 }
 
-int32_t InitUnAce() { return kNotReady; }
+bool UnAceLibraryLoaded() { return UnAceLibrary.Loaded() && EntryPoints.Extract != nullptr; }
 
-int32_t AceExtractArchive(const std::string&, const std::string&, const std::string&, int32_t) {
-  return kNotReady;
+char* AceCommentBuffer() { return CommentBuffer; }
+
+int32_t CallAceInitDll(AceInitData& Init) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  return EntryPoints.InitDll(&Init);
+}
+
+int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Destination, const std::string& Text,
+                          int32_t Flag) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  static char DestinationBuffer[kAcePathBufferSize];
+  static char TextBuffer[kAcePathBufferSize];
+  if (!CopyWhole(DestinationBuffer, Destination)) return kAceDestinationTooLong;
+  if (!CopyWhole(TextBuffer, Text)) return kAceDestinationTooLong;
+  AceExtractData Record{};
+  Record.Reserved0 = EmptyText;
+  Record.Reserved4 = FileListBuffer;
+  Record.Reserved8 = EmptyText;
+  Record.Reserved12 = 0;
+  Record.DestinationDir = DestinationBuffer;
+  Record.Flags = static_cast<uint32_t>(Flag);
+  Record.Password = TextBuffer;
+  return EntryPoints.Extract(ArchivePath.c_str(), &Record);
 }

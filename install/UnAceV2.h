@@ -1,15 +1,31 @@
 #pragma once
-// Binding of the ACE library, loaded at run time from the support folder.
-// Loading and releasing are in place; the extraction itself arrives with the
-// ACE decoder, until then a run reports failure.
+// Binding of the ACE library, loaded at run time from the support folder:
+// its entry points, and the records the installer hands it.
+
+#include "libs/ace/unacev2.h"
 
 #include <cstdint>
 #include <string>
 
+// The destination and the text argument travel in buffers of this size,
+// their terminating NUL included.
+constexpr size_t kAcePathBufferSize = 256;
+
+// Result of AceExtractArchive when the library is not there to call, and
+// when the destination folder does not fit its buffer.
+constexpr int32_t kAceLibraryNotLoaded = -1;
+constexpr int32_t kAceDestinationTooLong = -2;
+
 bool LoadUnAceLibrary(const std::string& Folder);
 void UnloadUnAceLibrary();
-// 0 when the library is ready.
-int32_t InitUnAce();
+bool UnAceLibraryLoaded();
+// ACEInitDll with the caller's record; kAceLibraryNotLoaded without the
+// library.
+int32_t CallAceInitDll(AceInitData& Init);
 // 0 when the archive was extracted.
 int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Destination,
                           const std::string& Text, int32_t Flag);
+// The module's comment buffer for the initialisation record, and its usable
+// size.
+char* AceCommentBuffer();
+constexpr uint32_t kAceCommentBufferUsable = 8191;

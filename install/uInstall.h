@@ -4,6 +4,7 @@
 
 #include "app/uSkinForm.h"
 #include "install/RTdunRar.h"
+#include "libs/ace/unacev2.h"
 
 #include <string>
 
@@ -14,9 +15,20 @@ class TMyButton;
 // Set by Cancel; the ACE extraction gives up once it is set.
 extern bool AceStopRequested;
 
+// The ACE library's initialisation, and its callbacks: they show progress
+// in the installation window, report errors, ask the library's questions
+// and cancel the run once Cancel was pressed.
+int32_t InitUnAce();
+int32_t AceInfoCallback(AceInfoRecord* Info);
+int32_t AceErrorCallback(AceErrorRecord* Error);
+int32_t AceRequestCallback(AceRequestRecord* Request);
+int32_t AceStateCallback(AceStateRecord* State);
+void AceShowProgress(const AceProgressData& Progress);
+
 class TfrmInstall : public TSkinForm {
 public:
-  explicit TfrmInstall(TComponent* AOwner);
+  // Design: the window's own design values (the archive password), if any.
+  explicit TfrmInstall(TComponent* AOwner, TDesignData* Design = nullptr);
   ~TfrmInstall() override;
 
   TdRar* dRar;
@@ -29,6 +41,9 @@ public:
   TMyButton* btnCancel;
   std::string TargetFolder;
   std::string ArchiveType;
+  // Password of encrypted ACE entries, from the design data; only ever in
+  // memory. Empty: the user is asked.
+  std::string ArchivePassword;
 
   void FormCreate(TComponent* Sender);
   void FormClose(TComponent* Sender, TCloseAction& Action);
@@ -45,9 +60,12 @@ public:
   // Asks a run in progress to end after its current entry, as Cancel does.
   void RequestStop();
 
+  void DefineProperties(TFiler& Filer) override;
+
 private:
   // "Disks" from installer.ini, or a sane count when it is below zero.
   int32_t ConfiguredVolumeCount() const;
+  void RunAceExtraction();
 
   bool FRunning = false;
   bool FCloseWhenStopped = false;

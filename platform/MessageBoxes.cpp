@@ -63,13 +63,22 @@ void ShowErrorBox(const std::string& Text) {
   RunBox(QMessageBox::Critical, Application().Title(), Text, mbOK);
 }
 
-bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+namespace {
+bool AskText(const std::string& Caption, const std::string& Prompt, std::string& Value, QLineEdit::EchoMode Echo) {
   if (Application().Terminated()) return false;
   bool Ok = false;
-  const QString Answer =
-      QInputDialog::getText(nullptr, Q(Caption), Q(Prompt), QLineEdit::Normal, Q(Value), &Ok);
+  const QString Answer = QInputDialog::getText(nullptr, Q(Caption), Q(Prompt), Echo, Q(Value), &Ok);
   if (Ok) Value = Answer.toStdString();
   return Ok;
+}
+}  // namespace
+
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  return AskText(Caption, Prompt, Value, QLineEdit::Normal);
+}
+
+bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  return AskText(Caption, Prompt, Value, QLineEdit::Password);
 }
 
 void InstallGuiMessageBoxes() {

@@ -21,5 +21,7 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
 void ShowErrorBox(const std::string& Text);
 // Asks for one line of text; false when the user cancels.
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+// The same with the typed text masked, for passwords.
+bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Value);
 // Routes the storage's boxes (platform/Dialogs.h) to real message boxes.
 void InstallGuiMessageBoxes();

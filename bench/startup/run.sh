@@ -8,8 +8,6 @@
 #                                    bytes plus the minimal window's start;
 #   startup.1GiB_peak_rss_KiB        peak resident memory of that installer
 #                                    against the installer without the GiB.
-# Until the ACE library arrives, a box saying so ends start-up: the first
-# window either way.
 set -euo pipefail
 build=$1
 . "$(dirname "$0")/../../tests/e2e/xsession.sh"
@@ -20,7 +18,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export TMPDIR="$XDG_RUNTIME_DIR"
 start_x_session
 
-ours_window="^(Maltrev's Installer|Error)$"
+ours_window="^Maltrev's Installer$"
 peer_window="Minimal Window"
 
 # Prints the milliseconds until a window named $2 shows; with $3, the peak

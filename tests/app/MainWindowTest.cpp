@@ -153,7 +153,7 @@ TEST_F(MainWindow, ASkinThatCannotBeLoadedLeavesUsableUnskinnedWindows) {
       frmChooseDir = new TfrmChooseDir(nullptr);
       frmInstall = new TfrmInstall(nullptr);
     });
-    EXPECT_EQ(Boxes, (std::vector<std::string>{"Unable to load unace2.dll!"}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{}));
     const struct { TSkinForm* Window; QSize Size; std::vector<std::pair<TMyButton*, QPoint>> Buttons; } Windows[] = {
         {frmMain, {353, 251}, {{frmMain->btnInstall, {212, 25}}, {frmMain->btnNFO, {212, 84}}, {frmMain->btnExit, {212, 144}}}},
         {frmChooseDir, {315, 238}, {{frmChooseDir->btnOk, {200, 8}}, {frmChooseDir->btnCreateDir, {200, 68}}}},

@@ -21,7 +21,6 @@ mkdir "$work/release"
 
 "$installer" &
 pid=$!
-dismiss_ace_box
 main=$(wait_for_window "Maltrev's Installer")
 find_support_folder
 cp "$work/release/"* "$support/"

@@ -13,7 +13,6 @@ start_private_session
 
 "$installer" &
 pid=$!
-dismiss_ace_box
 main=$(wait_for_window "Maltrev's Installer")
 sleep 0.5
 geometry() { eval "$(xdotool getwindowgeometry --shell "$main")"; echo "$X $Y $WIDTH $HEIGHT"; }

@@ -46,7 +46,6 @@ chmod +x "$work/installer"
 
 "$work/installer" &
 pid=$!
-dismiss_ace_box
 main=$(wait_for_window "Maltrev's Installer")
 find_support_folder
 eval "$(xdotool getwindowgeometry --shell "$main")"

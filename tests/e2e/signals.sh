@@ -47,7 +47,6 @@ start_installer() {
   xdotool mousemove 0 0
   "$installer" &
   pid=$!
-  dismiss_ace_box
   main=$(wait_for_window "Maltrev's Installer")
   eval "$(xdotool getwindowgeometry --shell "$main")"
 }

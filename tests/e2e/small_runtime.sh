@@ -22,7 +22,6 @@ head -c 3M /dev/urandom >"$work/release.rar"
 
 "$work/installer" &
 pid=$!
-dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
 support_base="$TMPDIR/Installer"
 find_support_folder

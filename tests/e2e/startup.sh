@@ -12,7 +12,6 @@ start_private_session
 
 "$installer" &
 pid=$!
-dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
 find_support_folder
 expect_title "$wid" "Maltrev's Installer"
@@ -48,7 +47,6 @@ printf '[Genaral]\r\nDisks=1\r\n' >"$work/installer.ini"
 pid=$!
 box=$(wait_for_window "Maltrev's Installer")
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-dismiss_ace_box
 wid=$(wait_for_window "Maltrev's Installer")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 353 ] && [ "$HEIGHT" = 251 ] || fail "unskinned window is ${WIDTH}x$HEIGHT"

@@ -51,15 +51,6 @@ wait_for_exit() {
   return 124
 }
 
-# Until the ACE library arrives, the installation window reports at start
-# that it cannot load it; answer that box.
-dismiss_ace_box() {
-  local id
-  id=$(wait_for_window "^Error") || return 1
-  expect_title "$id" "Error"
-  xdotool windowactivate --sync "$id" key --clearmodifiers Return
-}
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Waits for a visible window of process $2 other than window $1 (the NFO

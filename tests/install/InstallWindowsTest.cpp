@@ -49,12 +49,9 @@ struct InstallWindows : ::testing::Test {
     frmMain = new TfrmMain(nullptr, &Design);
     Support = frmMain->SupportDir;
     frmChooseDir = new TfrmChooseDir(nullptr);
-    bool AceBoxSeen = false;
-    std::string AceText;
-    AnswerNextModal<QMessageBox>([&](QMessageBox* B) { AceText = B->text().toStdString(); B->accept(); }, &AceBoxSeen);
-    frmInstall = new TfrmInstall(nullptr);
-    EXPECT_TRUE(AceBoxSeen);
-    EXPECT_EQ(AceText, "Unable to load unace2.dll!");
+    // The ACE library loads and initialises quietly.
+    const auto Boxes = MessagesDuring([] { frmInstall = new TfrmInstall(nullptr); });
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     frmInstall->TargetFolder = Target.Path;
   }
   void TearDown() override { DeleteInstallerWindows(); }
@@ -156,7 +153,6 @@ TEST_F(InstallWindows, TheArchiveIsFoundWithoutRegardToLetterCase) {
   Ini.replace(Ini.find("Demo Release.part1.rar"), 22, "Demo Release.rar");
   WriteAll(Support + "installer.ini", Ini);
   TfrmInstall* Old = frmInstall;
-  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
   frmInstall = new TfrmInstall(nullptr);
   frmInstall->TargetFolder = Target.Path;
   rar4::write(Support + "DEMO release", {rar4::Entry::file("readme.txt", "read me")});
@@ -271,12 +267,12 @@ TEST_F(InstallWindows, StartDuringARunDoesNotStartAnother) {
 TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   WriteAll(Support + "installer.ini", std::string(kIni).replace(std::string(kIni).find("Type=RAR"), 8, "Type=rar"));
   TfrmInstall* Old = frmInstall;
-  AnswerNextModal<QMessageBox>([](QMessageBox* B) { B->accept(); });
   frmInstall = new TfrmInstall(nullptr);
   EXPECT_EQ(frmInstall->ArchiveType, "rar");
   PlaceRelease();
   EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
-            (std::vector<std::string>{"Aborting extraction!"}));
+            (std::vector<std::string>{"ErrorProc", "file is not an ACE archive" + Support + "Demo Release.part1.rar",
+                                      "Aborting extraction!"}));
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;

@@ -1,0 +1,367 @@
+#include "archive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ace_error.h"
+#include "crc.h"
+#include "little_endian.h"
+#include "unacev2.h"
+
+namespace ace {
+
+namespace {
+
+constexpr char kSignature[] = "**ACE**";
+constexpr size_t kSignatureLength = 7;
+constexpr size_t kSignatureOffset = 3;      // in the main header body
+constexpr size_t kHeaderPrefix = 4;         // CRC and size
+constexpr size_t kMainFixedBody = 26;
+constexpr size_t kFileFixedBody = 31;       // with 32-bit sizes
+constexpr size_t kWideSizesExtra = 8;
+constexpr uint8_t kTypeMain = 0;
+constexpr uint8_t kTypeFile = 1;
+constexpr uint8_t kTypeFile64 = 3;
+constexpr uint8_t kHighestVersion = 20;
+constexpr unsigned kDictionaryBitsBase = 10;
+// How far into a self-extracting archive the main header is looked for,
+// and how many signatures there are tried (each costs a header's CRC: a
+// file full of signatures must not make the search slow).
+constexpr size_t kPrefixSearch = size_t{512} << 10;
+constexpr int kMaximumCandidates = 64;
+
+struct RawHeader {
+  std::vector<unsigned char> body;
+  uint64_t end = 0;  // offset after the header
+};
+
+// Reads the header at `at` and checks its CRC. Nothing at the end of the
+// volume.
+std::optional<RawHeader> readRawHeader(const Volume& volume, uint64_t at) {
+  if (at == volume.size()) return std::nullopt;
+  if (volume.size() - at < kHeaderPrefix) throw Failure{ACE_ERROR_READ_ARCHIVE};
+  unsigned char prefix[kHeaderPrefix];
+  volume.readAt(at, prefix, sizeof prefix);
+  const uint16_t crc = le::get16(prefix);
+  const uint16_t size = le::get16(prefix + 2);
+  if (size < 3) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+  if (volume.size() - at - kHeaderPrefix < size) throw Failure{ACE_ERROR_READ_ARCHIVE};
+  RawHeader h;
+  h.body.resize(size);
+  volume.readAt(at + kHeaderPrefix, h.body.data(), size);
+  if (headerCrc(h.body.data(), size) != crc) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+  h.end = at + kHeaderPrefix + size;
+  return h;
+}
+
+MainHeader parseMain(const std::vector<unsigned char>& b) {
+  if (b.size() < kMainFixedBody || b[0] != kTypeMain ||
+      std::memcmp(b.data() + kSignatureOffset, kSignature, kSignatureLength) != 0) {
+    throw Failure{ACE_ERROR_NOT_ACE};
+  }
+  MainHeader m;
+  m.flags = le::get16(b.data() + 1);
+  m.versionExtract = b[10];
+  m.versionCreated = b[11];
+  m.host = b[12];
+  m.volumeNumber = b[13];
+  m.timeCreated = le::get32(b.data() + 14);
+  if ((m.flags & kFlagAddSize) != 0) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+  if (m.versionExtract > kHighestVersion) throw Failure{ACE_ERROR_VERSION};
+  return m;
+}
+
+// Offset of a main header inside a self-extracting prefix, if any.
+std::optional<uint64_t> searchMainHeader(const Volume& volume) {
+  std::vector<unsigned char> head(static_cast<size_t>(std::min<uint64_t>(volume.size(), kPrefixSearch)));
+  volume.readAt(0, head.data(), head.size());
+  int candidates = 0;
+  for (size_t hit = kHeaderPrefix + kSignatureOffset; hit + kSignatureLength <= head.size(); ++hit) {
+    if (std::memcmp(head.data() + hit, kSignature, kSignatureLength) != 0) continue;
+    if (++candidates > kMaximumCandidates) break;
+    const uint64_t start = hit - kHeaderPrefix - kSignatureOffset;
+    try {
+      auto raw = readRawHeader(volume, start);
+      if (raw && raw->body[0] == kTypeMain) return start;
+    } catch (const Failure&) {
+    }
+  }
+  return std::nullopt;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+Volume::~Volume() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Volume::open(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size_ = static_cast<uint64_t>(st.st_size);
+  path_ = path;
+  return true;
+}
+
+size_t Volume::readSome(uint64_t offset, void* buffer, size_t size) const {
+  size_t got = 0;
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (got < size) {
+    const ssize_t n = ::pread(fd_, p + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+void Volume::readAt(uint64_t offset, void* buffer, size_t size) const {
+  if (readSome(offset, buffer, size) != size) throw Failure{ACE_ERROR_READ_ARCHIVE};
+}
+
+std::string findVolume(const std::string& firstPath, unsigned index) {
+  const std::string folder = folderOf(firstPath);
+  const size_t slash = firstPath.find_last_of('/');
+  const std::string file = slash == std::string::npos ? firstPath : firstPath.substr(slash + 1);
+  const size_t dot = file.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+  const bool upper = dot != std::string::npos && dot + 1 < file.size() &&
+                     std::isupper(static_cast<unsigned char>(file[dot + 1]));
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%c%02u", upper ? 'C' : 'c', index - 1);
+  const std::string wanted = stem + "." + suffix;
+  const std::string exact = folder + "/" + wanted;
+  struct stat st{};
+  if (::stat(exact.c_str(), &st) == 0) return exact;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(dir)) {
+    if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
+      found = folder + "/" + e->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void describeArchive(const MainHeader& main, const char* path, AceArchiveData& out) {
+  out = AceArchiveData{};
+  out.ArchiveName = path;
+  out.Flags = main.flags;
+  out.VersionExtract = main.versionExtract;
+  out.VersionCreated = main.versionCreated;
+  out.Host = main.host;
+  out.VolumeNumber = main.volumeNumber;
+  out.TimeCreated = main.timeCreated;
+}
+
+MainHeader readMainHeader(const Volume& volume, uint64_t& next) {
+  uint64_t start = 0;
+  unsigned char probe[kHeaderPrefix + kSignatureOffset + kSignatureLength] = {};
+  if (volume.readSome(0, probe, sizeof probe) != sizeof probe) throw Failure{ACE_ERROR_NOT_ACE};
+  if (std::memcmp(probe + kHeaderPrefix + kSignatureOffset, kSignature, kSignatureLength) != 0) {
+    const auto found = searchMainHeader(volume);
+    if (!found) throw Failure{ACE_ERROR_NOT_ACE};
+    start = *found;
+  }
+  auto raw = readRawHeader(volume, start);
+  if (!raw) throw Failure{ACE_ERROR_NOT_ACE};
+  next = raw->end;
+  return parseMain(raw->body);
+}
+
+std::optional<FileHeader> readFileHeader(const Volume& volume, uint64_t& at) {
+  for (;;) {
+    auto raw = readRawHeader(volume, at);
+    if (!raw) return std::nullopt;
+    const auto& b = raw->body;
+    const uint8_t type = b[0];
+    const uint16_t flags = le::get16(b.data() + 1);
+    const bool wide = (flags & kFlag64Bit) != 0;
+    if (type == kTypeMain) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+    if (type == kTypeFile || (type == kTypeFile64 && wide)) {
+      if (type == kTypeFile && wide) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+      const size_t extra = wide ? kWideSizesExtra : 0;
+      if (b.size() < kFileFixedBody + extra) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+      const unsigned char* p = b.data() + 3;
+      FileHeader h;
+      h.flags = flags;
+      h.packedSize = wide ? le::get64(p) : le::get32(p);
+      p += wide ? 8 : 4;
+      h.size = wide ? le::get64(p) : le::get32(p);
+      p += wide ? 8 : 4;
+      h.time = le::get32(p);
+      h.attributes = le::get32(p + 4) & 0xFFFF;
+      h.crc = le::get32(p + 8);
+      h.method = p[12];
+      h.dictionaryBits = static_cast<uint8_t>((le::get16(p + 14) & 0x0F) + kDictionaryBitsBase);
+      const size_t nameSize = le::get16(p + 18);
+      const size_t nameAt = kFileFixedBody + extra;
+      if (b.size() - nameAt < nameSize) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+      h.rawName.assign(reinterpret_cast<const char*>(b.data() + nameAt), nameSize);
+      if (const size_t nul = h.rawName.find('\0'); nul != std::string::npos) h.rawName.resize(nul);
+      h.dataOffset = raw->end;
+      if (volume.size() - h.dataOffset < h.packedSize) throw Failure{ACE_ERROR_READ_ARCHIVE};
+      at = h.dataOffset + h.packedSize;
+      return h;
+    }
+    // Recovery records and anything unknown: skip, with their data.
+    uint64_t data = 0;
+    if ((flags & kFlagAddSize) != 0) {
+      if (b.size() < 3 + (wide ? 8u : 4u)) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+      data = wide ? le::get64(b.data() + 3) : le::get32(b.data() + 3);
+    }
+    if (volume.size() - raw->end < data) throw Failure{ACE_ERROR_READ_ARCHIVE};
+    at = raw->end + data;
+  }
+}
+
+// ------------------------------------------------------------------ reader
+
+ArchiveReader::ArchiveReader(std::string firstPath, NextVolumeQuestion ask, VolumeOpened opened)
+    : firstPath_(std::move(firstPath)), ask_(std::move(ask)), opened_(std::move(opened)) {}
+
+void ArchiveReader::open() {
+  volume_ = std::make_unique<Volume>();
+  if (!volume_->open(firstPath_)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
+  main_ = readMainHeader(*volume_, at_);
+  volumeIndex_ = 0;
+  if (opened_) opened_(*volume_, main_);
+}
+
+void ArchiveReader::nextVolume() {
+  const unsigned index = volumeIndex_ + 1;
+  const std::string path = findVolume(firstPath_, index);
+  if (ask_ && !ask_(index)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
+  auto next = std::make_unique<Volume>();
+  if (path.empty() || !next->open(path)) {
+    missingVolume_ = path.empty() ? findVolumeName(index) : path;
+    throw Failure{ACE_ERROR_OPEN_ARCHIVE};
+  }
+  uint64_t at = 0;
+  const MainHeader main = readMainHeader(*next, at);
+  if (main.volumeNumber != index) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+  volume_ = std::move(next);
+  volumeIndex_ = index;
+  at_ = at;
+  main_.volumeNumber = main.volumeNumber;
+  if (opened_) opened_(*volume_, main);
+}
+
+std::string ArchiveReader::findVolumeName(unsigned index) const {
+  // The name the volume would have, for messages about a missing one.
+  const size_t dot = firstPath_.find_last_of('.');
+  const size_t slash = firstPath_.find_last_of('/');
+  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                               ? firstPath_
+                               : firstPath_.substr(0, dot);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".c%02u", index - 1);
+  return stem + suffix;
+}
+
+std::optional<FileHeader> ArchiveReader::next() {
+  if (inEntry_) finishEntry();
+  for (;;) {
+    auto h = readFileHeader(*volume_, at_);
+    if (!h) {
+      if ((main_.flags & kMainMultiVolume) == 0 || findVolume(firstPath_, volumeIndex_ + 1).empty()) {
+        return std::nullopt;
+      }
+      nextVolume();
+      continue;
+    }
+    // A piece whose beginning is in a volume we did not read cannot be
+    // extracted.
+    if ((h->flags & kFileContinuesPrevious) != 0) continue;
+    piece_ = *h;
+    pieceRead_ = 0;
+    inEntry_ = true;
+    return h;
+  }
+}
+
+void ArchiveReader::continueEntry() {
+  nextVolume();
+  auto h = readFileHeader(*volume_, at_);
+  if (!h || (h->flags & kFileContinuesPrevious) == 0 || h->rawName != piece_.rawName) {
+    throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
+  }
+  piece_ = *h;
+  pieceRead_ = 0;
+}
+
+void ArchiveReader::finishEntry() {
+  inEntry_ = false;
+  while ((piece_.flags & kFileContinuesNext) != 0) continueEntry();
+}
+
+namespace {
+
+class EntryStream : public ByteSource {
+ public:
+  EntryStream(ArchiveReader& reader, const std::string* password) : reader_(reader) {
+    if (password != nullptr) cipher_ = std::make_unique<BlowfishCbc>(*password);
+  }
+
+  size_t read(unsigned char* buffer, size_t capacity) override {
+    const size_t want = cipher_ ? capacity & ~size_t{7} : capacity;
+    size_t got = 0;
+    while (got < want) {
+      const uint64_t left = reader_.pieceLeft();
+      if (left == 0) {
+        if (!reader_.pieceContinues()) break;
+        reader_.continueEntry();
+        continue;
+      }
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, want - got));
+      reader_.readPiece(buffer + got, n);
+      got += n;
+    }
+    if (cipher_) {
+      got &= ~size_t{7};  // a ragged end cannot be deciphered
+      cipher_->decrypt(buffer, got);
+    }
+    return got;
+  }
+
+ private:
+  ArchiveReader& reader_;
+  std::unique_ptr<BlowfishCbc> cipher_;
+};
+
+}  // namespace
+
+uint64_t ArchiveReader::pieceLeft() const { return piece_.packedSize - pieceRead_; }
+
+bool ArchiveReader::pieceContinues() const { return (piece_.flags & kFileContinuesNext) != 0; }
+
+void ArchiveReader::readPiece(unsigned char* buffer, size_t size) {
+  volume_->readAt(piece_.dataOffset + pieceRead_, buffer, size);
+  pieceRead_ += size;
+}
+
+std::unique_ptr<ByteSource> ArchiveReader::entryData(const std::string* password) {
+  return std::make_unique<EntryStream>(*this, password);
+}
+
+}  // namespace ace

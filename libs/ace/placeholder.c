@@ -1,2 +1,0 @@
-/* Stand-in ACE library: nothing is exported yet. */
-int unace_placeholder_marker;

@@ -1,0 +1,65 @@
+// A writer of ACE archives for the tests: stored entries, LZ77 with real
+// Huffman tables (built from symbol counts, laid out as the packer's sort
+// lays them out), the ACE 2.0 blocked method with DELTA, EXE, SOUND and PIC
+// blocks, solid archives, volume sets and Blowfish encryption. Headers follow the
+// conventions of the real archives in tests/fixtures/ace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace acew {
+
+enum class Mode { Lz77 = 0, Delta = 1, Exe = 2, Sound8 = 3, Sound16 = 4, Sound32A = 5, Sound32B = 6, Pic = 7 };
+
+// A stretch of a blocked entry, coded in one mode. A SOUND or PIC segment
+// must be followed by an LZ77 segment or end the entry (a SOUND one then
+// has a size that is a multiple of 4); SOUND holds at most 32766 bytes.
+struct Segment {
+  Mode mode = Mode::Lz77;
+  std::string data;
+  int deltaDistance = 0;  // DELTA: bytes per record; data's size a multiple of it
+  int exeMode = 1;        // EXE: 0 for 16-bit, else 32-bit CALL operands
+  int picWidth = 0;       // PIC: bytes per row; data's size a multiple of it
+  int picPlanes = 1;      // PIC: bytes per pixel (planes after the first
+                          // cycle through the three plane kinds)
+};
+
+struct Entry {
+  std::string name;  // raw bytes as stored
+  std::string data;
+  bool directory = false;
+  int method = 1;                 // 0 stored, 1 LZ77, 2 blocked
+  std::vector<Segment> segments;  // blocked: the data in modes (data unused)
+  std::string password;           // non-empty: encrypted
+  uint32_t time = 0x41046DDAu;
+  uint32_t attributes = 0x20;
+  bool corruptCrc = false;        // store a CRC that does not match
+
+  static Entry file(std::string name, std::string data, int method = 1);
+  static Entry folder(std::string name);
+  static Entry blocked(std::string name, std::vector<Segment> segments);
+};
+
+struct Options {
+  bool solid = false;
+  size_t volumeSize = 0;  // 0: one volume
+  int dictionaryBits = 20;
+  uint8_t versionExtract = 20;
+  bool upperCaseNames = false;  // NAME.ACE, NAME.C00 ...
+};
+
+// Writes base + ".ace" (and ".c00", ...); returns the paths in order.
+std::vector<std::string> write(const std::string& base, const std::vector<Entry>& entries, const Options& options);
+
+// The ACE CRC-32 of data.
+uint32_t aceCrc(const std::string& data);
+// The whole of one entry's data (segments joined for blocked entries).
+std::string contentOf(const Entry& entry);
+
+// Deterministic test content.
+std::string text(size_t size, unsigned seed);
+std::string noise(size_t size, unsigned seed);
+
+}  // namespace acew

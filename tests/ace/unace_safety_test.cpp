@@ -1,0 +1,124 @@
+// Hostile archives: names that point outside the destination, and damaged
+// streams and headers. Each is an error the caller hears about, never a
+// write outside the folder, a crash or a run that does not end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TestUtils.h"
+#include "ace_test_support.h"
+#include "ace_writer.h"
+
+namespace fs = std::filesystem;
+using acetest::Session;
+
+namespace {
+
+// Every file below root, relative.
+std::vector<std::string> filesBelow(const std::string& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(AceSafety, HostileNamesNeverLeaveTheDestination) {
+  const struct {
+    const char* Fault;
+    std::string Name;
+  } Rows[] = {
+      {"absolute path", "/tmp/ace-escape.txt"},
+      {"absolute with backslashes", "\\tmp\\ace-escape.txt"},
+      {"drive prefix", "C:\\ace-escape.txt"},
+      {"drive-relative", "C:ace-escape.txt"},
+      {"UNC share", "\\\\server\\share\\ace-escape.txt"},
+      {"device namespace", "\\\\.\\ace-escape.txt"},
+      {"long-path namespace", "\\\\?\\C:\\ace-escape.txt"},
+      {"dot-dot with slashes", "../ace-escape.txt"},
+      {"dot-dot with backslashes", "..\\ace-escape.txt"},
+      {"dot-dot deep inside", "a\\b\\..\\..\\..\\ace-escape.txt"},
+      // The attack that made this format known: a name climbing into the
+      // user's startup folder.
+      {"startup folder", "..\\..\\..\\..\\..\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\ace-escape.exe"},
+      {"startup folder, absolute", "C:\\Users\\Public\\Start Menu\\Programs\\Startup\\ace-escape.exe"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    TScratchDir Work;
+    const std::string Target = Work / "deep/target";
+    fs::create_directories(Target);
+    const auto Volumes = acew::write(Work / "evil", {acew::Entry::file(R.Name, "escaped"), acew::Entry::file("fine.txt", "ok")}, {});
+    Session S;
+    EXPECT_EQ(S.extract(Volumes[0], Target), ACE_ERROR_CREATE);
+    EXPECT_TRUE(S.saw("error 2 582")) << ::testing::PrintToString(S.events);
+    // The run goes on after the refused entry.
+    EXPECT_EQ(filesBelow(Work.Path), (std::vector<std::string>{"deep", "deep/target", "deep/target/fine.txt", "evil.ace"}));
+    EXPECT_FALSE(fs::exists("/tmp/ace-escape.txt"));
+
+    // Answered with cancel, the refusal ends the run.
+    Session Stop;
+    Stop.onError = [](AceErrorRecord&) { return ACE_ANSWER_CANCEL; };
+    EXPECT_EQ(Stop.extract(Volumes[0], Work / "stopped"), ACE_CANCELLED);
+  }
+}
+
+TEST(AceSafety, NulByteEndsTheName) {
+  TScratchDir Work;
+  const auto Volumes = acew::write(Work / "nul", {acew::Entry::file(std::string("safe.txt\0..\\..\\x", 16), "data")}, {});
+  Session S;
+  EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_SUCCESS);
+  EXPECT_EQ(filesBelow(Work / "out"), (std::vector<std::string>{"safe.txt"}));
+}
+
+TEST(AceSafety, ExistingSymbolicLinkIsNotFollowed) {
+  TScratchDir Work;
+  TScratchDir Outside;
+  fs::create_directories(Work / "out");
+  fs::create_directory_symlink(Outside.Path, Work / "out/link");
+  const auto Volumes = acew::write(Work / "link", {acew::Entry::file("link\\planted.txt", "data")}, {});
+  Session S;
+  EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_ERROR_CREATE);
+  EXPECT_TRUE(fs::is_empty(Outside.Path));
+}
+
+// Bytes from..to of s with mask xored in.
+std::string Flipped(std::string s, size_t from, size_t to, unsigned char mask) {
+  for (size_t i = from; i < to && i < s.size(); ++i) s.at(i) = static_cast<char>(s.at(i) ^ mask);
+  return s;
+}
+
+// Damage at every place of a real compressed archive and of a volume set:
+// the library reports an error (or, for bytes it never needs, succeeds) and
+// never writes a file whose CRC it did not check.
+TEST(AceSafety, DamagedArchivesAreErrorsNotCrashes) {
+  TScratchDir Work;
+  const std::string Original = acetest::readFile(acetest::fixture("unarc-rs-license1.ace"));
+  const struct {
+    const char* Fault;
+    std::function<std::string(std::string)> Damage;
+  } Rows[] = {
+      {"truncated inside the data", [](std::string s) { return s.substr(0, s.size() / 2); }},
+      {"truncated inside a header", [](std::string s) { return s.substr(0, 60); }},
+      {"bad Huffman table bits", [](std::string s) { return Flipped(s, 130, 131, 0x5A); }},
+      {"flipped stream bytes", [](std::string s) { return Flipped(s, 500, 600, 0xFF); }},
+      {"stream of zeros", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\0'); }},
+      {"stream of ones", [](std::string s) { return s.substr(0, 95) + std::string(s.size() - 95, '\xFF'); }},
+      {"not an archive", [](std::string) { return std::string("plain text, no archive here"); }},
+      {"a prefix full of signatures", [](std::string) {
+         std::string s = "MZ";
+         for (int i = 0; i < 70000; ++i) s += "**ACE**";
+         return s;
+       }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    const std::string Path = Work / "damaged.ace";
+    WriteAll(Path, R.Damage(Original));
+    Session S;
+    EXPECT_NE(S.extract(Path, Work / "out"), ACE_SUCCESS);
+    EXPECT_FALSE(fs::exists(Work / "out/LICENSE"));
+  }
+}
+
+}  // namespace

@@ -62,8 +62,11 @@ int main(int argc, char** argv) {
 
   try {
     frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
-    frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
-    frmInstall = Application().CreateForm<TfrmInstall>(nullptr);
+    // A start ended already (no audio library, a signal) goes no further.
+    if (!Application().Terminated()) {
+      frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
+      frmInstall = Application().CreateForm<TfrmInstall>(nullptr);
+    }
   } catch (const Exception& E) {
     Application().DestroyForms();
     return Fail(E.Message());

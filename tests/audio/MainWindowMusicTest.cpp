@@ -34,7 +34,10 @@ std::vector<std::pair<std::string, std::string>> FilesWithFakeLibrary(const std:
 struct Box {
   std::string Text, Caption;
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  bool operator==(const Box&) const = default;
 };
+
+void PrintTo(const Box& B, std::ostream* Out) { *Out << '"' << B.Text << "\" captioned \"" << B.Caption << "\", icon " << B.Icon; }
 
 struct MainWindowMusic : ::testing::Test {
   TScratchDir Runtime;
@@ -63,6 +66,18 @@ struct MainWindowMusic : ::testing::Test {
     });
     Poll.start(5);
     return std::make_unique<TfrmMain>(nullptr, &D);
+  }
+
+  // The start showed the one box Expected and ended: the message loop
+  // ends at once with 0, and destroying the window removes its files.
+  void ExpectStartEndedWith(const Box& Expected, const std::vector<Box>& Boxes, std::unique_ptr<TfrmMain>& Form) {
+    EXPECT_EQ(Boxes, std::vector<Box>{Expected});
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_EQ(Application().Run(), 0);
+    const std::string Folder = Form->FileStorage->ExtractFolderName();
+    Form.reset();
+    EXPECT_FALSE(BassLibraryLoaded());
+    EXPECT_FALSE(std::filesystem::exists(Folder));
   }
 };
 
@@ -141,18 +156,10 @@ TEST_F(MainWindowMusic, DestroyingTheWindowUnclosedStopsTheMusic) {
 TEST_F(MainWindowMusic, ALibraryOfAnotherVersionEndsTheStartWithItsCodeUnsigned) {
   std::vector<Box> Boxes;
   auto Form = Create(FilesWithFakeLibrary("wrong_version"), Boxes);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "BASS version 1.1 was not loaded\n(error code: 4294967295)");
-  EXPECT_EQ(Boxes[0].Caption, "Error");
-  EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
-  EXPECT_TRUE(Application().Terminated());
-  EXPECT_EQ(Application().Run(), 0);
   // The rest of the start was skipped: no skin.
   EXPECT_EQ(Form->size(), QSize(353, 251));
-  const std::string Folder = Form->FileStorage->ExtractFolderName();
-  Form.reset();
-  EXPECT_FALSE(BassLibraryLoaded());
-  EXPECT_FALSE(std::filesystem::exists(Folder));
+  ExpectStartEndedWith({"BASS version 1.1 was not loaded\n(error code: 4294967295)", "Error", QMessageBox::Critical},
+                       Boxes, Form);
 }
 
 // Each ends the application object, so each is a case of its own.
@@ -166,15 +173,7 @@ TEST_P(NoAudioLibrary, EndsTheStartInThePlainBox) {
   if (Fault == "lacking an entry point") Files = FilesWithFakeLibrary("incomplete");
   std::vector<Box> Boxes;
   auto Form = Create(Files, Boxes);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "bass dll not loaded");
-  EXPECT_EQ(Boxes[0].Caption, "Maltrev's Installer");
-  EXPECT_EQ(Boxes[0].Icon, QMessageBox::NoIcon);
-  EXPECT_TRUE(Application().Terminated());
-  EXPECT_EQ(Application().Run(), 0);
-  const std::string Folder = Form->FileStorage->ExtractFolderName();
-  Form.reset();
-  EXPECT_FALSE(std::filesystem::exists(Folder));
+  ExpectStartEndedWith({"bass dll not loaded", "Maltrev's Installer", QMessageBox::NoIcon}, Boxes, Form);
 }
 INSTANTIATE_TEST_SUITE_P(Faults, NoAudioLibrary, ::testing::Values("missing", "not a library", "lacking an entry point"),
                          [](const auto& Info) {

@@ -82,10 +82,13 @@ int main(int argc, char** argv) {
 
   try {
     frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
-    frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
-    frmNFOViewer = Application().CreateForm<TfrmNFOViewer>(nullptr);
-    frmCredits = Application().CreateForm<TfrmCredits>(nullptr);
-    frmInstall = Application().CreateForm<TfrmInstall>(nullptr, &InstallDesign);
+    // A start ended already (no audio library, a signal) goes no further.
+    if (!Application().Terminated()) {
+      frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
+      frmNFOViewer = Application().CreateForm<TfrmNFOViewer>(nullptr);
+      frmCredits = Application().CreateForm<TfrmCredits>(nullptr);
+      frmInstall = Application().CreateForm<TfrmInstall>(nullptr, &InstallDesign);
+    }
   } catch (const Exception& E) {
     Application().DestroyForms();
     return Fail(E.Message());

@@ -2,6 +2,7 @@
 
 #include "app/uCredits.h"
 #include "app/uNFOViewer.h"
+#include "audio/Dynamic_Bass09.h"
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
 #include "install/uChooseDir.h"
@@ -16,6 +17,17 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 // The scrolling line as the design stores it: every character one code up.
+// The audio library: its file, the version it must report (1.1), the
+// output it is asked for, and the flags of the module (loop, with 1).
+const char kBassLibrary[] = "bass.dll";
+constexpr uint32_t kBassVersion = 65537;
+constexpr int32_t kDefaultDevice = -1;
+constexpr uint32_t kOutputRate = 44100;
+constexpr uint32_t kMusicFlags = 5;
+// A start ended for a missing or wrong audio library is no failure of the
+// program's own.
+constexpr int kAudioLibraryExitCode = 0;
+
 const char kScrollerLine[] =
     "Xfmdpnf!up!Nbmusfw(t!Jotubmmfs!///!qsftt!Jotubmm!up!tfu!vq!uif!sfmfbtf-!OGP!up!sfbe!"
     "bcpvu!ju-!Fyju!up!mfbwf/";
@@ -72,10 +84,53 @@ void TfrmMain::FormCreate(TComponent*) {
   if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);
   ScrollingText->SetStrings(Lines);
   NFOPath = SupportDir + Ini->ReadString("Genaral", "NFOFile", "");
+  if (!StartMusic()) return;
   LoadSkin();
 }
 
-void TfrmMain::FormClose(TComponent*, TCloseAction&) { Ini.reset(); }
+void TfrmMain::FormClose(TComponent*, TCloseAction&) {
+  Ini.reset();
+  StopMusic();
+}
+
+TfrmMain::~TfrmMain() { StopMusic(); }
+
+bool TfrmMain::StartMusic() {
+  namespace B = Dynamic_Bass09;
+  if (!LoadBassLibrary(SupportDir, kBassLibrary)) {
+    ShowMessage("bass dll not loaded");
+    Application().Shutdown(kAudioLibraryExitCode);
+    return false;
+  }
+  if (B::BASS_GetVersion() != kBassVersion) {
+    ShowBassError("BASS version 1.1 was not loaded");
+    Application().Shutdown(kAudioLibraryExitCode);
+    return false;
+  }
+  // The library takes the window only as its owner; the installer goes on
+  // without sound when there is no output.
+  if (!B::BASS_Init(kDefaultDevice, kOutputRate, 0, this)) ShowBassError("Can't initialize digital sound system");
+  B::BASS_Start();
+  const std::string ModulePath = SupportDir + Ini->ReadString("Genaral", "MODFile", "");
+  MusicHandle = B::BASS_MusicLoad(0, ModulePath.c_str(), 0, 0, kMusicFlags);
+  B::BASS_MusicPlay(MusicHandle);
+  return true;
+}
+
+void TfrmMain::StopMusic() {
+  namespace B = Dynamic_Bass09;
+  if (!BassLibraryLoaded()) return;
+  B::BASS_ChannelStop(MusicHandle);
+  B::BASS_Stop();
+  B::BASS_Free();
+  UnloadBassLibrary();
+}
+
+void TfrmMain::ShowBassError(const std::string& Msg) {
+  // The code is shown as the unsigned number it is (-1 as 4294967295).
+  const auto Code = static_cast<uint32_t>(Dynamic_Bass09::BASS_ErrorGetCode());
+  MessageDlg(Msg + "\n(error code: " + std::to_string(Code) + ")", TMsgDlgType::mtError, mbOK);
+}
 
 void TfrmMain::btnInstallClick(TComponent*) {
   if (frmChooseDir->ShowModal() == mrOk) frmInstall->ShowModal();

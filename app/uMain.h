@@ -18,6 +18,9 @@ class TfrmMain : public TSkinForm {
 public:
   // Design is the installer's design data (its stored files among it).
   TfrmMain(TComponent* AOwner, TDesignData* Design);
+  // Stops the music and releases the audio library if the close handler
+  // has not: a program ended during start-up never closes its window.
+  ~TfrmMain() override;
 
   TacFileStorage* FileStorage;
   TMyButton* btnInstall;
@@ -37,10 +40,17 @@ public:
   void btnExitClick(TComponent* Sender);
 
   std::string UnscrambleText(const std::string& Text) const;
+  // The audio error box: Msg and the library's error code.
+  void ShowBassError(const std::string& Msg);
   void LoadSkin();
   QImage LoadJpegBitmap(const std::string& FileName) const;
 
 private:
+  // Binds the audio library and plays the module installer.ini names; false
+  // when the library is missing or of another version, and the program is
+  // ending.
+  bool StartMusic();
+  void StopMusic();
   // The skin picture installer.ini names, in the support folder.
   std::string SkinPicturePath() const;
 };

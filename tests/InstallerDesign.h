@@ -1,7 +1,7 @@
 #pragma once
 // Design data for the main window as the installer carries it: the given
-// stored files and the built button face; and the end of the windows made
-// from it.
+// stored files (with the audio library) and the built button face; and the
+// end of the windows made from it.
 
 #include "TestUtils.h"
 #include "app/uCredits.h"
@@ -17,7 +17,13 @@
 #include <utility>
 #include <vector>
 
-inline TDesignData InstallerDesign(const std::vector<std::pair<std::string, std::string>>& Files) {
+// One of the support files the build collected.
+inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& Name) {
+  return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
+}
+
+// Exactly the given stored files.
+inline TDesignData StoredFilesDesign(const std::vector<std::pair<std::string, std::string>>& Files) {
   TacFileStorage Storage(nullptr);
   for (const auto& [Name, Bytes] : Files) {
     auto F = std::make_unique<TStoredFile>();
@@ -32,11 +38,6 @@ inline TDesignData InstallerDesign(const std::vector<std::pair<std::string, std:
   D.FindOrAdd("FileStorage").Properties.push_back({"StoredData", TDesignValue::Binary(Stream.Bytes())});
   D.FindOrAdd("btnInstall").Properties.push_back({"Bitmap", TDesignValue::Binary(ReadAll(BUTTON_FACE))});
   return D;
-}
-
-// One of the support files the build collected.
-inline std::pair<std::string, std::string> BuiltSupportFile(const std::string& Name) {
-  return {Name, ReadAll(std::string(SUPPORT_FILES_DIR) + "/" + Name)};
 }
 
 // After a run of the application object: destroys the windows it owns, the
@@ -63,4 +64,13 @@ inline void DeleteInstallerWindows() {
   frmNFOViewer = nullptr;
   frmChooseDir = nullptr;
   frmMain = nullptr;
+}
+
+// The given stored files and, unless they hold one, the built audio
+// library: without it the installer ends at start.
+inline TDesignData InstallerDesign(std::vector<std::pair<std::string, std::string>> Files) {
+  bool HasAudioLibrary = false;
+  for (const auto& File : Files) HasAudioLibrary |= File.first == "bass.dll";
+  if (!HasAudioLibrary) Files.push_back(BuiltSupportFile("bass.dll"));
+  return StoredFilesDesign(Files);
 }

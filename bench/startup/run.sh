@@ -16,6 +16,8 @@ trap 'stop_x_session; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export TMPDIR="$XDG_RUNTIME_DIR"
+# The music plays into SDL's dummy driver: no sound card needed, no audio box.
+export SDL_AUDIODRIVER=dummy
 start_x_session
 
 ours_window="^Maltrev's Installer$"

@@ -115,10 +115,12 @@ expect_title() {
 
 # Sets work (a scratch folder), XDG_RUNTIME_DIR and support_base (the
 # folder below which every running installer makes a folder of its own),
-# starts the X session, and cleans all of it up on exit.
+# starts the X session, and cleans all of it up on exit. The music plays
+# into SDL's dummy driver, so no sound card is needed.
 start_private_session() {
   work=$(mktemp -d)
   trap 'stop_x_session; rm -rf "$work"' EXIT
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   support_base="$XDG_RUNTIME_DIR/Installer"

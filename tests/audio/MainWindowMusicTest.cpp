@@ -1,0 +1,186 @@
+// The main window's music: started while it is created, stopped when it
+// closes or is destroyed, and the boxes for a missing, wrong or silent
+// audio library. A start that ends the program ends the application object
+// for good: those cases skip when an earlier one in the same process did
+// (ctest runs each on its own).
+
+#include "BassTestSupport.h"
+#include "InstallerDesign.h"
+#include "ModalAnswer.h"
+#include "app/uMain.h"
+#include "platform/Application.h"
+
+#include <QMessageBox>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kSupportFiles[] = {"bass.dll",   "MainBack.JPG", "UnRAR.dll",
+                                     "Freaky1.xm", "UNACEV2.DLL",  "installer.ini"};
+
+std::vector<std::pair<std::string, std::string>> ShippedFiles() {
+  std::vector<std::pair<std::string, std::string>> Files;
+  for (const char* Name : kSupportFiles) Files.push_back(BuiltSupportFile(Name));
+  return Files;
+}
+
+// The shipped files with bass.dll replaced by the stand-in of Variant.
+std::vector<std::pair<std::string, std::string>> FilesWithFakeLibrary(const std::string& Variant) {
+  auto Files = ShippedFiles();
+  Files[0].second = ReadAll(std::string(FAKE_BASS_DIR) + "/" + Variant + "/bass.dll");
+  return Files;
+}
+
+struct Box {
+  std::string Text, Caption;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  bool operator==(const Box&) const = default;
+};
+
+void PrintTo(const Box& B, std::ostream* Out) { *Out << '"' << B.Text << "\" captioned \"" << B.Caption << "\", icon " << B.Icon; }
+
+struct MainWindowMusic : ::testing::Test {
+  TScratchDir Runtime;
+  TScratchDir Scratch;
+  std::string Support;
+  void SetUp() override {
+    if (Application().Terminated()) GTEST_SKIP() << "an earlier case ended the application object";
+    ::chmod(Runtime.Path.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Support = Runtime / "Installer/";
+    Application().SetTitle("Maltrev's Installer");
+  }
+  void TearDown() override { ::unsetenv("FAKE_BASS_CALLS"); }
+
+  // Creates the main window from Files, answering and recording every box.
+  std::unique_ptr<TfrmMain> Create(const std::vector<std::pair<std::string, std::string>>& Files,
+                                   std::vector<Box>& Boxes) {
+    TDesignData D = StoredFilesDesign(Files);
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Boxes.push_back({B->text().toStdString(), B->windowTitle().toStdString(), B->icon()});
+        B->accept();
+      }
+    });
+    Poll.start(5);
+    return std::make_unique<TfrmMain>(nullptr, &D);
+  }
+
+  // The start showed the one box Expected and ended: the message loop
+  // ends at once with 0, and destroying the window removes its files.
+  void ExpectStartEndedWith(const Box& Expected, const std::vector<Box>& Boxes, std::unique_ptr<TfrmMain>& Form) {
+    EXPECT_EQ(Boxes, std::vector<Box>{Expected});
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_EQ(Application().Run(), 0);
+    const std::string Folder = Form->FileStorage->ExtractFolderName();
+    Form.reset();
+    EXPECT_FALSE(BassLibraryLoaded());
+    EXPECT_FALSE(std::filesystem::exists(Folder));
+  }
+};
+
+TEST_F(MainWindowMusic, TheModuleLoopsWhileTheWindowIsOpenAndStopsWhenItCloses) {
+  const std::string Out = Scratch / "out.raw";
+  UseDiskOutput(Out);
+  std::vector<Box> Boxes;
+  auto Form = Create(ShippedFiles(), Boxes);
+  EXPECT_TRUE(Boxes.empty());
+  ASSERT_NE(Form->MusicHandle, 0u);
+  EXPECT_TRUE(BassLibraryLoaded());
+
+  // The output runs silent from BASS_Init until the module plays, within
+  // the first 10 seconds; past its 41 seconds it plays on from its start.
+  ASSERT_TRUE(WaitUntil([&] { return FileSize(Out) > 56ull * kBytesPerSecond; }));
+  EXPECT_GT(Loudest(Out, 0, 10ull * kBytesPerSecond), 1000);
+  EXPECT_GT(Loudest(Out, 52ull * kBytesPerSecond, 56ull * kBytesPerSecond), 1000);
+
+  Form->Close();
+  EXPECT_FALSE(BassLibraryLoaded());
+  // SDL's audio thread has ended with the output: nothing is written any more.
+  const uint64_t Closed = FileSize(Out);
+  QApplication::processEvents();
+  EXPECT_EQ(FileSize(Out), Closed);
+  const std::string Folder = Form->FileStorage->ExtractFolderName();
+  Form.reset();
+  EXPECT_FALSE(std::filesystem::exists(Folder));
+}
+
+TEST_F(MainWindowMusic, WithoutASoundDeviceTheInstallerSaysSoOnceAndWorksOn) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (Scratch / "no-such-folder/out.raw").c_str(), 1);
+  std::vector<Box> Boxes;
+  auto Form = Create(ShippedFiles(), Boxes);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Can't initialize digital sound system\n(error code: " +
+                               std::to_string(BASS_ERROR_DRIVER) + ")");
+  EXPECT_EQ(Boxes[0].Caption, "Error");
+  EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_FALSE(Application().Terminated());
+  EXPECT_EQ(Form->size(), QSize(320, 240));  // the skin was loaded after it
+  Form->Close();
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_FALSE(BassLibraryLoaded());
+}
+
+TEST_F(MainWindowMusic, StartAndCloseMakeTheirCallsInOrder) {
+  const std::string Calls = Scratch / "calls";
+  ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
+  std::vector<Box> Boxes;
+  auto Form = Create(FilesWithFakeLibrary("counting"), Boxes);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Form->MusicHandle, 7u);
+  EXPECT_EQ(ReadAll(Calls), "BASS_GetVersion\nBASS_Init\nBASS_Start\nBASS_MusicLoad\nBASS_MusicPlay\n");
+  WriteAll(Calls, "");
+  Form->Close();
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_EQ(Form->Ini, nullptr);
+  Form.reset();
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+}
+
+// A program ended during start-up (a signal) destroys its main window
+// without closing it: the music stops and the library goes all the same.
+TEST_F(MainWindowMusic, DestroyingTheWindowUnclosedStopsTheMusic) {
+  const std::string Calls = Scratch / "calls";
+  ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
+  std::vector<Box> Boxes;
+  auto Form = Create(FilesWithFakeLibrary("counting"), Boxes);
+  WriteAll(Calls, "");
+  Form.reset();
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_FALSE(BassLibraryLoaded());
+}
+
+TEST_F(MainWindowMusic, ALibraryOfAnotherVersionEndsTheStartWithItsCodeUnsigned) {
+  std::vector<Box> Boxes;
+  auto Form = Create(FilesWithFakeLibrary("wrong_version"), Boxes);
+  // The rest of the start was skipped: no skin.
+  EXPECT_EQ(Form->size(), QSize(353, 251));
+  ExpectStartEndedWith({"BASS version 1.1 was not loaded\n(error code: 4294967295)", "Error", QMessageBox::Critical},
+                       Boxes, Form);
+}
+
+// Each ends the application object, so each is a case of its own.
+class NoAudioLibrary : public MainWindowMusic, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoAudioLibrary, EndsTheStartInThePlainBox) {
+  auto Files = ShippedFiles();
+  const std::string Fault = GetParam();
+  if (Fault == "missing") Files.erase(Files.begin());
+  if (Fault == "not a library") Files[0].second = "MZ but nothing more";
+  if (Fault == "lacking an entry point") Files = FilesWithFakeLibrary("incomplete");
+  std::vector<Box> Boxes;
+  auto Form = Create(Files, Boxes);
+  ExpectStartEndedWith({"bass dll not loaded", "Maltrev's Installer", QMessageBox::NoIcon}, Boxes, Form);
+}
+INSTANTIATE_TEST_SUITE_P(Faults, NoAudioLibrary, ::testing::Values("missing", "not a library", "lacking an entry point"),
+                         [](const auto& Info) {
+                           std::string Name = Info.param;
+                           for (char& C : Name)
+                             if (C == ' ') C = '_';
+                           return Name;
+                         });
+
+}  // namespace

@@ -70,18 +70,30 @@ int main(int argc, char** argv) {
     return Fail(E.Message());
   }
 
-  // The whole block is checked before anything is written to disk.
+  // The block's CRC is read on a thread while the design data is parsed
+  // (every length checked) and the stored files are written; the main
+  // window waits for the verdict before anything uses them. A failure that
+  // a damaged block explains is reported as the damage.
+  std::unique_ptr<TPayloadCheck> Check;
+  auto FailDamagedFirst = [&](const Exception& E) {
+    try {
+      if (Check) Check->Verify();
+    } catch (const EPayloadError& Damage) {
+      return Fail(Damage.Message());
+    }
+    return Fail(E.Message());
+  };
   TDesignData Design;
   TDesignData InstallDesign;
   try {
-    Design = TDesignData::Parse(OpenOwnPayload());
+    Design = TDesignData::Parse(FindOwnPayload(Check));
     InstallDesign = TakeWindowDesign(Design, "frmInstall");
   } catch (const Exception& E) {
-    return Fail(E.Message());
+    return FailDamagedFirst(E);
   }
 
   try {
-    frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design);
+    frmMain = Application().CreateForm<TfrmMain>(nullptr, &Design, Check.get());
     // A start ended already (no audio library, a signal) goes no further.
     if (!Application().Terminated()) {
       frmChooseDir = Application().CreateForm<TfrmChooseDir>(nullptr);
@@ -91,7 +103,7 @@ int main(int argc, char** argv) {
     }
   } catch (const Exception& E) {
     Application().DestroyForms();
-    return Fail(E.Message());
+    return FailDamagedFirst(E);
   }
 
   const int Code = Application().Run();

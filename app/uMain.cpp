@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/JpegImage.h"
+#include "platform/Payload.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
@@ -33,7 +34,8 @@ const char kScrollerLine[] =
     "bcpvu!ju-!Fyju!up!mfbwf/";
 }  // namespace
 
-TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) {
+TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check)
+    : TSkinForm(AOwner), FPayloadCheck(Check) {
   SetName("frmMain");
   SetCaption("frmMain");
   resize(353, 251);
@@ -65,6 +67,14 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) 
                                     bool Successfully) { FileStorageExtracted(Sender, FileName, FileSize, Successfully); };
 
   FinishCreate(Design);
+}
+
+void TfrmMain::Loaded() {
+  TSkinForm::Loaded();
+  // The stored files are written while their CRC is read; nothing of them
+  // is used before the verdict. A damaged block ends the start here, and
+  // the storage removes what it wrote.
+  if (FPayloadCheck) FPayloadCheck->Verify();
 }
 
 void TfrmMain::FileStorageExtracted(TComponent*, const std::string& FileName, int32_t, bool Successfully) {

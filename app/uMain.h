@@ -13,11 +13,14 @@ class TacFileStorage;
 class TMyButton;
 class TMyScroller;
 struct TDesignData;
+class TPayloadCheck;
 
 class TfrmMain : public TSkinForm {
 public:
   // Design is the installer's design data (its stored files among it).
-  TfrmMain(TComponent* AOwner, TDesignData* Design);
+  // Check, when given, is the design data's integrity check: it is waited
+  // for once the stored files are written and before anything uses them.
+  TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check = nullptr);
   // Stops the music and releases the audio library if the close handler
   // has not: a program ended during start-up never closes its window.
   ~TfrmMain() override;
@@ -32,6 +35,7 @@ public:
   std::string SupportDir;
   std::unique_ptr<TIniFile> Ini;
 
+  void Loaded() override;
   void FormCreate(TComponent* Sender);
   void FileStorageExtracted(TComponent* Sender, const std::string& FileName, int32_t FileSize, bool Successfully);
   void FormClose(TComponent* Sender, TCloseAction& Action);
@@ -53,6 +57,9 @@ private:
   void StopMusic();
   // The skin picture installer.ini names, in the support folder.
   std::string SkinPicturePath() const;
+
+private:
+  TPayloadCheck* FPayloadCheck;
 };
 
 extern TfrmMain* frmMain;

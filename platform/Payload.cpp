@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 
 #include <climits>
+#include <future>
 #include <cstring>
 #include <unistd.h>
 
@@ -47,7 +48,10 @@ std::string OwnExecutablePath() {
   return std::string(Buffer, static_cast<size_t>(N));
 }
 
-TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File) {
+namespace {
+
+// The block before the trailer, its CRC not yet checked.
+TFileRange FindPayload(const std::shared_ptr<TFileHandle>& File, uint32_t& Crc) {
   const std::string& Name = File->FileName();
   try {
     const int64_t Size = File->Size();
@@ -55,12 +59,60 @@ TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File) {
     if (!FindTrailer(*File, Size, T)) Fail(Name, "carries no installation data.");
     const int64_t Before = Size - static_cast<int64_t>(kPayloadTrailerSize);
     if (T.Length > static_cast<uint64_t>(Before)) Fail(Name, "is damaged: its installation data is cut short.");
-    const TFileRange Block{File, Before - static_cast<int64_t>(T.Length), static_cast<int64_t>(T.Length)};
-    if (Crc32Of(Block) != T.Crc) Fail(Name, "is damaged: its installation data fails its checksum.");
-    return Block;
+    Crc = T.Crc;
+    return {File, Before - static_cast<int64_t>(T.Length), static_cast<int64_t>(T.Length)};
   } catch (const EStreamError& E) {
     Fail(Name, "cannot be read (" + E.Message() + ").");
   }
+}
+
+void CheckCrc(const TFileRange& Block, uint32_t Crc) {
+  const std::string& Name = Block.File->FileName();
+  try {
+    if (Crc32Of(Block) != Crc) Fail(Name, "is damaged: its installation data fails its checksum.");
+  } catch (const EStreamError& E) {
+    Fail(Name, "cannot be read (" + E.Message() + ").");
+  }
+}
+
+std::shared_ptr<TFileHandle> OpenOwnProgram() {
+  try {
+    return TFileHandle::Open(kOwnProgram, OwnExecutablePath());
+  } catch (const EStreamError& E) {
+    Fail(OwnExecutablePath(), "cannot be read (" + E.Message() + ").");
+  }
+}
+
+}  // namespace
+
+struct TPayloadCheck::TState {
+  std::future<void> Check;
+};
+
+TPayloadCheck::TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc) : FState(std::make_unique<TState>()) {
+  FState->Check = std::async(std::launch::async, [Block = std::move(Block), ExpectedCrc] { CheckCrc(Block, ExpectedCrc); });
+}
+
+TPayloadCheck::~TPayloadCheck() {
+  if (FState->Check.valid()) FState->Check.wait();
+}
+
+void TPayloadCheck::Verify() {
+  if (FState->Check.valid()) FState->Check.get();
+}
+
+TFileRange FindOwnPayload(std::unique_ptr<TPayloadCheck>& Check) {
+  uint32_t Crc = 0;
+  const TFileRange Block = FindPayload(OpenOwnProgram(), Crc);
+  Check = std::make_unique<TPayloadCheck>(Block, Crc);
+  return Block;
+}
+
+TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File) {
+  uint32_t Crc = 0;
+  const TFileRange Block = FindPayload(File, Crc);
+  CheckCrc(Block, Crc);
+  return Block;
 }
 
 TFileRange OpenPayload(const std::string& FileName, const std::string& DisplayName) {
@@ -72,10 +124,6 @@ TFileRange OpenPayload(const std::string& FileName, const std::string& DisplayNa
   }
   return OpenPayload(File);
 }
-
-// The running program through the file it was started from: its name may
-// point elsewhere by now, and messages use that name all the same.
-TFileRange OpenOwnPayload() { return OpenPayload(kOwnProgram, OwnExecutablePath()); }
 
 TFileRange ProgramPart(const std::shared_ptr<TFileHandle>& File) {
   const int64_t Size = File->Size();

@@ -23,9 +23,30 @@ std::string OwnExecutablePath();
 // EPayloadError with a message for the user when it is missing or damaged.
 TFileRange OpenPayload(const std::string& FileName, const std::string& DisplayName = "");
 TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File);
-// The running program's own block, read through the file the process was
-// started from, even if its name now points elsewhere.
-TFileRange OpenOwnPayload();
+// A block's CRC, checked on a thread of its own: a release of real size is
+// written into the support folder while its CRC is read, instead of after.
+// Nothing in the block may be used (loaded, run, shown) before Verify().
+class TPayloadCheck {
+public:
+  TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc);
+  // Waits for the check.
+  ~TPayloadCheck();
+  TPayloadCheck(const TPayloadCheck&) = delete;
+  TPayloadCheck& operator=(const TPayloadCheck&) = delete;
+
+  // Waits for the check; throws EPayloadError when the block is damaged.
+  void Verify();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
+// The running program's own block, found by its trailer and read through
+// the file the process was started from (even if its name now points
+// elsewhere); its CRC is being checked by Check, which the caller must
+// Verify before the block is used.
+TFileRange FindOwnPayload(std::unique_ptr<TPayloadCheck>& Check);
 
 // The file's bytes before any block (the bare program), for re-packing.
 TFileRange ProgramPart(const std::shared_ptr<TFileHandle>& File);

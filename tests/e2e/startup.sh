@@ -57,6 +57,22 @@ rc=0; wait_for_exit "$pid" || rc=$?
 [ -z "$(ls -A "$support_base")" ] || fail "left behind: $(ls -AR "$support_base")"
 echo "unskinned after a skin error: ok"
 
+# A byte flipped in a stored file: the block's CRC, read while the files
+# are written, refuses the start before anything is used, and what was
+# written is removed again.
+size=$(stat -c %s "$installer")
+cp "$installer" "$work/flipped"
+printf '\x5a' | dd of="$work/flipped" bs=1 seek=$((size - 200)) conv=notrunc status=none
+"$work/flipped" 2>"$work/stderr" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+xdotool windowactivate --sync "$wid" key --clearmodifiers Return
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" != 0 ] || fail "an installer with a flipped byte ended with 0"
+grep -q "fails its checksum" "$work/stderr" || fail "no damage message: $(cat "$work/stderr")"
+[ -z "$(ls -A "$support_base" 2>/dev/null)" ] || fail "a damaged start left: $(ls -AR "$support_base")"
+echo "flipped byte: ok"
+
 # A block one byte short fails its check before anything is written.
 rmdir "$support_base"
 size=$(stat -c %s "$installer")

@@ -82,6 +82,29 @@ TEST(Payload, MissingOrDamagedBlocksAreRefusedWithAMessage) {
   EXPECT_THROW(OpenPayload(Dir / "nonexistent"), EPayloadError);
 }
 
+// The check on its own thread gives the same verdict as the one in line.
+TEST(Payload, TheCheckOnItsOwnThreadPassesAGoodBlockAndRefusesADamagedOne) {
+  TScratchDir Dir;
+  const std::string Block(3 << 20, 'p');
+  const uint32_t Crc = checksum::crc32Update(0, reinterpret_cast<const unsigned char*>(Block.data()), Block.size());
+  WriteAll(Dir / "good", Block);
+  std::string Flipped = Block;
+  Flipped[Block.size() / 2] ^= 1;
+  WriteAll(Dir / "flipped", Flipped);
+  const auto Good = TFileHandle::Open(Dir / "good");
+  const auto Bad = TFileHandle::Open(Dir / "flipped");
+  TPayloadCheck(TFileRange{Good, 0, Good->Size()}, Crc).Verify();
+  TPayloadCheck Damaged(TFileRange{Bad, 0, Bad->Size()}, Crc);
+  try {
+    Damaged.Verify();
+    ADD_FAILURE() << "a flipped byte passed";
+  } catch (const EPayloadError& E) {
+    EXPECT_NE(E.Message().find("fails its checksum"), std::string::npos) << E.Message();
+  }
+  // A check nobody waits for is waited for when it goes.
+  { TPayloadCheck Unheeded(TFileRange{Bad, 0, Bad->Size()}, Crc); }
+}
+
 // Read from a file, a binary value stays there: what the components get is
 // a stream over the file, and writing the data again copies it across.
 TEST(DesignData, BinaryValuesFromAFileStayInTheFile) {

@@ -41,7 +41,7 @@ std::recursive_mutex ApiMutex;
 
 struct Output {
   SDL_AudioDeviceID Device = 0;
-  SDL_AudioSpec Spec{};
+  SDL_AudioSpec Format{};
   std::string Driver;
   std::vector<float> Mix;      // one SDL buffer of frames
   std::vector<float> Scratch;  // the same, for one module
@@ -132,7 +132,7 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
     std::fill(Out.Mix.begin(), Out.Mix.begin() + 2 * N, 0.0f);
     for (auto& [Handle, M] : Lib.Musics)
       if (M->State == BASS_ACTIVE_PLAYING)
-        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, static_cast<uint32_t>(Out.Spec.freq), Lib.Gains,
+        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, static_cast<uint32_t>(Out.Format.freq), Lib.Gains,
                       [&M = *M] { FireEndSyncs(M); });
     for (uint32_t I = 0; I < 2 * N; ++I)
       Samples[I] = static_cast<int16_t>(std::lrint(std::clamp(Out.Mix[I], -1.0f, 1.0f) * 32767.0f));
@@ -141,7 +141,7 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
   }
   const std::chrono::duration<double> Busy = std::chrono::steady_clock::now() - Started;
   Out.BusySeconds += Busy.count();
-  Out.AudioSeconds += static_cast<double>(Total) / Out.Spec.freq;
+  Out.AudioSeconds += static_cast<double>(Total) / Out.Format.freq;
   if (Out.AudioSeconds >= kCpuWindowSeconds) {
     Out.Cpu = static_cast<float>(100.0 * Out.BusySeconds / Out.AudioSeconds);
     Out.BusySeconds = Out.AudioSeconds = 0;
@@ -191,14 +191,14 @@ BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
   Want.samples = BufferFrames(Freq, Lib.BufferMs);
   Want.callback = RenderOutput;
   // SDL converts whatever the device wants: the module renders at Freq.
-  Out->Device = SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Spec, 0);
+  Out->Device = SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
   if (Out->Device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return Fail(BASS_ERROR_DRIVER);
   }
   if (const char* Driver = SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
   try {
-    const size_t Floats = static_cast<size_t>(std::max<Uint16>(Out->Spec.samples, 64)) * kOutputChannels;
+    const size_t Floats = static_cast<size_t>(std::max<Uint16>(Out->Format.samples, 64)) * kOutputChannels;
     Out->Mix.resize(Floats);
     Out->Scratch.resize(Floats);
     Lib.Syncs = std::make_unique<SyncDispatcher>();
@@ -311,10 +311,10 @@ BASS_API BASS_BOOL BASS_GetInfo(BASS_INFO* Info) {
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (!Info || Info->size != sizeof(BASS_INFO)) return Fail(BASS_ERROR_ILLPARAM);
   const Output& Out = *Lib.Out;
-  Info->freq = static_cast<uint32_t>(Out.Spec.freq);
-  Info->chans = Out.Spec.channels;
+  Info->freq = static_cast<uint32_t>(Out.Format.freq);
+  Info->chans = Out.Format.channels;
   Info->bufferLen = Lib.BufferMs;
-  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Spec.samples) * 1000 / Out.Spec.freq);
+  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.samples) * 1000 / Out.Format.freq);
   Info->driver = Out.Driver.c_str();
   return Succeed();
 }
@@ -518,7 +518,7 @@ BASS_API BASS_BOOL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, ui
   const Music* M = FindMusic(Handle);
   if (!M) return 0;
   DeviceLock Lock;
-  if (Freq) *Freq = M->RenderRate ? M->RenderRate : static_cast<uint32_t>(Lib.Out->Spec.freq);
+  if (Freq) *Freq = M->RenderRate ? M->RenderRate : static_cast<uint32_t>(Lib.Out->Format.freq);
   if (Volume) *Volume = M->Volume;
   if (Pan) *Pan = M->Pan;
   return Succeed();

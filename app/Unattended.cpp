@@ -1,5 +1,7 @@
 #include "app/Unattended.h"
 
+#include "app/SupportFiles.h"
+
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
 #include "install/SpaceCheck.h"
@@ -44,12 +46,6 @@ public:
     FLineOpen = false;
   }
 
-  void ShowLine(const std::string&) override {}
-  void SetEntryScale(int32_t) override {}
-  void SetEntryPosition(int32_t) override {}
-  void SetRunScale(int32_t) override {}
-  void SetRunPosition(int32_t) override {}
-  void AdvanceRun() override {}
   void RunBytes(const std::string& Entry, uint64_t Done, uint64_t Total) override {
     const int Percent = Total == 0 ? -1 : static_cast<int>(std::min<uint64_t>(Done, Total) * 100 / Total);
     if (Entry != FEntry || Percent != FPercent) {
@@ -93,28 +89,19 @@ private:
 };
 
 // The stored files, written and removed as the main window's storage does
-// it, but without the window.
+// it, but without the window: the storage's owner stands in for it.
 class TSupportFiles : public TComponent {
 public:
   TSupportFiles() : TComponent(nullptr) {
     SetName("frmMain");
     Storage = new TacFileStorage(this);
     Storage->SetName("FileStorage");
-    TAutoExtract& Auto = Storage->AutoExtract();
-    Auto.Enabled = true;
-    Auto.ExtractTo().CreatePath = true;
-    Auto.ExtractTo().ToplevelDir = tdTempDir;
-    Auto.ExtractTo().SetSubdirectory("Installer/");
-    Auto.Overwrite = owAlways;
-    Auto.RemoveOnTerminate = true;
-    Auto.ExtractTo().PrivateRunFolder = true;
-    Storage->OnExtracted = [this](TComponent*, const std::string& FileName, int32_t, bool Successfully) {
-      if (Successfully) return;
-      throw EFolderError("The installer could not write its file \"" + ExtractFileName(FileName) + "\" into \"" +
-                         Storage->ExtractFolderName() + "\": " + Storage->LastExtractError() +
-                         ". Free some space there (or make it writable), then start the installer again.");
+    SetUpSupportFiles(*Storage);
+    Storage->OnExtracted = [this](TComponent*, const std::string& FileName, int32_t, bool Written) {
+      RequireSupportFile(*Storage, FileName, Written);
     };
   }
+
   // Writes the files; Check is waited for before anything uses them.
   void Write(TDesignData& Design, TPayloadCheck* Check) {
     BeginLoading();

@@ -29,18 +29,19 @@ class TExtractionListener {
 public:
   virtual ~TExtractionListener() = default;
 
-  // The line naming the entry or archive being handled.
-  virtual void ShowLine(const std::string& Line) = 0;
-  virtual void SetEntryScale(int32_t Max) = 0;
-  virtual void SetEntryPosition(int32_t Position) = 0;
-  virtual void SetRunScale(int32_t Max) = 0;
-  virtual void SetRunPosition(int32_t Position) = 0;
-  virtual void AdvanceRun() = 0;
+  // The line naming the entry or archive being handled, and the gauges; a
+  // view without them leaves these alone.
+  virtual void ShowLine(const std::string&) {}
+  virtual void SetEntryScale(int32_t /*Max*/) {}
+  virtual void SetEntryPosition(int32_t /*Position*/) {}
+  virtual void SetRunScale(int32_t /*Max*/) {}
+  virtual void SetRunPosition(int32_t /*Position*/) {}
+  virtual void AdvanceRun() {}
   // Bytes written in this run so far, of Total (0 when not known), while
   // the entry Entry (its name as stored) is being written.
-  virtual void RunBytes(const std::string& Entry, uint64_t Done, uint64_t Total) = 0;
+  virtual void RunBytes(const std::string& /*Entry*/, uint64_t /*Done*/, uint64_t /*Total*/) {}
   // Lets the user interface repaint and take a Cancel.
-  virtual void Idle() = 0;
+  virtual void Idle() {}
   virtual void Tell(const std::string& Text, TNoticeKind Kind) = 0;
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& Question) = 0;

@@ -46,7 +46,6 @@ public:
   void SetRunScale(int32_t Max) override { F.totProgress->SetMaxValue(Max); }
   void SetRunPosition(int32_t Position) override { F.totProgress->SetProgress(Position); }
   void AdvanceRun() override { F.totProgress->AddProgress(1); }
-  void RunBytes(const std::string&, uint64_t, uint64_t) override {}
   void Idle() override { Application().ProcessMessages(); }
   void Tell(const std::string& Text, TNoticeKind Kind) override {
     switch (Kind) {

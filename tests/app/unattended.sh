@@ -107,6 +107,16 @@ said "encrypted entry was not installed"
 [ ! -e "$work/to-nopw/docs/hidden.txt" ] || fail "encrypted entry written without its password"
 echo "unattended ACE install without the password: ok"
 
+# The support folder gets the checks of a start with windows, and their
+# sentences go to stderr.
+chmod 0777 "$XDG_RUNTIME_DIR/Installer"
+mkdir "$work/to-unsafe"
+run 1 "$work/rar-installer" --unattended --target "$work/to-unsafe"
+said "can be written by other users"
+[ -z "$(ls -A "$work/to-unsafe")" ] || fail "installed from a support folder others can write to"
+chmod 0700 "$XDG_RUNTIME_DIR/Installer"
+echo "unattended install refusing an unsafe support folder: ok"
+
 # --- wrong usage: 2, what is wrong, and the usage
 usage_case() {
   local why=$1

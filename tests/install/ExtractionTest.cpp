@@ -24,23 +24,10 @@ struct TReleaseFile {
   std::string Data;
 };
 
-// Bytes no packer can shrink, so that a release spans several volumes.
-std::string Noise(size_t Size, uint32_t Seed) {
-  std::string Data(Size, '\0');
-  uint32_t X = Seed * 2654435761u + 1;
-  for (char& C : Data) {
-    X ^= X << 13;
-    X ^= X >> 17;
-    X ^= X << 5;
-    C = static_cast<char>(X >> 24);
-  }
-  return Data;
-}
-
 const std::vector<TReleaseFile> kRelease = {
     {"docs/readme.txt", "read me first"},
-    {"data.bin", Noise(150000, 1)},
-    {"more.bin", Noise(90000, 2)},
+    {"data.bin", acew::noise(150000, 1)},
+    {"more.bin", acew::noise(90000, 2)},
 };
 
 uint64_t ReleaseSize() {
@@ -56,18 +43,11 @@ struct TRecordingView : TExtractionListener {
   uint64_t Total = 0;
   std::function<void()> OnBytes;
 
-  void ShowLine(const std::string&) override {}
-  void SetEntryScale(int32_t) override {}
-  void SetEntryPosition(int32_t) override {}
-  void SetRunScale(int32_t) override {}
-  void SetRunPosition(int32_t) override {}
-  void AdvanceRun() override {}
   void RunBytes(const std::string&, uint64_t D, uint64_t T) override {
     Done = D;
     Total = T;
     if (OnBytes) OnBytes();
   }
-  void Idle() override {}
   void Tell(const std::string& Text, TNoticeKind) override { Told.push_back(Text); }
   bool Confirm(const std::string&) override { return true; }
   bool AskPassword(const std::string&, std::string&) override { return false; }

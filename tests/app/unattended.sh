@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer without windows: a RAR and an ACE release installed with
 # --unattended into a folder and compared byte for byte, without a display;
-# a missing volume, wrong usage, a target too small and Ctrl-C mid-run, each
-# with its exit code and sentence; and no support file left behind.
+# a missing volume, wrong usage, an unsafe support folder, a target too
+# small and Ctrl-C or SIGTERM mid-run, each with its exit code and sentence;
+# and no support file left behind.
 set -euo pipefail
 installer=$1
 tool=$2
@@ -95,6 +96,15 @@ said "Done extracting!"
 said "It will be extracted with the archive's password. Go on? Yes"
 echo "unattended ACE install: ok"
 
+# The set's second volume missing.
+pack "$work/ace-broken" ACE set.ace "$work/ace/set.ace"
+"$tool" set "$work/ace-broken" frmInstall ArchivePassword "$work/password" -o "$work/ace-broken-pw"
+mkdir "$work/to-ace-broken"
+run 1 "$work/ace-broken-pw" --unattended --target "$work/to-ace-broken"
+said "could not open archive"
+said "Aborting extraction!"
+echo "unattended ACE install with a missing volume: ok"
+
 # Again into the same folder: every file exists and is overwritten.
 run 0 "$work/ace-installer" --unattended --target "$work/to-ace"
 said "overwrite existing file"
@@ -135,33 +145,42 @@ run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
 echo "unattended usage: ok"
 
-# --- Ctrl-C mid-run: stderr is a pipe the test stops reading after the first
-# progress line; the progress of 3000 entries with long names is far more
-# than the pipe holds, so the run cannot end before the signal is there.
+# --- Ctrl-C or SIGTERM mid-run: stderr is a pipe the test stops reading
+# after the first progress line; the progress of 3000 entries with long
+# names is far more than a pipe holds, so the run cannot end before the
+# signal is there.
 long=a-file-name-long-enough-that-the-progress-lines-overfill-the-pipe
 entries=()
 for i in $(seq 3000); do entries+=("file:$long-$i.txt=content of file $i"); done
 "$rar4gen" "$work/many" "${entries[@]}" >/dev/null
 pack "$work/many-installer" RAR many.rar "$work/many.rar"
-mkdir "$work/to-many"
 mkfifo "$work/progress"
-"$work/many-installer" --unattended --target "$work/to-many" 2>"$work/progress" &
-pid=$!
-exec 3<"$work/progress"
-read -r first <&3
-kill -INT "$pid"
-cat <&3 >"$work/err"
-exec 3<&-
-rc=0; wait "$pid" || rc=$?
-[ "$rc" = 130 ] || fail "Ctrl-C gave $rc (first line: $first)"
-installed=$(find "$work/to-many" -type f | wc -l)
-[ "$installed" -lt 3000 ] || fail "the run was not stopped"
-for f in "$work/to-many"/*; do
-  i=${f##*-}; i=${i%.txt}
-  [ "$(cat "$f")" = "content of file $i" ] || fail "half-written file $f"
-done
-[ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "support files left behind after Ctrl-C"
-echo "unattended install stopped by Ctrl-C: ok ($installed of 3000 files)"
+# stop_with SIGNAL: the exit code is 128 + its number, and every file
+# installed so far is whole.
+stop_with() {
+  local sig=$1 target="$work/to-many-$1" rc=0
+  mkdir "$target"
+  "$work/many-installer" --unattended --target "$target" 2>"$work/progress" &
+  local pid=$!
+  exec 3<"$work/progress"
+  read -r first <&3
+  kill -s "$sig" "$pid"
+  cat <&3 >"$work/err"
+  exec 3<&-
+  wait "$pid" || rc=$?
+  [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig gave $rc (first line: $first)"
+  installed=$(find "$target" -type f | wc -l)
+  [ "$installed" -lt 3000 ] || fail "SIG$sig did not stop the run"
+  for f in "$target"/*; do
+    [ -e "$f" ] || continue
+    i=${f##*-}; i=${i%.txt}
+    [ "$(cat "$f")" = "content of file $i" ] || fail "half-written file $f"
+  done
+  [ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "support files left behind after SIG$sig"
+  echo "unattended install stopped by SIG$sig: ok ($installed of 3000 files)"
+}
+stop_with INT
+stop_with TERM
 
 # --- a target whose file system is too small
 mkdir "$small"

@@ -136,9 +136,9 @@ int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
 int Install(const std::string& SupportDir, const std::string& Target, TDesignData& InstallDesign, TComponent& Owner) {
   const TIniFile Ini(SupportDir + "installer.ini");
   const std::string ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
+  const std::string Password = ConfiguredPassword(InstallDesign);
   TStderrView View;
   std::unique_ptr<TExtraction> Run;
-  const std::string Password = ConfiguredPassword(InstallDesign);
   // Exactly "RAR" is RAR; any other type is ACE, as in the window.
   if (Ini.ReadString("Archive", "Type", "") == "RAR") {
     auto* Rar = new TdRar(&Owner);
@@ -168,9 +168,16 @@ int Install(const std::string& SupportDir, const std::string& Target, TDesignDat
   }
   QCoreApplication::processEvents();
   if (StopSignal) return kSignalExitBase + StopSignal;
-  ActiveRun = Run.get();
-  const TExtractionResult Result = Run->Run(Target);
-  ActiveRun = nullptr;
+  // A signal reaches the run only while it goes, however it ends.
+  struct TActive {
+    explicit TActive(TExtraction* R) { ActiveRun = R; }
+    ~TActive() { ActiveRun = nullptr; }
+  };
+  TExtractionResult Result;
+  {
+    TActive Active(Run.get());
+    Result = Run->Run(Target);
+  }
   View.EndProgressLine();
   return ExitCodeOf(Result, View.Skipped());
 }

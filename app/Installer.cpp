@@ -1,21 +1,26 @@
 // Program entry: reads the design data the installer carries, creates the
-// windows in their order and runs the message loop.
+// windows in their order and runs the message loop; or, asked on the
+// command line, installs unattended without any window.
 
 #include "app/uCredits.h"
 #include "app/uMain.h"
 #include "app/uNFOViewer.h"
+#include "app/Unattended.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
 #include "platform/Application.h"
 #include "platform/DesignData.h"
+#include "platform/FileUtils.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Payload.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -33,9 +38,12 @@ void EndOnSignal(int Signal) {
   });
 }
 
+// An unattended install has no display to show a box on.
+bool Windowless = false;
+
 int Fail(const std::string& Message) {
   std::fprintf(stderr, "%s\n", Message.c_str());
-  ShowErrorBox(Message);
+  if (!Windowless) ShowErrorBox(Message);
   return 1;
 }
 
@@ -61,11 +69,32 @@ int main(int argc, char** argv) {
   // A file size limit then fails the write that hits it, which is reported
   // and cleaned up like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication QtApp(argc, argv);
-  InstallGuiMessageBoxes();
+  const TCommandLine Command = ParseCommandLine(argc, argv);
+  const std::string Program = argc > 0 ? ExtractFileName(argv[0]) : "installer";
+  switch (Command.Mode) {
+    case TCommandLine::Help:
+      std::fputs(UsageText(Program).c_str(), stdout);
+      return kExitInstalled;
+    case TCommandLine::Wrong:
+      std::fprintf(stderr, "%s\n\n%s", Command.Problem.c_str(), UsageText(Program).c_str());
+      return kExitUsage;
+    case TCommandLine::Unattended:
+      Windowless = true;
+      break;
+    case TCommandLine::Windows:
+      break;
+  }
+
+  std::unique_ptr<QCoreApplication> QtApp;
+  if (Windowless) {
+    QtApp = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    QtApp = std::make_unique<QApplication>(argc, argv);
+    InstallGuiMessageBoxes();
+  }
   Application().SetTitle("Maltrev's Installer");
   try {
-    WatchTerminationSignals(EndOnSignal);
+    WatchTerminationSignals(Windowless ? StopUnattendedRun : EndOnSignal);
   } catch (const Exception& E) {
     return Fail(E.Message());
   }
@@ -90,6 +119,11 @@ int main(int argc, char** argv) {
     InstallDesign = TakeWindowDesign(Design, "frmInstall");
   } catch (const Exception& E) {
     return FailDamagedFirst(E);
+  }
+
+  if (Windowless) {
+    TDesignData StorageDesign = TakeWindowDesign(Design, "FileStorage");
+    return RunUnattended(Command.Target, StorageDesign, InstallDesign, Check.get());
   }
 
   try {

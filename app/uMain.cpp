@@ -1,6 +1,7 @@
 #include "app/uMain.h"
 
 #include "app/uCredits.h"
+#include "app/SupportFiles.h"
 #include "app/uNFOViewer.h"
 #include "audio/Dynamic_Bass09.h"
 #include "controls/MyButton.h"
@@ -55,14 +56,7 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check
 
   FileStorage = new TacFileStorage(this);
   FileStorage->SetName("FileStorage");
-  TAutoExtract& Auto = FileStorage->AutoExtract();
-  Auto.Enabled = true;
-  Auto.ExtractTo().CreatePath = true;
-  Auto.ExtractTo().ToplevelDir = tdTempDir;
-  Auto.ExtractTo().SetSubdirectory("Installer/");
-  Auto.Overwrite = owAlways;
-  Auto.RemoveOnTerminate = true;
-  Auto.ExtractTo().PrivateRunFolder = true;
+  SetUpSupportFiles(*FileStorage);
   FileStorage->OnExtracted = [this](TComponent* Sender, const std::string& FileName, int32_t FileSize,
                                     bool Successfully) { FileStorageExtracted(Sender, FileName, FileSize, Successfully); };
 
@@ -78,12 +72,7 @@ void TfrmMain::Loaded() {
 }
 
 void TfrmMain::FileStorageExtracted(TComponent*, const std::string& FileName, int32_t, bool Successfully) {
-  // Running on without a support file would load whatever else answers to
-  // its name, or fail later in a way nobody can explain.
-  if (Successfully) return;
-  throw EFolderError("The installer could not write its file \"" + ExtractFileName(FileName) + "\" into \"" +
-                     FileStorage->ExtractFolderName() + "\": " + FileStorage->LastExtractError() +
-                     ". Free some space there (or make it writable), then start the installer again.");
+  RequireSupportFile(*FileStorage, FileName, Successfully);
 }
 
 void TfrmMain::FormCreate(TComponent*) {

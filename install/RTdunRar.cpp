@@ -101,19 +101,50 @@ void TdRar::RethrowPendingError() {
 
 TdRar::TdRar(TComponent* AOwner) : TComponent(AOwner) { FFilesToProcess.Sorted = true; }
 
+namespace {
+
+// Marks the one run (or listing) of the process. Whatever way it ends, an
+// exception from a handler included, the archive is closed and the
+// library released.
+struct TRunGuard {
+  TRunGuard() {
+    if (RunInProgress) throw Exception("An extraction is already running; wait for it to finish.");
+    RunInProgress = true;
+  }
+  ~TRunGuard() {
+    CloseRarArchive();
+    UnloadUnrarLibrary();
+    RunInProgress = false;
+  }
+  TRunGuard(const TRunGuard&) = delete;
+  TRunGuard& operator=(const TRunGuard&) = delete;
+};
+
+}  // namespace
+
 int32_t TdRar::Extract() {
-  if (RunInProgress) throw Exception("An extraction is already running; wait for it to finish.");
-  RunInProgress = true;
-  // Whatever way the run ends, an exception from a handler included, the
-  // archive is closed and the library released.
-  struct TRunGuard {
-    ~TRunGuard() {
-      CloseRarArchive();
-      UnloadUnrarLibrary();
-      RunInProgress = false;
-    }
-  } Guard;
+  TRunGuard Guard;
   return Run();
+}
+
+int32_t TdRar::List(const std::function<void(const TRARHeaderData& Header)>& Entry) {
+  TRunGuard Guard;
+  if (!LoadUnrarLibrary(Path2UnrarDll, NameofUnrarDll)) return kRarLibraryNotLoaded;
+  RAROpenArchiveData Open{};
+  Open.ArcName = Archivefilename.c_str();
+  Open.OpenMode = RAR_OM_LIST;
+  ArchiveHandle = Library.OpenArchive(&Open);
+  if (Open.OpenResult != 0 || !ArchiveHandle)
+    return Open.OpenResult != 0 ? static_cast<int32_t>(Open.OpenResult) : RAR_EOPEN;
+  TRARHeaderData Header{};
+  for (;;) {
+    const int HeaderResult = Library.ReadHeader(ArchiveHandle, &Header);
+    if (HeaderResult == RAR_END_ARCHIVE) return 0;
+    if (HeaderResult != 0) return HeaderResult;
+    Entry(Header);
+    if (const int Skipped = Library.ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr); Skipped != 0)
+      return Skipped;
+  }
 }
 
 int32_t TdRar::Run() {

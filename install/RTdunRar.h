@@ -65,6 +65,10 @@ public:
   // in a process at a time: a call made while one is running raises
   // Exception and changes nothing.
   int32_t Extract();
+  // Reads every entry's header, extracting nothing and firing no event;
+  // Entry gets each header. 0 when the whole archive was read, else the code
+  // that ended the walk. Not while a run is going (raises Exception).
+  int32_t List(const std::function<void(const TRARHeaderData& Header)>& Entry);
   static void GetErrorText(int32_t Code, std::string& Text);
   static std::string ErrorText(int32_t Code);
 

@@ -75,3 +75,13 @@ int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Des
   Record.Password = TextBuffer;
   return EntryPoints.Extract(ArchivePath.c_str(), &Record);
 }
+
+int32_t AceListArchive(const std::string& ArchivePath) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  AceExtractData Record{};
+  Record.Reserved0 = EmptyText;
+  Record.Reserved4 = FileListBuffer;
+  Record.Reserved8 = EmptyText;
+  Record.Password = EmptyText;
+  return EntryPoints.List(ArchivePath.c_str(), &Record);
+}

@@ -25,6 +25,9 @@ int32_t CallAceInitDll(AceInitData& Init);
 // 0 when the archive was extracted.
 int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Destination,
                           const std::string& Text, int32_t Flag);
+// ACEList: the state callback hears of every entry; 0 when the whole
+// archive was read.
+int32_t AceListArchive(const std::string& ArchivePath);
 // The module's comment buffer for the initialisation record, and its usable
 // size.
 char* AceCommentBuffer();

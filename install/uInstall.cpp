@@ -2,6 +2,7 @@
 
 #include "app/uMain.h"
 #include "controls/MyButton.h"
+#include "install/RarExtraction.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
 #include "platform/DesignData.h"
@@ -12,14 +13,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/StdCtrls.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-
 TfrmInstall* frmInstall = nullptr;
-bool AceStopRequested = false;
 
 namespace {
 
@@ -40,6 +34,37 @@ TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int
 }
 
 }  // namespace
+
+// A run as the window shows it: the line, the two gauges and the boxes.
+class TfrmInstall::TView : public TExtractionListener {
+public:
+  explicit TView(TfrmInstall& Form) : F(Form) {}
+
+  void ShowLine(const std::string& Line) override { F.lblCurrentFile->SetCaption(Line); }
+  void SetEntryScale(int32_t Max) override { F.curProgress->SetMaxValue(Max); }
+  void SetEntryPosition(int32_t Position) override { F.curProgress->SetProgress(Position); }
+  void SetRunScale(int32_t Max) override { F.totProgress->SetMaxValue(Max); }
+  void SetRunPosition(int32_t Position) override { F.totProgress->SetProgress(Position); }
+  void AdvanceRun() override { F.totProgress->AddProgress(1); }
+  void Idle() override { Application().ProcessMessages(); }
+  void Tell(const std::string& Text, TNoticeKind Kind) override {
+    switch (Kind) {
+      case TNoticeKind::Plain: ShowMessage(Text); break;
+      case TNoticeKind::Error: MessageDlg(Text, TMsgDlgType::mtError, mbOK); break;
+      case TNoticeKind::Information: MessageDlg(Text, TMsgDlgType::mtInformation, mbOK); break;
+      case TNoticeKind::Fault: ShowErrorBox(Text); break;
+    }
+  }
+  bool Confirm(const std::string& Question) override {
+    return MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+  }
+  bool AskPassword(const std::string& Prompt, std::string& Password) override {
+    return InputPassword("Password", Prompt, Password);
+  }
+
+private:
+  TfrmInstall& F;
+};
 
 TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) {
   SetName("frmInstall");
@@ -72,12 +97,9 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
-  dRar->OnError = [this](TComponent* S, int32_t E) { dRarError(S, E); };
-  dRar->OnExtract = [this](TComponent* S, TRARHeaderData H, bool R) { dRarExtract(S, H, R); };
-  dRar->OnProcessData = [this](TComponent* S, unsigned char* A, int32_t B, int32_t P) {
-    return dRarProcessData(S, A, B, P);
-  };
-  dRar->OnVolumeChange = [this](TComponent* S, char* N, int32_t M) { return dRarVolumeChange(S, N, M); };
+  FView = std::make_unique<TView>(*this);
+  FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });
+  FAceRun = std::make_unique<TAceExtraction>(*FView, ArchivePassword);
 
   FinishCreate(Design);
 }
@@ -86,13 +108,7 @@ void TfrmInstall::DefineProperties(TFiler& Filer) {
   TSkinForm::DefineProperties(Filer);
   Filer.DefineBinaryProperty(
       "ArchivePassword",
-      [this](TStream& Stream) {
-        std::string Bytes(static_cast<size_t>(Stream.Remaining()), '\0');
-        Stream.ReadBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-        // Written from a text file, it may end with the file's line end.
-        while (!Bytes.empty() && (Bytes.back() == '\n' || Bytes.back() == '\r')) Bytes.pop_back();
-        ArchivePassword = Bytes;
-      },
+      [this](TStream& Stream) { ArchivePassword = ReadArchivePassword(Stream); },
       [this](TStream& Stream) {
         Stream.WriteBuffer(ArchivePassword.data(), static_cast<int64_t>(ArchivePassword.size()));
       },
@@ -104,11 +120,8 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString("Archive", "Type", "");
-  if (!LoadUnAceLibrary(frmMain->SupportDir)) {
-    MessageDlg("Unable to load unace2.dll!", TMsgDlgType::mtError, mbOK);
-  } else if (const int32_t Code = InitUnAce(); Code != ACE_SUCCESS) {
-    MessageDlg("Unable to initialize unace2.dll. Error code: " + std::to_string(Code), TMsgDlgType::mtError, mbOK);
-  }
+  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty())
+    MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString("Archive", "Filename", "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
@@ -142,31 +155,26 @@ void TfrmInstall::btnStartClick(TComponent*) {
 
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
-  if (ArchiveType != "RAR") {
-    RunAceExtraction();
-    return;
-  }
-  dRar->TargetDirectory = TargetFolder;
-  totProgress->SetMaxValue(ConfiguredVolumeCount());
-  dRar->Extract();
+  FAceRun->ArchivePath = dRar->Archivefilename;
+  TExtraction& Run = Extraction();
+  if (!TargetHasRoom(Run)) return;
+  Run.Run(TargetFolder);
 }
 
-void TfrmInstall::RunAceExtraction() {
-  if (!UnAceLibraryLoaded()) {
-    MessageDlg("The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
-               "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.",
-               TMsgDlgType::mtError, mbOK);
-    return;
-  }
-  if (TargetFolder.size() >= kAcePathBufferSize) {
-    MessageDlg("The destination folder's path is " + std::to_string(TargetFolder.size()) +
-                   " bytes long, more than the ACE library accepts (" + std::to_string(kAcePathBufferSize - 1) +
-                   "). Choose a folder with a shorter path.",
-               TMsgDlgType::mtError, mbOK);
-    return;
-  }
-  const int32_t Result = AceExtractArchive(dRar->Archivefilename, TargetFolder, "", 0);
-  MessageDlg(Result == 0 ? "Done extracting!" : "Aborting extraction!", TMsgDlgType::mtInformation, mbOK);
+TExtraction& TfrmInstall::Extraction() {
+  if (ArchiveType == "RAR") return *FRarRun;
+  return *FAceRun;
+}
+
+bool TfrmInstall::TargetHasRoom(TExtraction& Run) {
+  // An archive that cannot be listed is left to the run, which says why.
+  const std::optional<uint64_t> Needed = Run.UnpackedSize();
+  if (!Needed) return true;
+  const std::optional<uint64_t> Free = FreeSpace(TargetFolder);
+  if (!Free) return true;
+  const std::string Shortage = SpaceShortage(*Needed, *Free);
+  if (Shortage.empty()) return true;
+  return MessageDlg(Shortage + " Install anyway?", TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 int32_t TfrmInstall::ConfiguredVolumeCount() const {
@@ -180,8 +188,8 @@ void TfrmInstall::btnCancelClick(TComponent*) {
 }
 
 void TfrmInstall::RequestStop() {
-  AceStopRequested = true;
-  dRar->Stop = true;
+  FAceRun->Cancel();
+  FRarRun->Cancel();
 }
 
 void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {
@@ -196,236 +204,8 @@ void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {
 
 void TfrmInstall::FormDestroy(TComponent*) { UnloadUnAceLibrary(); }
 
-void TfrmInstall::dRarError(TComponent*, int32_t Error) { ShowMessage(TdRar::ErrorText(Error)); }
-
+// The handler the RAR extraction stands for: what the window shows once an
+// entry was extracted.
 void TfrmInstall::dRarExtract(TComponent*, TRARHeaderData eFile, bool) {
-  const std::string Name(eFile.FileName, strnlen(eFile.FileName, sizeof eFile.FileName));
-  if (eFile.UnpSize != 0) {
-    const size_t Cut = Name.find_last_of("/\\");
-    lblCurrentFile->SetCaption("Extracting File: " + (Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
-  } else {
-    lblCurrentFile->SetCaption("Creating Directory...");
-  }
-  // The gauge counts in 32-bit steps; a larger entry shows as full early.
-  curProgress->SetMaxValue(static_cast<int32_t>(std::min<uint32_t>(eFile.UnpSize, INT32_MAX)));
-  Application().ProcessMessages();
-}
-
-int32_t TfrmInstall::dRarProcessData(TComponent*, unsigned char*, int32_t, int32_t RunPosition) {
-  curProgress->SetProgress(RunPosition);
-  return 1;
-}
-
-int32_t TfrmInstall::dRarVolumeChange(TComponent*, char*, int32_t) {
-  totProgress->AddProgress(1);
-  return 1;
-}
-
-// ---------------------------------------------------------------- ACE
-
-namespace {
-
-char AceTempFolder[kAcePathBufferSize];
-// The password handed to the library for the run; typed ones are kept for
-// the rest of the program's run, never shown or written anywhere.
-std::string AcePassword;
-std::string AceTypedPassword;
-
-constexpr int32_t kAnswerGoOn = ACE_ANSWER_GO_ON;
-constexpr int32_t kAnswerNo = ACE_ANSWER_NO;
-constexpr int32_t kAnswerCancel = ACE_ANSWER_CANCEL;
-
-struct TAceErrorText {
-  uint32_t Code;
-  const char* Template;
-};
-
-constexpr TAceErrorText kGeneralErrors[] = {
-    {512, "not enough memory"},
-    {518, "could not detect available space on network drive"},
-};
-constexpr TAceErrorText kArchiveErrors[] = {
-    {546, "AV of archive %s invalid"},
-    {550, "could not open archive %s for reading"},
-    {552, "error reading from archive %s"},
-    {556, "archive %s is broken"},
-    {558, "no files specified"},
-    {559, "file is not an ACE archive"},
-    {561, "this Dll version is not able to handle the archive"},
-};
-constexpr TAceErrorText kEntryErrors[] = {
-    {576, "could not extract %s: name used by directory"},
-    {580, "error writing %s"},
-    {582, "error opening %s for writing"},
-    {586, "compression method not known to this Dll version"},
-    {587, "not enough space to extract %s"},
-    {588, "creation of %s failed (write-protection?)"},
-};
-constexpr const char* kUnknown = "unknown";
-
-template <size_t N>
-const char* FindTemplate(const TAceErrorText (&Table)[N], uint32_t Code) {
-  for (const TAceErrorText& E : Table)
-    if (E.Code == Code) return E.Template;
-  return nullptr;
-}
-
-// The template with the name in place of "%s", or followed by it.
-std::string WithName(const std::string& Template, const std::string& Name) {
-  const size_t At = Template.find("%s");
-  if (At == std::string::npos) return Template + Name;
-  return Template.substr(0, At) + Name + Template.substr(At + 2);
-}
-
-std::string Text(const char* P) { return P ? std::string(P) : std::string(); }
-
-// The gauges count in signed 32-bit steps; what does not fit shows as full.
-int32_t GaugeValue(uint64_t V) { return static_cast<int32_t>(std::min<uint64_t>(V, INT32_MAX)); }
-
-// Runs a callback's body; a failure inside is shown and cancels the run,
-// since nothing may unwind into the library.
-int32_t Guarded(const std::function<int32_t()>& Body) {
-  int32_t Answer = kAnswerCancel;
-  Application().Invoke([&] { Answer = Body(); });
-  return Answer;
-}
-
-int32_t UnknownRequest() {
-  MessageDlg("unknown request", TMsgDlgType::mtError, mbOK);
-  return kAnswerCancel;
-}
-
-int32_t AskForPassword(AceRequestRecord& R) {
-  const std::string Name = R.File ? Text(R.File->Name) : std::string();
-  const std::string& Configured = frmInstall->ArchivePassword;
-  if (Configured.empty() && AceTypedPassword.empty()) {
-    std::string Typed;
-    if (!InputPassword("Password", "The file " + Name + " is encrypted. Enter the archive's password:", Typed))
-      return kAnswerNo;
-    AceTypedPassword = Typed;
-    AcePassword = Typed;
-    if (R.Global) R.Global->DecryptPassword = AcePassword.c_str();
-    return kAnswerGoOn;
-  }
-  AcePassword = Configured.empty() ? AceTypedPassword : Configured;
-  if (R.Global) R.Global->DecryptPassword = AcePassword.c_str();
-  return MessageDlg("The file " + Name + " is encrypted. It will be extracted with the archive's password. Go on?",
-                    TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes
-             ? kAnswerGoOn
-             : kAnswerNo;
-}
-
-}  // namespace
-
-int32_t InitUnAce() {
-  AceInitData Init{};
-  Init.MaxArchiveTestBytes = 0x1FFFF;
-  Init.MaxFileBufSize = 0x2FFFF;
-  Init.CommentBuf = AceCommentBuffer();
-  Init.CommentBufSize = kAceCommentBufferUsable;
-  const std::string Temp = GetTempPath();
-  std::snprintf(AceTempFolder, sizeof AceTempFolder, "%s", Temp.c_str());
-  Init.TemporaryDir = AceTempFolder;
-  Init.InfoCallback = AceInfoCallback;
-  Init.ErrorCallback = AceErrorCallback;
-  Init.RequestCallback = AceRequestCallback;
-  Init.StateCallback = AceStateCallback;
-  return CallAceInitDll(Init);
-}
-
-int32_t AceInfoCallback(AceInfoRecord*) { return kAnswerGoOn; }
-
-int32_t AceErrorCallback(AceErrorRecord* Error) {
-  return Guarded([Error]() -> int32_t {
-    ShowMessage("ErrorProc");
-    const char* Template = nullptr;
-    std::string Name;
-    switch (Error->Kind) {
-      case 0:
-        Template = FindTemplate(kGeneralErrors, Error->Code);
-        MessageDlg(std::string("Error: ") + (Template ? Template : kUnknown), TMsgDlgType::mtError, mbOK);
-        return Template ? kAnswerGoOn : kAnswerCancel;
-      case 1:
-        Template = FindTemplate(kArchiveErrors, Error->Code);
-        Name = Error->Archive ? Text(Error->Archive->ArchiveName) : std::string();
-        break;
-      case 2:
-        Template = FindTemplate(kEntryErrors, Error->Code);
-        Name = Error->File ? Text(Error->File->Name) : std::string();
-        break;
-      case 3:
-      case 4:
-      case 5:
-        // These kinds carry a plain name where an entry record would be.
-        Name = Text(reinterpret_cast<const char*>(Error->File));
-        break;
-      default:
-        return kAnswerCancel;
-    }
-    MessageDlg(WithName(Template ? Template : kUnknown, Name), TMsgDlgType::mtError, mbOK);
-    return Template ? kAnswerGoOn : kAnswerCancel;
-  });
-}
-
-int32_t AceRequestCallback(AceRequestRecord* Request) {
-  return Guarded([Request]() -> int32_t {
-    switch (Request->Kind) {
-      case 0:
-      case 3:
-        return UnknownRequest();
-      case 1:
-        return Request->Code == ACE_REQUEST_NEXT_VOLUME ? kAnswerGoOn : UnknownRequest();
-      case 2:
-        if (Request->Code == ACE_REQUEST_OVERWRITE) {
-          const std::string Name = Request->File ? Text(Request->File->Name) : std::string();
-          return MessageDlg("overwrite existing file " + Name, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes
-                     ? kAnswerGoOn
-                     : kAnswerNo;
-        }
-        if (Request->Code == ACE_REQUEST_PASSWORD) return AskForPassword(*Request);
-        return UnknownRequest();
-      default:
-        return kAnswerCancel;
-    }
-  });
-}
-
-int32_t AceStateCallback(AceStateRecord* State) {
-  if (AceStopRequested) return kAnswerCancel;
-  return Guarded([State]() -> int32_t {
-    switch (State->Kind) {
-      case 1:
-        if (State->Code == ACE_STATE_ARCHIVE && State->Operation == ACE_OPERATION_EXTRACT && State->Archive)
-          frmInstall->lblCurrentFile->SetCaption(Text(State->Archive->ArchiveName));
-        break;
-      case 2:
-        if (State->Code == ACE_STATE_ENTRY && State->Operation == ACE_OPERATION_EXTRACT && State->File) {
-          frmInstall->lblCurrentFile->SetCaption(Text(State->File->Name));
-          // The low 32 bits, as a signed value; a gauge takes no maximum
-          // below zero, so those show as the largest it can.
-          const int32_t Low = static_cast<int32_t>(static_cast<uint32_t>(State->File->Size));
-          frmInstall->curProgress->SetMaxValue(Low < 0 ? INT32_MAX : Low);
-        }
-        break;
-      case 7:
-        if (State->Code == ACE_STATE_PROGRESS && State->Detail.Progress) AceShowProgress(*State->Detail.Progress);
-        break;
-      case 8:
-        if (State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk == 0)
-          MessageDlg("CRC-check error", TMsgDlgType::mtError, mbOK);
-        break;
-      default:
-        break;
-    }
-    // Cancel may have been pressed while messages were processed.
-    return AceStopRequested ? kAnswerCancel : kAnswerGoOn;
-  });
-}
-
-void AceShowProgress(const AceProgressData& Progress) {
-  Application().ProcessMessages();
-  frmInstall->curProgress->SetProgress(static_cast<int32_t>(static_cast<uint32_t>(Progress.FileProcessed)));
-  frmInstall->totProgress->SetProgress(GaugeValue(Progress.TotalProcessed / 1024));
-  frmInstall->totProgress->SetMaxValue(GaugeValue(Progress.TotalSize / 1024));
-  Application().ProcessMessages();
+  TRarExtraction::ReportExtracted(*FView, eFile);
 }

@@ -3,27 +3,17 @@
 // folder, with a gauge for the current entry and one for the whole run.
 
 #include "app/uSkinForm.h"
+#include "install/AceExtraction.h"
 #include "install/RTdunRar.h"
-#include "libs/ace/unacev2.h"
+#include "install/SpaceCheck.h"
 
+#include <memory>
 #include <string>
 
 class TGauge;
 class TLabel;
 class TMyButton;
-
-// Set by Cancel; the ACE extraction gives up once it is set.
-extern bool AceStopRequested;
-
-// The ACE library's initialisation, and its callbacks: they show progress
-// in the installation window, report errors, ask the library's questions
-// and cancel the run once Cancel was pressed.
-int32_t InitUnAce();
-int32_t AceInfoCallback(AceInfoRecord* Info);
-int32_t AceErrorCallback(AceErrorRecord* Error);
-int32_t AceRequestCallback(AceRequestRecord* Request);
-int32_t AceStateCallback(AceStateRecord* State);
-void AceShowProgress(const AceProgressData& Progress);
+class TRarExtraction;
 
 class TfrmInstall : public TSkinForm {
 public:
@@ -51,21 +41,30 @@ public:
   void LoadSkin();
   void btnStartClick(TComponent* Sender);
   void btnCancelClick(TComponent* Sender);
-  void dRarError(TComponent* Sender, int32_t Error);
   void dRarExtract(TComponent* Sender, TRARHeaderData eFile, bool Result);
-  int32_t dRarProcessData(TComponent* Sender, unsigned char* Addr, int32_t BlockSize, int32_t Position);
-  int32_t dRarVolumeChange(TComponent* Sender, char* ArcName, int32_t Mode);
 
   bool Running() const { return FRunning; }
   // Asks a run in progress to end after its current entry, as Cancel does.
   void RequestStop();
 
+  // Where Start! learns how much room the chosen folder has.
+  TFreeSpaceQuery FreeSpace = FreeSpaceOf;
+
   void DefineProperties(TFiler& Filer) override;
 
 private:
+  class TView;
   // "Disks" from installer.ini, or a sane count when it is below zero.
   int32_t ConfiguredVolumeCount() const;
-  void RunAceExtraction();
+  // The extraction the archive type chooses: exactly "RAR" is RAR.
+  TExtraction& Extraction();
+  // False when the release does not fit the chosen folder and the user
+  // would rather not go on.
+  bool TargetHasRoom(TExtraction& Run);
+
+  std::unique_ptr<TView> FView;
+  std::unique_ptr<TRarExtraction> FRarRun;
+  std::unique_ptr<TAceExtraction> FAceRun;
 
   bool FRunning = false;
   bool FCloseWhenStopped = false;

@@ -16,6 +16,7 @@
 #include "rar/rar4_writer.h"
 #include "storage/acFileStorage.h"
 
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -276,6 +277,45 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;
+}
+
+// Start! weighs the release against the room on the chosen folder's file
+// system before anything is written: No leaves the folder as it was, Yes
+// installs all the same. The room is made small through the query.
+TEST_F(InstallWindows, StartAsksBeforeInstallingMoreThanTheFolderHasRoomFor) {
+  PlaceRelease();
+  frmInstall->FreeSpace = [](const std::string&) { return std::optional<uint64_t>(100 << 10); };
+  const std::string Question =
+      "The release needs 195.3 KiB but the destination folder's file system has only 100.0 KiB free. "
+      "Install anyway?";
+  const struct {
+    const char* Fault;
+    QMessageBox::StandardButton Answer;
+    std::vector<std::string> Boxes;
+    bool Installed;
+  } Cases[] = {
+      {"No installs all the same", QMessageBox::No, {Question}, false},
+      {"Yes does not install", QMessageBox::Yes, {Question, "End of archive, All Done !"}, true},
+  };
+  for (const auto& C : Cases) {
+    std::vector<std::string> Boxes;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Boxes.push_back(Box->text().toStdString());
+        if (QAbstractButton* B = Box->button(C.Answer))
+          B->click();
+        else
+          Box->accept();
+      }
+    });
+    Poll.start(5);
+    frmInstall->btnStartClick(frmInstall->btnStart);
+    Poll.stop();
+    EXPECT_EQ(Boxes, C.Boxes) << C.Fault;
+    EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Installed) << C.Fault;
+    EXPECT_FALSE(frmInstall->Running()) << C.Fault;
+  }
 }
 
 // The window manager keeps the steps above the main window and gives them

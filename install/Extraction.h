@@ -1,0 +1,66 @@
+#pragma once
+// One shape for extracting the release archive, whatever its format: the
+// installation window and the unattended run drive a RAR or an ACE archive
+// through the same calls, and each shows the run in its own way (a line and
+// two gauges, or one line on stderr).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// How a sentence of the run is to be shown: as the plain box, an error
+// box, an information box, or the standard error box of a failure that no
+// message of the format's own describes.
+enum class TNoticeKind { Plain, Error, Information, Fault };
+
+enum class TExtractionOutcome { Done, Failed, Cancelled };
+
+struct TExtractionResult {
+  TExtractionOutcome Outcome = TExtractionOutcome::Failed;
+  // The last sentence the run said (the end, or the failure); empty when a
+  // stop request ended it without a word.
+  std::string Text;
+};
+
+// What a run reports while it goes, and the questions it asks. The gauge
+// calls carry the values the window's gauges show (entry bytes; volumes for
+// RAR, KiB for ACE); RunBytes carries what a view without gauges needs.
+class TExtractionListener {
+public:
+  virtual ~TExtractionListener() = default;
+
+  // The line naming the entry or archive being handled, and the gauges; a
+  // view without them leaves these alone.
+  virtual void ShowLine(const std::string&) {}
+  virtual void SetEntryScale(int32_t /*Max*/) {}
+  virtual void SetEntryPosition(int32_t /*Position*/) {}
+  virtual void SetRunScale(int32_t /*Max*/) {}
+  virtual void SetRunPosition(int32_t /*Position*/) {}
+  virtual void AdvanceRun() {}
+  // Bytes written in this run so far, of Total (0 when not known), while
+  // the entry Entry (its name as stored) is being written.
+  virtual void RunBytes(const std::string& /*Entry*/, uint64_t /*Done*/, uint64_t /*Total*/) {}
+  // Lets the user interface repaint and take a Cancel.
+  virtual void Idle() {}
+  virtual void Tell(const std::string& Text, TNoticeKind Kind) = 0;
+  // A yes/no question; true for yes.
+  virtual bool Confirm(const std::string& Question) = 0;
+  // Asks for a password; false when none is given.
+  virtual bool AskPassword(const std::string& Prompt, std::string& Password) = 0;
+};
+
+class TExtraction {
+public:
+  virtual ~TExtraction() = default;
+
+  // The sum of the entries' unpacked sizes, read from the headers without
+  // extracting anything; none when the archive cannot be listed (the run
+  // then says why).
+  virtual std::optional<uint64_t> UnpackedSize() = 0;
+  // Extracts every entry into TargetFolder, reporting to the listener the
+  // extraction was made with.
+  virtual TExtractionResult Run(const std::string& TargetFolder) = 0;
+  // Asks a run to stop, as Cancel does; asked between runs, it holds for
+  // the next one as the format's own rules say.
+  virtual void Cancel() = 0;
+};

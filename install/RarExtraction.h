@@ -1,0 +1,41 @@
+#pragma once
+// A RAR archive extracted through the RAR component: the component's
+// events become the listener's reports.
+
+#include "install/Extraction.h"
+#include "install/RTdunRar.h"
+
+#include <functional>
+
+class TRarExtraction : public TExtraction {
+public:
+  // Takes over Rar's events. VolumeCount gives the total gauge's scale at
+  // the start of each run (the number of volumes).
+  TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount);
+
+  std::optional<uint64_t> UnpackedSize() override;
+  TExtractionResult Run(const std::string& TargetFolder) override;
+  // The component finishes the entry in progress; asked between runs, the
+  // next run ends at its first entry and clears the request.
+  void Cancel() override;
+
+  // What the window shows after an entry was extracted: the entry's last
+  // name component on the line (or that a folder is being created), and
+  // the entry's size as the current gauge's scale.
+  static void ReportExtracted(TExtractionListener& Listener, const TRARHeaderData& Entry);
+
+private:
+  void Error(int32_t Code);
+  int32_t ProcessData(int32_t BlockSize, int32_t Position);
+
+  TdRar& FRar;
+  TExtractionListener& FListener;
+  std::function<int32_t()> FVolumeCount;
+  // The last code the component reported in this run; none when the run
+  // was stopped without one.
+  std::optional<int32_t> FLastCode;
+  std::string FEntryName;
+  uint64_t FRunDone = 0;
+  // From the last listing: the percentage a run without gauges shows.
+  uint64_t FRunTotal = 0;
+};

@@ -1,0 +1,52 @@
+#include "install/SpaceCheck.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/statvfs.h>
+
+namespace {
+
+constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+constexpr double kUnitStep = 1024.0;
+
+std::string ParentOf(const std::string& Folder) {
+  const size_t Cut = Folder.find_last_of('/', Folder.size() > 1 ? Folder.size() - 2 : 0);
+  if (Cut == std::string::npos) return ".";
+  return Cut == 0 ? "/" : Folder.substr(0, Cut);
+}
+
+}  // namespace
+
+std::optional<uint64_t> FreeSpaceOf(const std::string& Folder) {
+  std::string Probe = Folder.empty() ? "." : Folder;
+  for (;;) {
+    struct statvfs Info {};
+    if (::statvfs(Probe.c_str(), &Info) == 0) {
+      const uint64_t Blocks = Info.f_bavail;
+      const uint64_t BlockSize = Info.f_frsize ? Info.f_frsize : Info.f_bsize;
+      return BlockSize != 0 && Blocks > UINT64_MAX / BlockSize ? UINT64_MAX : Blocks * BlockSize;
+    }
+    if (errno != ENOENT || Probe == "/" || Probe == ".") return std::nullopt;
+    Probe = ParentOf(Probe);
+  }
+}
+
+std::string HumanSize(uint64_t Bytes) {
+  if (Bytes < 1024) return std::to_string(Bytes) + (Bytes == 1 ? " byte" : " bytes");
+  double Value = static_cast<double>(Bytes) / kUnitStep;
+  size_t Unit = 0;
+  // Rounded to one decimal, 1023.96 KiB reads "1.0 MiB", not "1024.0 KiB".
+  while (Value >= kUnitStep - 0.05 && Unit + 1 < std::size(kUnits)) {
+    Value /= kUnitStep;
+    ++Unit;
+  }
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f %s", Value, kUnits[Unit]);
+  return Text;
+}
+
+std::string SpaceShortage(uint64_t Needed, uint64_t Free) {
+  if (Needed <= Free) return "";
+  return "The release needs " + HumanSize(Needed) + " but the destination folder's file system has only " +
+         HumanSize(Free) + " free.";
+}

@@ -1,0 +1,233 @@
+// The one shape of an extraction, on real archives through the real
+// libraries: every case runs on a RAR and an ACE release alike.
+
+#include "TestUtils.h"
+#include "ace_writer.h"
+#include "install/AceExtraction.h"
+#include "install/RarExtraction.h"
+#include "install/SpaceCheck.h"
+#include "platform/SysUtils.h"
+#include "rar/rar4_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const std::string kLibraries = std::string(SUPPORT_FILES_DIR) + "/";
+
+struct TReleaseFile {
+  std::string Name;  // '/'-separated
+  std::string Data;
+};
+
+const std::vector<TReleaseFile> kRelease = {
+    {"docs/readme.txt", "read me first"},
+    {"data.bin", acew::noise(150000, 1)},
+    {"more.bin", acew::noise(90000, 2)},
+};
+
+uint64_t ReleaseSize() {
+  uint64_t Sum = 0;
+  for (const auto& F : kRelease) Sum += F.Data.size();
+  return Sum;
+}
+
+// A view that keeps what the run said and answers its questions.
+struct TRecordingView : TExtractionListener {
+  std::vector<std::string> Told;
+  uint64_t Done = 0;
+  uint64_t Total = 0;
+  std::function<void()> OnBytes;
+
+  void RunBytes(const std::string&, uint64_t D, uint64_t T) override {
+    Done = D;
+    Total = T;
+    if (OnBytes) OnBytes();
+  }
+  void Tell(const std::string& Text, TNoticeKind) override { Told.push_back(Text); }
+  bool Confirm(const std::string&) override { return true; }
+  bool AskPassword(const std::string&, std::string&) override { return false; }
+};
+
+// One archive format: how a release is written, and how it is extracted.
+struct TFormat {
+  const char* Name;
+  std::function<std::vector<std::string>(const std::string& Base, size_t VolumeSize)> Write;
+  std::function<std::unique_ptr<TExtraction>(TExtractionListener&, const std::string& FirstVolume)> Make;
+  const char* DoneText;
+};
+
+struct TRarRun : TRarExtraction {
+  TRarRun(std::unique_ptr<TdRar> R, TExtractionListener& L)
+      : TRarExtraction(*R, L, [] { return 1; }), Rar(std::move(R)) {}
+  std::unique_ptr<TdRar> Rar;
+};
+
+const TFormat kRar = {
+    "Rar",
+    [](const std::string& Base, size_t VolumeSize) {
+      std::vector<rar4::Entry> Entries = {rar4::Entry::folder("docs")};
+      for (const auto& F : kRelease) Entries.push_back(rar4::Entry::file(F.Name, F.Data));
+      rar4::Options O;
+      O.volumeSize = VolumeSize;
+      return rar4::write(Base, Entries, O);
+    },
+    [](TExtractionListener& L, const std::string& FirstVolume) -> std::unique_ptr<TExtraction> {
+      auto Rar = std::make_unique<TdRar>(nullptr);
+      Rar->Archivefilename = FirstVolume;
+      Rar->Path2UnrarDll = kLibraries;
+      Rar->NameofUnrarDll = "UnRAR.dll";
+      return std::make_unique<TRarRun>(std::move(Rar), L);
+    },
+    "End of archive, All Done !",
+};
+
+const std::string kNoPassword;
+
+const TFormat kAce = {
+    "Ace",
+    [](const std::string& Base, size_t VolumeSize) {
+      std::vector<acew::Entry> Entries = {acew::Entry::folder("docs")};
+      for (const auto& F : kRelease) {
+        std::string Stored = F.Name;
+        std::replace(Stored.begin(), Stored.end(), '/', '\\');
+        Entries.push_back(acew::Entry::file(Stored, F.Data));
+      }
+      acew::Options O;
+      O.volumeSize = VolumeSize;
+      return acew::write(Base, Entries, O);
+    },
+    [](TExtractionListener& L, const std::string& FirstVolume) -> std::unique_ptr<TExtraction> {
+      auto Ace = std::make_unique<TAceExtraction>(L, kNoPassword);
+      Ace->ArchivePath = FirstVolume;
+      return Ace;
+    },
+    "Done extracting!",
+};
+
+struct Extraction : ::testing::TestWithParam<const TFormat*> {
+  TScratchDir Work;
+  TScratchDir Target;
+  TRecordingView View;
+
+  static void SetUpTestSuite() { ASSERT_EQ(PrepareUnAce(kLibraries), ""); }
+  void SetUp() override { AceStopRequested = false; }
+  void TearDown() override { AceStopRequested = false; }
+
+  std::vector<std::string> Write(size_t VolumeSize = 0) { return GetParam()->Write(Work / "release", VolumeSize); }
+  std::unique_ptr<TExtraction> Make(const std::string& FirstVolume) { return GetParam()->Make(View, FirstVolume); }
+  // Each file of the release is either absent or whole: nothing half-written.
+  void ExpectNothingHalfWritten() {
+    for (const auto& F : kRelease) {
+      if (std::filesystem::exists(Target / F.Name)) {
+        EXPECT_TRUE(ReadAll(Target / F.Name) == F.Data) << F.Name;
+      }
+    }
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Target.Path)) {
+      if (!E.is_regular_file()) continue;
+      const std::string Name = std::filesystem::relative(E.path(), Target.Path).string();
+      EXPECT_TRUE(std::any_of(kRelease.begin(), kRelease.end(), [&](const auto& F) { return F.Name == Name; }))
+          << "left behind: " << Name;
+    }
+  }
+};
+
+TEST_P(Extraction, ListsTheUnpackedSizeWithoutExtracting) {
+  const auto Volumes = Write(60000);
+  ASSERT_GT(Volumes.size(), 2u);
+  auto Run = Make(Volumes.front());
+  EXPECT_EQ(Run->UnpackedSize(), ReleaseSize());
+  EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
+  EXPECT_TRUE(View.Told.empty()) << View.Told.front();
+}
+
+TEST_P(Extraction, ARunInstallsEveryFileAndEndsWithTheDoneSentence) {
+  const auto Volumes = Write(60000);
+  auto Run = Make(Volumes.front());
+  ASSERT_TRUE(Run->UnpackedSize());
+  const TExtractionResult Result = Run->Run(Target.Path);
+  EXPECT_EQ(Result.Outcome, TExtractionOutcome::Done);
+  EXPECT_EQ(Result.Text, GetParam()->DoneText);
+  EXPECT_EQ(View.Told, std::vector<std::string>{GetParam()->DoneText});
+  for (const auto& F : kRelease) EXPECT_TRUE(ReadAll(Target / F.Name) == F.Data) << F.Name;
+  // The run's bytes, against the listed total: what a percentage is made of.
+  EXPECT_EQ(View.Done, ReleaseSize());
+  EXPECT_EQ(View.Total, ReleaseSize());
+}
+
+TEST_P(Extraction, FailuresEndTheRunWithTheSentenceTheyWereToldWith) {
+  const struct {
+    const char* Fault;
+    std::function<std::string(const std::vector<std::string>& Volumes)> Spoil;
+  } Cases[] = {
+      {"a missing volume passes for done",
+       [](const std::vector<std::string>& V) {
+         EXPECT_GT(V.size(), 2u);
+         std::filesystem::remove(V.at(1));
+         return V.front();
+       }},
+      {"a missing archive passes for done", [this](const std::vector<std::string>&) { return Work / "absent"; }},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Work.Path);
+    std::filesystem::create_directories(Work.Path);
+    View.Told.clear();
+    auto Run = Make(C.Spoil(Write(60000)));
+    const TExtractionResult Result = Run->Run(Target.Path);
+    EXPECT_EQ(Result.Outcome, TExtractionOutcome::Failed) << C.Fault;
+    ASSERT_FALSE(View.Told.empty()) << C.Fault;
+    EXPECT_EQ(Result.Text, View.Told.back()) << C.Fault;
+    EXPECT_NE(Result.Text, GetParam()->DoneText) << C.Fault;
+  }
+}
+
+TEST_P(Extraction, AnArchiveThatCannotBeListedHasNoSize) {
+  auto Run = Make(Work / "absent");
+  EXPECT_EQ(Run->UnpackedSize(), std::nullopt);
+  EXPECT_TRUE(View.Told.empty());
+}
+
+TEST_P(Extraction, CancelStopsTheRunWithoutAHalfWrittenFile) {
+  const auto Volumes = Write();
+  auto Run = Make(Volumes.front());
+  View.OnBytes = [&] { Run->Cancel(); };
+  const TExtractionResult Result = Run->Run(Target.Path);
+  EXPECT_EQ(Result.Outcome, TExtractionOutcome::Cancelled);
+  EXPECT_FALSE(std::filesystem::exists(Target / "more.bin"));
+  ExpectNothingHalfWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),
+                         [](const auto& Info) { return std::string(Info.param->Name); });
+
+TEST(SpaceCheck, SizesReadAsPeopleReadThem) {
+  const struct { const char* Fault; uint64_t Bytes; const char* Text; } Cases[] = {
+      {"bytes shown in a unit", 1023, "1023 bytes"},
+      {"one byte in the plural", 1, "1 byte"},
+      {"the unit step is not 1024", 1024, "1.0 KiB"},
+      {"rounding shows 1024.0 of a unit", 1024 * 1024 - 1, "1.0 MiB"},
+      {"no decimal shown", 1288490189, "1.2 GiB"},
+      {"the largest size overflows the units", UINT64_MAX, "16.0 EiB"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(HumanSize(C.Bytes), C.Text) << C.Fault;
+}
+
+TEST(SpaceCheck, TheSentenceSaysHowMuchIsNeededAndHowMuchIsFree) {
+  EXPECT_EQ(SpaceShortage(100, 100), "");
+  EXPECT_EQ(SpaceShortage(1288490189, 300 << 20),
+            "The release needs 1.2 GiB but the destination folder's file system has only 300.0 MiB free.");
+}
+
+TEST(SpaceCheck, AFolderNotMadeYetIsMeasuredByItsParent) {
+  TScratchDir Dir;
+  const auto Here = FreeSpaceOf(Dir.Path);
+  ASSERT_TRUE(Here);
+  EXPECT_TRUE(FreeSpaceOf(Dir / "not/made/yet"));
+}
+
+}  // namespace

@@ -22,9 +22,9 @@
 
 namespace {
 
-// A program ended by a signal exits with 128 + the signal's number, as the
-// shell reports one that the signal killed.
-constexpr int kSignalExitBase = 128;
+// A run stopped by Ctrl-C, SIGTERM or SIGHUP exits with one code, the one a
+// shell reports for Ctrl-C, so a script needs a single test for "interrupted".
+constexpr int kExitInterrupted = 130;
 
 int StopSignal = 0;
 TExtraction* ActiveRun = nullptr;
@@ -123,7 +123,7 @@ std::string ConfiguredPassword(TDesignData& Install) {
 }
 
 int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
-  if (StopSignal) return kSignalExitBase + StopSignal;
+  if (StopSignal) return kExitInterrupted;
   if (Result.Outcome != TExtractionOutcome::Done) return kExitFailed;
   if (Skipped == 0) return kExitInstalled;
   Say(std::to_string(Skipped) + (Skipped == 1 ? " encrypted entry was" : " encrypted entries were") +
@@ -167,7 +167,7 @@ int Install(const std::string& SupportDir, const std::string& Target, TDesignDat
     }
   }
   QCoreApplication::processEvents();
-  if (StopSignal) return kSignalExitBase + StopSignal;
+  if (StopSignal) return kExitInterrupted;
   // A signal reaches the run only while it goes, however it ends.
   struct TActive {
     explicit TActive(TExtraction* R) { ActiveRun = R; }
@@ -249,7 +249,7 @@ std::string UsageText(const std::string& Program) {
          "Without these options the installer opens its windows.\n"
          "\n"
          "Exit codes: 0 installed, 1 failed, 2 wrong usage,\n"
-         "            128 + the signal's number when stopped (130 for Ctrl-C, 143 for SIGTERM).\n";
+         "            130 interrupted (Ctrl-C, SIGTERM or SIGHUP stop the run as Cancel does).\n";
 }
 
 void StopUnattendedRun(int Signal) {
@@ -270,6 +270,6 @@ int RunUnattended(const std::string& Target, TDesignData& Storage, TDesignData& 
     return Install(Files.Storage->ExtractFolder(), Target, InstallDesign, Files);
   } catch (const std::exception& E) {
     Say(E.what());
-    return StopSignal ? kSignalExitBase + StopSignal : kExitFailed;
+    return StopSignal ? kExitInterrupted : kExitFailed;
   }
 }

@@ -168,7 +168,7 @@ stop_with() {
   cat <&3 >"$work/err"
   exec 3<&-
   wait "$pid" || rc=$?
-  [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig gave $rc (first line: $first)"
+  [ "$rc" = 130 ] || fail "SIG$sig gave $rc, not 130 (first line: $first)"
   installed=$(find "$target" -type f | wc -l)
   [ "$installed" -lt 3000 ] || fail "SIG$sig did not stop the run"
   for f in "$target"/*; do

@@ -1,0 +1,366 @@
+#include "tools/ReleaseChecks.h"
+
+#include "platform/FileUtils.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+#include "little_endian.h"
+#include "volume_names.h"
+
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_stream_callbacks_file.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The files the installer itself needs from its base.
+const char* const kSupportLibraries[] = {"bass.dll", "UnRAR.dll", "UNACEV2.DLL"};
+const char kIniName[] = "installer.ini";
+
+// Archive signatures: RAR 4 and RAR 5 marks at the start of a volume; ACE's
+// at offset 7 of its first header.
+const unsigned char kRar4Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+const unsigned char kRar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+const char kAceMark[] = "**ACE**";
+const size_t kAceMarkOffset = 7;
+const size_t kSignatureBytes = kAceMarkOffset + sizeof kAceMark - 1;
+
+// A skin is a window's picture and a button face a button's: anything
+// larger than a screen is a mistake (or a decompression bomb).
+const unsigned kMaxSkinSide = 4096;
+const unsigned kMaxButtonSide = 1024;
+
+// BMP file and info header fields.
+const size_t kBmpFileHeaderSize = 14;
+const size_t kBmpInfoSizeOffset = 14;
+const size_t kBmpWidthOffset = 18;
+const size_t kBmpHeightOffset = 22;
+const size_t kBmpBitCountOffset = 28;
+const uint32_t kBmpCoreHeaderSize = 12;
+const uint32_t kBmpInfoHeaderSize = 40;
+const size_t kBmpHeadBytes = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+
+std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+
+std::string BaseName(const std::string& Path) { return ExtractFileName(Path); }
+
+// Why a given file cannot be used, or nothing when it is a readable plain file.
+std::optional<std::string> Unreadable(const std::string& Path) {
+  struct stat St {};
+  if (::stat(Path.c_str(), &St) != 0) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  if (!S_ISREG(St.st_mode)) return Quoted(Path) + " is not a plain file.";
+  if (::access(Path.c_str(), R_OK) != 0) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  return std::nullopt;
+}
+
+enum class TArchiveKind { Unknown, Rar, Ace };
+
+TArchiveKind ArchiveKindOf(const std::string& Path) {
+  unsigned char Head[kSignatureBytes] = {};
+  FILE* F = std::fopen(Path.c_str(), "rb");
+  if (!F) return TArchiveKind::Unknown;
+  const size_t Got = std::fread(Head, 1, sizeof Head, F);
+  std::fclose(F);
+  if (Got >= sizeof kRar5Mark && std::memcmp(Head, kRar5Mark, sizeof kRar5Mark) == 0) return TArchiveKind::Rar;
+  if (Got >= sizeof kRar4Mark && std::memcmp(Head, kRar4Mark, sizeof kRar4Mark) == 0) return TArchiveKind::Rar;
+  if (Got == kSignatureBytes && std::memcmp(Head + kAceMarkOffset, kAceMark, sizeof kAceMark - 1) == 0)
+    return TArchiveKind::Ace;
+  return TArchiveKind::Unknown;
+}
+
+// libjpeg reports errors through a callback that must not return: it jumps
+// back to the caller with the message.
+struct TJpegErrors {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+// Warnings are counted, not printed: the sentence says what is wrong.
+void JpegQuiet(j_common_ptr) {}
+
+void JpegFailed(j_common_ptr Info) {
+  auto* Errors = reinterpret_cast<TJpegErrors*>(Info->err);
+  Info->err->format_message(Info, Errors->Message);
+  std::longjmp(Errors->Jump, 1);
+}
+
+// The picture's size from its header; false with Message on a damaged one.
+// Nothing with a destructor lives between setjmp and the libjpeg calls.
+bool ReadJpegSize(FILE* File, unsigned& Width, unsigned& Height, char (&Message)[JMSG_LENGTH_MAX]) {
+  jpeg_decompress_struct Info;
+  TJpegErrors Errors;
+  Info.err = jpeg_std_error(&Errors.Manager);
+  Errors.Manager.error_exit = JpegFailed;
+  Errors.Manager.output_message = JpegQuiet;
+  Errors.Message[0] = '\0';
+  if (setjmp(Errors.Jump)) {
+    jpeg_destroy_decompress(&Info);
+    std::memcpy(Message, Errors.Message, sizeof Message);
+    return false;
+  }
+  jpeg_create_decompress(&Info);
+  jpeg_stdio_src(&Info, File);
+  jpeg_read_header(&Info, TRUE);
+  Width = Info.image_width;
+  Height = Info.image_height;
+  const bool Clean = Errors.Manager.num_warnings == 0;
+  if (!Clean) std::snprintf(Message, sizeof Message, "its header is damaged");
+  jpeg_destroy_decompress(&Info);
+  return Clean;
+}
+
+std::optional<std::string> CheckSkinPicture(const std::string& Path) {
+  FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  unsigned Width = 0, Height = 0;
+  char Message[JMSG_LENGTH_MAX] = {};
+  const bool Read = ReadJpegSize(File, Width, Height, Message);
+  std::fclose(File);
+  if (!Read) return Quoted(Path) + " is not a JPEG picture the installer can show (" + Message + ").";
+  if (Width == 0 || Height == 0 || Width > kMaxSkinSide || Height > kMaxSkinSide)
+    return Quoted(Path) + " is " + std::to_string(Width) + "x" + std::to_string(Height) +
+           " pixels; a skin picture may be at most " + std::to_string(kMaxSkinSide) + "x" +
+           std::to_string(kMaxSkinSide) + ".";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckButtonFace(const std::string& Path) {
+  unsigned char Head[kBmpHeadBytes] = {};
+  FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  const size_t Got = std::fread(Head, 1, sizeof Head, File);
+  std::fclose(File);
+  const uint32_t InfoSize = Got >= kBmpInfoSizeOffset + 4 ? le::get32(Head + kBmpInfoSizeOffset) : 0;
+  if (Got < kBmpFileHeaderSize + kBmpCoreHeaderSize || Head[0] != 'B' || Head[1] != 'M' ||
+      (InfoSize != kBmpCoreHeaderSize && (InfoSize < kBmpInfoHeaderSize || Got < kBmpHeadBytes)))
+    return Quoted(Path) + " is not a BMP picture.";
+  int64_t Width = 0, Height = 0;
+  if (InfoSize == kBmpCoreHeaderSize) {
+    Width = le::get16(Head + kBmpWidthOffset);
+    Height = le::get16(Head + kBmpWidthOffset + 2);
+  } else {
+    Width = static_cast<int32_t>(le::get32(Head + kBmpWidthOffset));
+    Height = static_cast<int32_t>(le::get32(Head + kBmpHeightOffset));
+    if (Height < 0) Height = -Height;  // a top-down picture
+  }
+  const uint16_t Bits = le::get16(Head + (InfoSize == kBmpCoreHeaderSize ? kBmpWidthOffset + 6 : kBmpBitCountOffset));
+  if (Bits != 1 && Bits != 4 && Bits != 8 && Bits != 16 && Bits != 24 && Bits != 32)
+    return Quoted(Path) + " is not a BMP picture (" + std::to_string(Bits) + " bits a pixel).";
+  if (Width <= 0 || Height <= 0 || Width > kMaxButtonSide || Height > kMaxButtonSide)
+    return Quoted(Path) + " is " + std::to_string(Width) + "x" + std::to_string(Height) +
+           " pixels; a button face may be at most " + std::to_string(kMaxButtonSide) + "x" +
+           std::to_string(kMaxButtonSide) + ".";
+  return std::nullopt;
+}
+
+// Loads the module as the audio library does (libopenmpt), reading the file
+// as a seekable stream rather than whole.
+std::optional<std::string> CheckModule(const std::string& Path) {
+  FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  int Error = 0;
+  const char* ErrorMessage = nullptr;
+  openmpt_module* Module =
+      openmpt_module_create2(openmpt_stream_get_file_callbacks(), File, openmpt_log_func_silent, nullptr,
+                             openmpt_error_func_ignore, nullptr, &Error, &ErrorMessage, nullptr);
+  std::fclose(File);
+  if (ErrorMessage) openmpt_free_string(ErrorMessage);
+  if (!Module) return Quoted(Path) + " is not a music module the installer can play (XM, MOD, S3M or IT).";
+  openmpt_module_destroy(Module);
+  return std::nullopt;
+}
+
+bool IsPlainName(const std::string& Name) {
+  return !Name.empty() && Name != "." && Name != ".." && Name.find(PathDelim) == std::string::npos;
+}
+
+bool Contains(const std::vector<std::string>& Names, const std::string& Name) {
+  for (const auto& N : Names)
+    if (SameStoredName(N, Name)) return true;
+  return false;
+}
+
+// The sentences about one file that installer.ini names (the NFO, the skin,
+// the module): given, or carried by the base where that may stand in.
+struct TNamedFile {
+  const char* What;        // "NFO"
+  const char* Key;         // "[Genaral] NFOFile"
+  const char* Option;      // "--nfo"
+  std::string Named;       // what installer.ini says
+  const std::optional<std::string>& Given;
+  bool BaseMayCarry;
+};
+
+void CheckNamedFile(const TNamedFile& F, const std::vector<std::string>& Carried, std::vector<std::string>& Out) {
+  if (F.Named.empty()) {
+    if (F.Given)
+      Out.push_back(std::string(F.Option) + " gives " + Quoted(BaseName(*F.Given)) + ", but installer.ini names no " +
+                    F.What + " (" + F.Key + " is empty).");
+    return;
+  }
+  if (!IsPlainName(F.Named)) {
+    Out.push_back(std::string("installer.ini names the ") + F.What + " " + Quoted(F.Named) +
+                  ", which is not a plain file name: the installer looks for it in its support folder.");
+    return;
+  }
+  if (F.Given) {
+    if (!SameStoredName(BaseName(*F.Given), F.Named))
+      Out.push_back(std::string(F.Option) + " gives " + Quoted(BaseName(*F.Given)) + ", but installer.ini names the " +
+                    F.What + " " + Quoted(F.Named) + " (" + F.Key + ").");
+    return;
+  }
+  if (!F.BaseMayCarry || !Contains(Carried, F.Named))
+    Out.push_back(std::string("installer.ini names the ") + F.What + " " + Quoted(F.Named) + ", but no " + F.Option +
+                  " file was given" + (F.BaseMayCarry ? " and the base installer carries none." : "."));
+}
+
+void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std::vector<std::string>& Out) {
+  if (Config.ArchiveName.empty()) {
+    Out.push_back("installer.ini names no archive ([Archive] FileName is empty).");
+    return;
+  }
+  if (!IsPlainName(Config.ArchiveName)) {
+    Out.push_back("installer.ini names the archive " + Quoted(Config.ArchiveName) +
+                  ", which is not a plain file name: the installer looks for it in its support folder.");
+    return;
+  }
+  const size_t Given = Input.Volumes.size();
+  if (Config.Disks < 1) {
+    Out.push_back("installer.ini gives Disks=" + std::to_string(Config.Disks) +
+                  " ([Genaral] Disks); it must be the number of volumes of the archive (" + std::to_string(Given) +
+                  " given).");
+    return;
+  }
+  const std::vector<std::string> Expected =
+      VolumeNames(Config.ArchiveName, Config.IsRar(), static_cast<size_t>(Config.Disks));
+  const std::string Named = "the " + std::to_string(Config.Disks) + " volume" + (Config.Disks == 1 ? "" : "s") +
+                            " that installer.ini names (FileName " + Quoted(Config.ArchiveName) +
+                            ", Disks=" + std::to_string(Config.Disks) + ")";
+  std::vector<std::string> Seen;
+  for (const auto& Path : Input.Volumes) {
+    const std::string Name = BaseName(Path);
+    if (Contains(Seen, Name)) {
+      Out.push_back("The volume " + Quoted(Name) + " is given twice.");
+      continue;
+    }
+    Seen.push_back(Name);
+    if (!Contains(Expected, Name)) Out.push_back(Quoted(Name) + " is not one of " + Named + ".");
+  }
+  for (const auto& Name : Expected)
+    if (Name.empty())
+      Out.push_back("RAR volume names run out before volume " + std::to_string(Config.Disks) + " of " +
+                    Quoted(Config.ArchiveName) + ".");
+    else if (!Contains(Seen, Name))
+      Out.push_back("The volume " + Quoted(Name) + ", one of " + Named + ", was not given.");
+
+  for (const auto& Path : Input.Volumes) {
+    if (auto Why = Unreadable(Path)) {
+      Out.push_back(*Why);
+      continue;
+    }
+    const TArchiveKind Kind = ArchiveKindOf(Path);
+    const std::string Name = Quoted(BaseName(Path));
+    if (Kind == TArchiveKind::Unknown)
+      Out.push_back(Name + " is neither a RAR nor an ACE archive.");
+    else if (Config.IsRar() && Kind == TArchiveKind::Ace)
+      Out.push_back("installer.ini says Type=RAR, but " + Name + " is an ACE archive.");
+    else if (!Config.IsRar() && Kind == TArchiveKind::Rar)
+      Out.push_back("installer.ini's [Archive] Type " + Quoted(Config.ArchiveType) +
+                    " selects ACE extraction (only \"RAR\" selects RAR), but " + Name + " is a RAR archive.");
+  }
+}
+
+// Every stored name must be the installer's own: no two alike, and none
+// taking the place of a support library or the configuration. (Volumes
+// given twice are told with the volumes.)
+void CheckStoredNames(const TReleaseInput& Input, std::vector<std::string>& Out) {
+  std::vector<std::string> Volumes, Others;
+  for (const auto& V : Input.Volumes) Volumes.push_back(BaseName(V));
+  for (const auto* Given : {&Input.Nfo, &Input.Skin, &Input.Module})
+    if (*Given) Others.push_back(BaseName(**Given));
+  std::vector<std::string> Seen = Volumes;
+  for (const auto& Name : Others) {
+    if (Contains(Seen, Name))
+      Out.push_back("Two of the files given are named " + Quoted(Name) + "; every stored file needs a name of its own.");
+    Seen.push_back(Name);
+  }
+  for (const auto& Name : Seen) {
+    for (const char* Library : kSupportLibraries)
+      if (SameStoredName(Name, Library))
+        Out.push_back(Quoted(Name) + " would take the place of the installer's own library; give it another name.");
+    if (SameStoredName(Name, kIniName))
+      Out.push_back(Quoted(Name) + " would take the place of the configuration; give installer.ini with --ini.");
+  }
+}
+
+}  // namespace
+
+bool SameStoredName(const std::string& A, const std::string& B) { return ::strcasecmp(A.c_str(), B.c_str()) == 0; }
+
+std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, size_t Count) {
+  std::vector<std::string> Names;
+  if (Rar) {
+    const unrar::VolumeNames Set(FirstVolume, true);
+    for (size_t I = 0; I < Count; ++I) Names.push_back(Set.name(I));
+    return Names;
+  }
+  // ACE: the extension gives way to c00, c01, ...
+  const size_t Dot = FirstVolume.find_last_of('.');
+  const std::string Stem = Dot == std::string::npos ? FirstVolume : FirstVolume.substr(0, Dot);
+  Names.push_back(FirstVolume);
+  for (size_t I = 1; I < Count; ++I) {
+    char Suffix[24];
+    std::snprintf(Suffix, sizeof Suffix, ".c%02zu", I - 1);
+    Names.push_back(Stem + Suffix);
+  }
+  return Names;
+}
+
+TReleaseConfig ReadReleaseConfig(const std::string& IniPath) {
+  if (auto Why = Unreadable(IniPath)) throw Exception(*Why);
+  const TIniFile Ini(IniPath);
+  TReleaseConfig C;
+  C.ArchiveType = Ini.ReadString("Archive", "Type", "");
+  C.ArchiveName = Ini.ReadString("Archive", "Filename", "");
+  C.Disks = Ini.ReadInteger("Genaral", "Disks", 0);
+  C.Nfo = Ini.ReadString("Genaral", "NFOFile", "");
+  C.Module = Ini.ReadString("Genaral", "MODFile", "");
+  C.Skin = Ini.ReadString("SkinMain", "Back", "");
+  return C;
+}
+
+std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TReleaseConfig& Config,
+                                      const std::vector<std::string>& Carried) {
+  std::vector<std::string> Out;
+  for (const char* Library : kSupportLibraries)
+    if (!Contains(Carried, Library))
+      Out.push_back("The base installer carries no " + Quoted(Library) + "; pack from a built installer.");
+
+  CheckVolumes(Input, Config, Out);
+  CheckNamedFile({"NFO", "[Genaral] NFOFile", "--nfo", Config.Nfo, Input.Nfo, false}, Carried, Out);
+  CheckNamedFile({"skin picture", "[SkinMain] Back", "--skin", Config.Skin, Input.Skin, true}, Carried, Out);
+  CheckNamedFile({"music module", "[Genaral] MODFile", "--module", Config.Module, Input.Module, true}, Carried,
+                 Out);
+  if (Config.Skin.empty() && !Input.Skin)
+    Out.push_back("installer.ini names no skin picture ([SkinMain] Back is empty); the windows would show unskinned.");
+
+  for (const auto* Given : {&Input.Nfo, &Input.Skin, &Input.Button, &Input.Module})
+    if (*Given)
+      if (auto Why = Unreadable(**Given)) Out.push_back(*Why);
+  if (Input.Skin && !Unreadable(*Input.Skin))
+    if (auto Why = CheckSkinPicture(*Input.Skin)) Out.push_back(*Why);
+  if (Input.Button && !Unreadable(*Input.Button))
+    if (auto Why = CheckButtonFace(*Input.Button)) Out.push_back(*Why);
+  if (Input.Module && !Unreadable(*Input.Module))
+    if (auto Why = CheckModule(*Input.Module)) Out.push_back(*Why);
+  CheckStoredNames(Input, Out);
+  return Out;
+}

@@ -9,6 +9,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,10 @@ const unsigned char kRar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
 const char kAceMark[] = "**ACE**";
 const size_t kAceMarkOffset = 7;
 const size_t kSignatureBytes = kAceMarkOffset + sizeof kAceMark - 1;
+
+// Missing volumes are named one by one up to this many past those given;
+// a Disks further out (a slip, or a hostile count) is one sentence.
+const size_t kMissingVolumesNamed = 8;
 
 // A skin is a window's picture and a button face a button's: anything
 // larger than a screen is a mistake (or a decompression bomb).
@@ -222,6 +227,33 @@ void CheckNamedFile(const TNamedFile& F, const std::vector<std::string>& Carried
                   " file was given" + (F.BaseMayCarry ? " and the base installer carries none." : "."));
 }
 
+// The volumes given against the Disks names that start at FirstVolume.
+void CheckVolumeNames(const TReleaseInput& Input, const std::string& FirstVolume, bool Rar, size_t Disks,
+                      std::vector<std::string>& Out) {
+  const std::vector<std::string> Expected = VolumeNames(FirstVolume, Rar, Disks);
+  const std::string TheSet = "the " + std::to_string(Disks) + " volume" + (Disks == 1 ? "" : "s") +
+                             " that installer.ini names (FileName " + Quoted(FirstVolume) +
+                             ", Disks=" + std::to_string(Disks) + ")";
+  std::vector<std::string> Seen;
+  for (const auto& Path : Input.Volumes) {
+    const std::string Name = BaseName(Path);
+    if (Contains(Seen, Name)) {
+      Out.push_back("The volume " + Quoted(Name) + " is given twice.");
+      continue;
+    }
+    Seen.push_back(Name);
+    if (!Contains(Expected, Name)) Out.push_back(Quoted(Name) + " is not one of " + TheSet + ".");
+  }
+  for (const auto& Name : Expected) {
+    if (Name.empty()) {
+      Out.push_back("RAR volume names run out before volume " + std::to_string(Disks) + " of " +
+                    Quoted(FirstVolume) + ".");
+      break;
+    }
+    if (!Contains(Seen, Name)) Out.push_back("The volume " + Quoted(Name) + ", one of " + TheSet + ", was not given.");
+  }
+}
+
 void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std::vector<std::string>& Out) {
   if (Config.ArchiveName.empty()) {
     Out.push_back("installer.ini names no archive ([Archive] FileName is empty).");
@@ -239,27 +271,14 @@ void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std:
                   " given).");
     return;
   }
-  const std::vector<std::string> Expected =
-      VolumeNames(Config.ArchiveName, Config.IsRar(), static_cast<size_t>(Config.Disks));
-  const std::string Named = "the " + std::to_string(Config.Disks) + " volume" + (Config.Disks == 1 ? "" : "s") +
-                            " that installer.ini names (FileName " + Quoted(Config.ArchiveName) +
-                            ", Disks=" + std::to_string(Config.Disks) + ")";
-  std::vector<std::string> Seen;
-  for (const auto& Path : Input.Volumes) {
-    const std::string Name = BaseName(Path);
-    if (Contains(Seen, Name)) {
-      Out.push_back("The volume " + Quoted(Name) + " is given twice.");
-      continue;
-    }
-    Seen.push_back(Name);
-    if (!Contains(Expected, Name)) Out.push_back(Quoted(Name) + " is not one of " + Named + ".");
-  }
-  for (const auto& Name : Expected)
-    if (Name.empty())
-      Out.push_back("RAR volume names run out before volume " + std::to_string(Config.Disks) + " of " +
-                    Quoted(Config.ArchiveName) + ".");
-    else if (!Contains(Seen, Name))
-      Out.push_back("The volume " + Quoted(Name) + ", one of " + Named + ", was not given.");
+  // Disks comes from the file: names are worked out only a few past the
+  // volumes given; a count far beyond them is one sentence.
+  const size_t Disks = static_cast<size_t>(Config.Disks);
+  if (Disks > Given + kMissingVolumesNamed)
+    Out.push_back("installer.ini gives Disks=" + std::to_string(Disks) + ", far more than the volumes given (" +
+                  std::to_string(Given) + ").");
+  else
+    CheckVolumeNames(Input, Config.ArchiveName, Config.IsRar(), Disks, Out);
 
   for (const auto& Path : Input.Volumes) {
     if (auto Why = Unreadable(Path)) {

@@ -266,7 +266,7 @@ void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std:
   }
   const size_t Given = Input.Volumes.size();
   if (Config.Disks < 1) {
-    Out.push_back("installer.ini gives Disks=" + std::to_string(Config.Disks) +
+    Out.push_back("installer.ini gives " + (Config.DisksText.empty() ? "no Disks" : "Disks=" + Config.DisksText) +
                   " ([Genaral] Disks); it must be the number of volumes of the archive (" + std::to_string(Given) +
                   " given).");
     return;
@@ -350,6 +350,7 @@ TReleaseConfig ReadReleaseConfig(const std::string& IniPath) {
   C.ArchiveType = Ini.ReadString("Archive", "Type", "");
   C.ArchiveName = Ini.ReadString("Archive", "Filename", "");
   C.Disks = Ini.ReadInteger("Genaral", "Disks", 0);
+  C.DisksText = Ini.ReadString("Genaral", "Disks", "");
   C.Nfo = Ini.ReadString("Genaral", "NFOFile", "");
   C.Module = Ini.ReadString("Genaral", "MODFile", "");
   C.Skin = Ini.ReadString("SkinMain", "Back", "");

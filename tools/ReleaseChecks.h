@@ -13,6 +13,7 @@ struct TReleaseConfig {
   std::string ArchiveType;  // [Archive] Type: exactly "RAR" selects RAR
   std::string ArchiveName;  // [Archive] FileName, the first volume
   int32_t Disks = 0;        // [Genaral] Disks, the number of volumes
+  std::string DisksText;    // as written, for messages
   std::string Nfo;          // [Genaral] NFOFile
   std::string Module;       // [Genaral] MODFile
   std::string Skin;         // [SkinMain] Back

@@ -56,7 +56,7 @@ refusal "an extra volume" "\"Demo Release.part7.rar\" is not one of $six." \
   "$base" --ini "$ini" --nfo "$nfo" "${rar[@]}" "$(named "${rar[5]}" "Demo Release.part7.rar")"
 refusal "Disks short of the volumes" "\"Demo Release.part6.rar\" is not one of the 5 volumes that installer.ini names (FileName \"Demo Release.part1.rar\", Disks=5)." \
   "$base" --ini "$(ini_with disks5.ini Disks= Disks=5)" --nfo "$nfo" "${rar[@]}"
-refusal "Disks not a number" "installer.ini gives Disks=0 ([Genaral] Disks); it must be the number of volumes of the archive (6 given)." \
+refusal "Disks not a number" "installer.ini gives Disks=six ([Genaral] Disks); it must be the number of volumes of the archive (6 given)." \
   "$base" --ini "$(ini_with disks-word.ini Disks= Disks=six)" --nfo "$nfo" "${rar[@]}"
 refusal "a volume given twice" "The volume \"Demo Release.part1.rar\" is given twice." \
   "$base" --ini "$ini" --nfo "$nfo" "${rar[@]}" "${rar[0]}"

@@ -21,10 +21,6 @@
 
 namespace {
 
-// The files the installer itself needs from its base.
-const char* const kSupportLibraries[] = {"bass.dll", "UnRAR.dll", "UNACEV2.DLL"};
-const char kIniName[] = "installer.ini";
-
 // Archive signatures: RAR 4 and RAR 5 marks at the start of a volume; ACE's
 // at offset 7 of its first header.
 const unsigned char kRar4Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
@@ -315,7 +311,7 @@ void CheckStoredNames(const TReleaseInput& Input, std::vector<std::string>& Out)
     for (const char* Library : kSupportLibraries)
       if (SameStoredName(Name, Library))
         Out.push_back(Quoted(Name) + " would take the place of the installer's own library; give it another name.");
-    if (SameStoredName(Name, kIniName))
+    if (SameStoredName(Name, kConfigurationName))
       Out.push_back(Quoted(Name) + " would take the place of the configuration; give installer.ini with --ini.");
   }
 }

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// The libraries a packed release keeps from its base installer, and the
+// configuration's stored name.
+inline constexpr const char* kSupportLibraries[] = {"bass.dll", "UnRAR.dll", "UNACEV2.DLL"};
+inline constexpr char kConfigurationName[] = "installer.ini";
+
 // What installer.ini says about the release.
 struct TReleaseConfig {
   std::string ArchiveType;  // [Archive] Type: exactly "RAR" selects RAR

@@ -25,12 +25,9 @@ namespace {
 
 const char kStorageName[] = "FileStorage";
 const char kStoredData[] = "StoredData";
-const char kIniName[] = "installer.ini";
 // The button face every skinned window takes its buttons from.
 const char kButtonComponent[] = "btnInstall";
 const char kButtonProperty[] = "Bitmap";
-// The libraries a packed release keeps from its base.
-const char* const kKeptLibraries[] = {"bass.dll", "UnRAR.dll", "UNACEV2.DLL"};
 
 const char kUsage[] =
     "usage:\n"
@@ -261,7 +258,7 @@ TReleaseInput ParsePackArguments(const std::vector<std::string>& Args) {
 }
 
 bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const TReleaseInput& In) {
-  for (const char* Library : kKeptLibraries)
+  for (const char* Library : kSupportLibraries)
     if (SameStoredName(Name, Library)) return true;
   return (!In.Skin && SameStoredName(Name, Config.Skin)) || (!In.Module && SameStoredName(Name, Config.Module));
 }
@@ -290,7 +287,7 @@ int Pack(std::vector<std::string> Args) {
   for (const auto& Name : Carried)
     if (!KeptFromBase(Name, Config, In)) P.Storage.Remove(Name);
   auto Ini = LoadFile(In.Ini);
-  Ini->Name = kIniName;
+  Ini->Name = kConfigurationName;
   P.Storage.Add(std::move(Ini));
   std::vector<std::string> Files;
   for (const auto* Given : {&In.Skin, &In.Module, &In.Nfo})

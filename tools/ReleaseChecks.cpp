@@ -3,7 +3,10 @@
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "ace_error.h"
+#include "archive.h"
 #include "little_endian.h"
+#include "rar_headers.h"
 #include "volume_names.h"
 
 #include <libopenmpt/libopenmpt.h>
@@ -20,14 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Archive signatures: RAR 4 and RAR 5 marks at the start of a volume; ACE's
-// at offset 7 of its first header.
-const unsigned char kRar4Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-const unsigned char kRar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
-const char kAceMark[] = "**ACE**";
-const size_t kAceMarkOffset = 7;
-const size_t kSignatureBytes = kAceMarkOffset + sizeof kAceMark - 1;
 
 // Missing volumes are named one by one up to this many past those given;
 // a Disks further out (a slip, or a hostile count) is one sentence.
@@ -63,17 +58,59 @@ std::optional<std::string> Unreadable(const std::string& Path) {
 
 enum class TArchiveKind { Unknown, Rar, Ace };
 
-TArchiveKind ArchiveKindOf(const std::string& Path) {
-  unsigned char Head[kSignatureBytes] = {};
-  FILE* F = std::fopen(Path.c_str(), "rb");
-  if (!F) return TArchiveKind::Unknown;
-  const size_t Got = std::fread(Head, 1, sizeof Head, F);
-  std::fclose(F);
-  if (Got >= sizeof kRar5Mark && std::memcmp(Head, kRar5Mark, sizeof kRar5Mark) == 0) return TArchiveKind::Rar;
-  if (Got >= sizeof kRar4Mark && std::memcmp(Head, kRar4Mark, sizeof kRar4Mark) == 0) return TArchiveKind::Rar;
-  if (Got == kSignatureBytes && std::memcmp(Head + kAceMarkOffset, kAceMark, sizeof kAceMark - 1) == 0)
-    return TArchiveKind::Ace;
-  return TArchiveKind::Unknown;
+// What a volume's headers say about its place in the set, read by the RAR
+// and ACE libraries' own header readers (headers only; data is skipped).
+struct TVolumeHead {
+  TArchiveKind Kind = TArchiveKind::Unknown;
+  bool Damaged = false;
+  bool InSet = false;          // flagged as a volume of a set
+  bool NewNumbering = true;    // RAR: name.partN.rar naming
+  std::optional<bool> More;    // more volumes follow, where it says so
+  std::optional<unsigned> Number;  // ACE: the volume's number, from 0
+};
+
+bool ReadRarHead(const std::string& Path, TVolumeHead& Head) {
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  unrar::VolumeInfo Info;
+  const unrar::ParseResult Result = unrar::parseVolume(Fd, Info);
+  ::close(Fd);
+  if (Result == unrar::ParseResult::NotRar || Info.format == unrar::Format::Unknown) return false;
+  Head.Kind = TArchiveKind::Rar;
+  Head.Damaged = Result != unrar::ParseResult::Ok || Info.damaged;
+  Head.InSet = Info.isVolume;
+  Head.NewNumbering = Info.format == unrar::Format::Rar5 || Info.newNumbering;
+  if (Info.more != unrar::MoreVolumes::Unknown) Head.More = Info.more == unrar::MoreVolumes::Yes;
+  return true;
+}
+
+bool ReadAceHead(const std::string& Path, TVolumeHead& Head) {
+  ace::Volume Volume;
+  if (!Volume.open(Path)) return false;
+  uint64_t At = 0;
+  try {
+    const ace::MainHeader Main = ace::readMainHeader(Volume, At);
+    Head.Kind = TArchiveKind::Ace;
+    Head.InSet = (Main.flags & ace::kMainMultiVolume) != 0;
+    Head.Number = Main.volumeNumber;
+  } catch (const ace::Failure&) {
+    return false;
+  }
+  // The last entry of a volume says whether it goes on in the next.
+  try {
+    std::optional<ace::FileHeader> Last;
+    while (auto Header = ace::readFileHeader(Volume, At)) Last = std::move(Header);
+    Head.More = Last && (Last->flags & ace::kFileContinuesNext) != 0;
+  } catch (const ace::Failure&) {
+    Head.Damaged = true;
+  }
+  return true;
+}
+
+TVolumeHead ReadVolumeHead(const std::string& Path) {
+  TVolumeHead Head;
+  if (!ReadRarHead(Path, Head)) ReadAceHead(Path, Head);
+  return Head;
 }
 
 // libjpeg reports errors through a callback that must not return: it jumps
@@ -223,10 +260,9 @@ void CheckNamedFile(const TNamedFile& F, const std::vector<std::string>& Carried
                   " file was given" + (F.BaseMayCarry ? " and the base installer carries none." : "."));
 }
 
-// The volumes given against the Disks names that start at FirstVolume.
-void CheckVolumeNames(const TReleaseInput& Input, const std::string& FirstVolume, bool Rar, size_t Disks,
-                      std::vector<std::string>& Out) {
-  const std::vector<std::string> Expected = VolumeNames(FirstVolume, Rar, Disks);
+// The volumes given against the names the set's Disks volumes have.
+void CheckVolumeNames(const TReleaseInput& Input, const std::vector<std::string>& Expected,
+                      const std::string& FirstVolume, size_t Disks, std::vector<std::string>& Out) {
   const std::string TheSet = "the " + std::to_string(Disks) + " volume" + (Disks == 1 ? "" : "s") +
                              " that installer.ini names (FileName " + Quoted(FirstVolume) +
                              ", Disks=" + std::to_string(Disks) + ")";
@@ -250,6 +286,25 @@ void CheckVolumeNames(const TReleaseInput& Input, const std::string& FirstVolume
   }
 }
 
+// What a volume's headers say about its place against where its name puts
+// it (Index, from 0) in a set of Disks volumes.
+void CheckPlaceInSet(const TVolumeHead& Head, const std::string& Name, size_t Index, size_t Disks,
+                     std::vector<std::string>& Out) {
+  const std::string OfDisks = " installer.ini names " + std::to_string(Disks) + " (Disks=" + std::to_string(Disks) + ")";
+  if (Disks > 1 && !Head.InSet) {
+    Out.push_back(Name + " is a whole archive, not a volume of a set, but" + OfDisks + ".");
+    return;
+  }
+  if (Head.Number && *Head.Number != Index)
+    Out.push_back(Name + " is volume " + std::to_string(*Head.Number + 1) + " of its set, but its name makes it volume " +
+                  std::to_string(Index + 1) + ".");
+  const bool Last = Index + 1 == Disks;
+  if (Head.More && *Head.More && Last)
+    Out.push_back(Name + " says more volumes follow it, but" + OfDisks + ".");
+  else if (Head.More && !*Head.More && !Last && Head.Kind == TArchiveKind::Rar)
+    Out.push_back(Name + " says it is the archive's last volume, but" + OfDisks + ".");
+}
+
 void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std::vector<std::string>& Out) {
   if (Config.ArchiveName.empty()) {
     Out.push_back("installer.ini names no archive ([Archive] FileName is empty).");
@@ -270,26 +325,47 @@ void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std:
   // Disks comes from the file: names are worked out only a few past the
   // volumes given; a count far beyond them is one sentence.
   const size_t Disks = static_cast<size_t>(Config.Disks);
-  if (Disks > Given + kMissingVolumesNamed)
+  std::vector<std::string> Expected;
+  if (Disks > Given + kMissingVolumesNamed) {
     Out.push_back("installer.ini gives Disks=" + std::to_string(Disks) + ", far more than the volumes given (" +
                   std::to_string(Given) + ").");
-  else
-    CheckVolumeNames(Input, Config.ArchiveName, Config.IsRar(), Disks, Out);
+  } else {
+    // The RAR library names the later volumes as the first one says.
+    bool NewNumbering = true;
+    for (const auto& Path : Input.Volumes)
+      if (SameStoredName(BaseName(Path), Config.ArchiveName)) NewNumbering = ReadVolumeHead(Path).NewNumbering;
+    Expected = VolumeNames(Config.ArchiveName, Config.IsRar(), Disks, NewNumbering);
+    CheckVolumeNames(Input, Expected, Config.ArchiveName, Disks, Out);
+  }
 
   for (const auto& Path : Input.Volumes) {
     if (auto Why = Unreadable(Path)) {
       Out.push_back(*Why);
       continue;
     }
-    const TArchiveKind Kind = ArchiveKindOf(Path);
+    const TVolumeHead Head = ReadVolumeHead(Path);
     const std::string Name = Quoted(BaseName(Path));
-    if (Kind == TArchiveKind::Unknown)
+    if (Head.Kind == TArchiveKind::Unknown) {
       Out.push_back(Name + " is neither a RAR nor an ACE archive.");
-    else if (Config.IsRar() && Kind == TArchiveKind::Ace)
+      continue;
+    }
+    if (Config.IsRar() && Head.Kind == TArchiveKind::Ace) {
       Out.push_back("installer.ini says Type=RAR, but " + Name + " is an ACE archive.");
-    else if (!Config.IsRar() && Kind == TArchiveKind::Rar)
+      continue;
+    }
+    if (!Config.IsRar() && Head.Kind == TArchiveKind::Rar) {
       Out.push_back("installer.ini's [Archive] Type " + Quoted(Config.ArchiveType) +
                     " selects ACE extraction (only \"RAR\" selects RAR), but " + Name + " is a RAR archive.");
+      continue;
+    }
+    if (Head.Damaged) {
+      Out.push_back(Name + "'s headers are damaged.");
+      continue;
+    }
+    const auto Place = std::find_if(Expected.begin(), Expected.end(),
+                                    [&](const std::string& E) { return SameStoredName(E, BaseName(Path)); });
+    if (Place != Expected.end())
+      CheckPlaceInSet(Head, Name, static_cast<size_t>(Place - Expected.begin()), Disks, Out);
   }
 }
 
@@ -320,10 +396,11 @@ void CheckStoredNames(const TReleaseInput& Input, std::vector<std::string>& Out)
 
 bool SameStoredName(const std::string& A, const std::string& B) { return ::strcasecmp(A.c_str(), B.c_str()) == 0; }
 
-std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, size_t Count) {
+std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, size_t Count,
+                                     bool RarPartNumbering) {
   std::vector<std::string> Names;
   if (Rar) {
-    const unrar::VolumeNames Set(FirstVolume, true);
+    const unrar::VolumeNames Set(FirstVolume, RarPartNumbering);
     for (size_t I = 0; I < Count; ++I) Names.push_back(Set.name(I));
     return Names;
   }

@@ -42,9 +42,11 @@ std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TRelease
                                       const std::vector<std::string>& Carried);
 
 // The names of the first Count volumes of the set whose first volume is
-// FirstVolume, as the installer looks for them (RAR: name.partN.rar, or
-// name.rar, name.r00, ...; ACE: name.ace, name.c00, ...).
-std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, size_t Count);
+// FirstVolume, as the installer looks for them (RAR: name.partN.rar when
+// the archive says so and the name has that shape, else name.rar,
+// name.r00, ...; ACE: name.ace, name.c00, ...).
+std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, size_t Count,
+                                     bool RarPartNumbering = true);
 
 // Names in the support folder are found without regard to ASCII case.
 bool SameStoredName(const std::string& A, const std::string& B);

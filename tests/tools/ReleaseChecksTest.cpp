@@ -4,7 +4,9 @@
 #include "tools/ReleaseChecks.h"
 
 #include "TestUtils.h"
+#include "ace_writer.h"
 #include "little_endian.h"
+#include "rar4_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,16 @@
 
 namespace {
 
-const std::string kRar4Volume = std::string("Rar!\x1A\x07\x00", 7) + "rest of the archive";
+// The bytes of a small real archive (a single volume) of either kind.
+std::string WrittenArchive(bool Rar) {
+  TScratchDir Dir;
+  const auto Paths = Rar ? rar4::write(Dir / "a", {rar4::Entry::file("readme.txt", "Read me")})
+                         : acew::write(Dir / "a", {acew::Entry::file("readme.txt", "Read me")}, {});
+  return ReadAll(Paths.at(0));
+}
+
+const std::string kRar4Volume = WrittenArchive(true);
+const std::string kAceVolume = WrittenArchive(false);
 
 // A BMP file and info header (54 bytes) of the given size and depth.
 std::string BmpHeader(uint32_t Width, uint32_t Height, uint16_t Bits) {
@@ -81,8 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         THostileRow{"VolumeCutInsideTheRarMark", TPart::Volume, "Rar!\x1A", "is neither a RAR nor an ACE archive."},
         THostileRow{"VolumeCutInsideTheAceMark", TPart::Volume, std::string(7, '\0') + "**AC",
                     "is neither a RAR nor an ACE archive.", "ACE"},
-        THostileRow{"Rar5VolumeNotRecognised", TPart::Volume, std::string("Rar!\x1A\x07\x01\x00", 8), ""},
-        THostileRow{"AceVolumeNotRecognised", TPart::Volume, std::string(7, '\0') + "**ACE**", "", "ACE"},
+        THostileRow{"RarVolumeCutInItsHeaders", TPart::Volume, kRar4Volume.substr(0, 24), "'s headers are damaged."},
+        THostileRow{"AceVolumeNotRecognised", TPart::Volume, kAceVolume, "", "ACE"},
+        THostileRow{"AceVolumeCutInItsFileHeader", TPart::Volume, kAceVolume.substr(0, kAceVolume.size() - 20),
+                    "'s headers are damaged.", "ACE"},
         THostileRow{"DisksFarBeyondTheVolumesExhaustsMemory", TPart::Volume, kRar4Volume,
                     "gives Disks=2147483647, far more than the volumes given (1).", "RAR", "2147483647"},
         THostileRow{"BmpCutAfterItsFileHeader", TPart::Button, std::string("BM") + std::string(12, '\0'),

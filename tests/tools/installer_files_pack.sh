@@ -62,6 +62,12 @@ refusal "a volume given twice" "The volume \"Demo Release.part1.rar\" is given t
   "$base" --ini "$ini" --nfo "$nfo" "${rar[@]}" "${rar[0]}"
 refusal "volumes of another name" "\"Other.part1.rar\" is not one of $six." \
   "$base" --ini "$ini" --nfo "$nfo" "${rar[@]:1}" "$(named "${rar[0]}" Other.part1.rar)"
+refusal "Disks short of the set" "\"Demo Release.part5.rar\" says more volumes follow it, but installer.ini names 5 (Disks=5)." \
+  "$base" --ini "$(ini_with disks5.ini Disks= Disks=5)" --nfo "$nfo" "${rar[@]:0:5}"
+refusal "Disks past the set's end" "\"Demo Release.part6.rar\" says it is the archive's last volume, but installer.ini names 7 (Disks=7)." \
+  "$base" --ini "$(ini_with disks7.ini Disks= Disks=7)" --nfo "$nfo" "${rar[@]}" "$(named "${rar[5]}" "Demo Release.part7.rar")"
+refusal "ACE volumes under each other's names" "\"Demo Release.c00\" is volume 3 of its set, but its name makes it volume 2." \
+  "$base" --ini "$ace_ini" --nfo "$nfo" "${ace[0]}" "$(named "${ace[2]}" "Demo Release.c00")" "$(named "${ace[1]}" "Demo Release.c01")" "${ace[3]}"
 refusal "no archive named" "installer.ini names no archive ([Archive] FileName is empty)." \
   "$base" --ini "$(ini_with noarchive.ini FileName= FileName=)" --nfo "$nfo" "${rar[@]}"
 refusal "an archive outside the support folder" "installer.ini names the archive \"../Demo Release.part1.rar\", which is not a plain file name: the installer looks for it in its support folder." \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the installer.
+# Installs what is missing, builds, and starts the installer with its demo
+# release (Install, Select, Start! install it at once).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh

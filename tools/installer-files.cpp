@@ -1,6 +1,6 @@
 // installer-files: lists, extracts and edits the files an installer carries,
-// and packs a new installer from a bare program, so a release can be made
-// without a compiler.
+// packs a new installer from a bare program, and packs a release checked
+// against its installer.ini, so a release can be made without a compiler.
 
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
@@ -8,12 +8,15 @@
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
+#include "tools/ReleaseChecks.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
@@ -22,6 +25,9 @@ namespace {
 
 const char kStorageName[] = "FileStorage";
 const char kStoredData[] = "StoredData";
+// The button face every skinned window takes its buttons from.
+const char kButtonComponent[] = "btnInstall";
+const char kButtonProperty[] = "Bitmap";
 
 const char kUsage[] =
     "usage:\n"
@@ -31,7 +37,9 @@ const char kUsage[] =
     "  installer-files replace INSTALLER FILE... -o NEW_INSTALLER\n"
     "  installer-files remove INSTALLER NAME... -o NEW_INSTALLER\n"
     "  installer-files create STUB FILE... -o NEW_INSTALLER\n"
-    "  installer-files set INSTALLER COMPONENT PROPERTY FILE -o NEW_INSTALLER\n";
+    "  installer-files set INSTALLER COMPONENT PROPERTY FILE -o NEW_INSTALLER\n"
+    "  installer-files pack BASE --ini INI [--nfo NFO] [--skin JPEG] [--button BMP] [--module MODULE]\n"
+    "                       VOLUME... -o NEW_INSTALLER\n";
 
 class EUsage : public Exception { using Exception::Exception; };
 
@@ -201,6 +209,15 @@ int Edit(const std::string& Command, std::vector<std::string> Args) {
   return 0;
 }
 
+void SetDesignValue(TPackage& P, const std::string& Component, const std::string& Property, const std::string& Path) {
+  TDesignComponent& C = P.Design.FindOrAdd(Component);
+  const TDesignValue Value = TDesignValue::Binary(WholeFile(Path));
+  if (TDesignProperty* Existing = C.Find(Property))
+    Existing->Value = Value;
+  else
+    C.Properties.push_back({Property, Value});
+}
+
 // Stores FILE's bytes as a binary design value (such as the button face,
 // btnInstall Bitmap, a 24-bit BMP file).
 int SetValue(std::vector<std::string> Args) {
@@ -210,12 +227,74 @@ int SetValue(std::vector<std::string> Args) {
   OpenInstaller(Args[0], P);
   if (Args[1] == kStorageName && Args[2] == kStoredData)
     throw Exception("The stored files are edited with add, replace and remove.");
-  TDesignComponent& C = P.Design.FindOrAdd(Args[1]);
-  const TDesignValue Value = TDesignValue::Binary(WholeFile(Args[3]));
-  if (TDesignProperty* Existing = C.Find(Args[2]))
-    Existing->Value = Value;
-  else
-    C.Properties.push_back({Args[2], Value});
+  SetDesignValue(P, Args[1], Args[2], Args[3]);
+  WriteInstaller(Out, P);
+  return 0;
+}
+
+// "pack BASE --ini INI [--nfo F] [--skin F] [--button F] [--module F]
+// VOLUME... -o NEW".
+TReleaseInput ParsePackArguments(const std::vector<std::string>& Args) {
+  TReleaseInput In;
+  std::optional<std::string> Ini;
+  const std::pair<const char*, std::optional<std::string>*> Options[] = {
+      {"--ini", &Ini}, {"--nfo", &In.Nfo}, {"--skin", &In.Skin}, {"--button", &In.Button}, {"--module", &In.Module}};
+  for (size_t I = 1; I < Args.size(); ++I) {
+    auto Option = std::find_if(std::begin(Options), std::end(Options),
+                               [&](const auto& O) { return Args[I] == O.first; });
+    if (Option == std::end(Options)) {
+      if (Args[I].rfind("--", 0) == 0) throw EUsage("pack knows no option \"" + Args[I] + "\".");
+      In.Volumes.push_back(Args[I]);
+      continue;
+    }
+    if (I + 1 == Args.size()) throw EUsage(std::string(Option->first) + " must be followed by a file.");
+    if (*Option->second) throw EUsage(std::string(Option->first) + " is given twice.");
+    *Option->second = Args[++I];
+  }
+  if (!Ini) throw EUsage("pack needs the release's installer.ini, given with --ini.");
+  if (In.Volumes.empty()) throw EUsage("pack needs the archive's volumes.");
+  In.Ini = *Ini;
+  return In;
+}
+
+bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const TReleaseInput& In) {
+  for (const char* Library : kSupportLibraries)
+    if (SameStoredName(Name, Library)) return true;
+  return (!In.Skin && SameStoredName(Name, Config.Skin)) || (!In.Module && SameStoredName(Name, Config.Module));
+}
+
+// Packs a release: BASE's libraries (and its skin and music where none is
+// given) with the release's files, after checking that they agree with the
+// installer.ini given. Any other file BASE carries (an earlier release) is
+// left out. On any mismatch nothing is written.
+int Pack(std::vector<std::string> Args) {
+  const std::string Out = TakeOutput(Args);
+  if (Args.empty()) throw EUsage("pack takes a base installer.");
+  const TReleaseInput In = ParsePackArguments(Args);
+  TPackage P;
+  OpenInstaller(Args[0], P);
+  const TReleaseConfig Config = ReadReleaseConfig(In.Ini);
+
+  std::vector<std::string> Carried;
+  for (const auto& F : P.Storage.Files()) Carried.push_back(F->Name);
+  const std::vector<std::string> Problems = CheckRelease(In, Config, Carried);
+  if (!Problems.empty()) {
+    for (const auto& Sentence : Problems) std::fprintf(stderr, "installer-files: %s\n", Sentence.c_str());
+    std::fprintf(stderr, "installer-files: Nothing was written.\n");
+    return 1;
+  }
+
+  for (const auto& Name : Carried)
+    if (!KeptFromBase(Name, Config, In)) P.Storage.Remove(Name);
+  auto Ini = LoadFile(In.Ini);
+  Ini->Name = kConfigurationName;
+  P.Storage.Add(std::move(Ini));
+  std::vector<std::string> Files;
+  for (const auto* Given : {&In.Skin, &In.Module, &In.Nfo})
+    if (*Given) Files.push_back(**Given);
+  Files.insert(Files.end(), In.Volumes.begin(), In.Volumes.end());
+  for (const auto& Path : Files) P.Storage.Add(LoadFile(Path));
+  if (In.Button) SetDesignValue(P, kButtonComponent, kButtonProperty, *In.Button);
   WriteInstaller(Out, P);
   return 0;
 }
@@ -233,6 +312,7 @@ int main(int argc, char** argv) {
     if (Command == "list") return List(Args);
     if (Command == "extract") return Extract(Args);
     if (Command == "set") return SetValue(Args);
+    if (Command == "pack") return Pack(Args);
     if (Command == "add" || Command == "replace" || Command == "remove" || Command == "create")
       return Edit(Command, Args);
     throw EUsage("unknown command \"" + Command + "\".");

@@ -53,10 +53,15 @@ time_cp() {
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
+# The installer's own start: the one with its support files only, so the
+# figures do not move with the size of the demo release build/installer
+# carries (the 1 GiB figures add a release of their own).
+installer=$build/installer-base
+
 runs=7
 : >"$work/ours" && : >"$work/peer"
 for _ in $(seq $runs); do
-  time_to_window "$build/installer" "$ours_window" >>"$work/ours"
+  time_to_window "$installer" "$ours_window" >>"$work/ours"
   time_to_window "$build/bench_minimal_window" "$peer_window" >>"$work/peer"
 done
 ours=$(median <"$work/ours")
@@ -64,14 +69,14 @@ peer=$(median <"$work/peer")
 printf 'startup.window_shown_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
 
 head -c 1G /dev/urandom >"$work/release.bin"
-"$build/installer-files" add "$build/installer" "$work/release.bin" -o "$work/installer-1GiB"
+"$build/installer-files" add "$installer" "$work/release.bin" -o "$work/installer-1GiB"
 runs=5
 : >"$work/ours" && : >"$work/peer" && : >"$work/rss" && : >"$work/rss_base"
 for _ in $(seq $runs); do
   time_to_window "$work/installer-1GiB" "$ours_window" "$work/rss.one" >>"$work/ours"
   cat "$work/rss.one" >>"$work/rss"
   echo $(($(time_cp "$work/release.bin") + $(time_to_window "$build/bench_minimal_window" "$peer_window"))) >>"$work/peer"
-  time_to_window "$build/installer" "$ours_window" "$work/rss.one" >/dev/null
+  time_to_window "$installer" "$ours_window" "$work/rss.one" >/dev/null
   cat "$work/rss.one" >>"$work/rss_base"
 done
 ours=$(median <"$work/ours")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real installer in a real X server: the six support files must be
-# in a private support folder when the window shows, and gone (folder kept)
+# Starts the real installer in a real X server: the six support files and
+# the demo release must be in a private support folder when the window
+# shows, and gone (folder kept)
 # after the window is closed. A damaged installer must say so and write
 # nothing.
 set -euo pipefail
@@ -15,8 +16,10 @@ pid=$!
 wid=$(wait_for_window "Maltrev's Installer")
 find_support_folder
 expect_title "$wid" "Maltrev's Installer"
-expected="Freaky1.xm MainBack.JPG UNACEV2.DLL UnRAR.dll bass.dll installer.ini"
-actual=$(ls "$support" | sort | tr '\n' ' ' | sed 's/ $//')
+expected="Demo Release.part1.rar|Demo Release.part2.rar|Demo Release.part3.rar|Demo Release.part4.rar"
+expected+="|Demo Release.part5.rar|Demo Release.part6.rar|Freaky1.xm|MainBack.JPG|UNACEV2.DLL|UnRAR.dll|bass.dll"
+expected+="|installer.ini|release.nfo"
+actual=$(ls "$support" | LC_ALL=C sort | paste -sd '|')
 [ "$actual" = "$expected" ] || fail "support folder holds '$actual'"
 [ "$(stat -c %a "$support")" = 700 ] || fail "support folder mode is $(stat -c %a "$support")"
 xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4

@@ -50,6 +50,9 @@ picture=$(identify -format '%w %h' "$support/MainBack.JPG")
 [ "$WIDTH $HEIGHT" = "$picture" ] || fail "the main window is ${WIDTH}x$HEIGHT, its picture $picture"
 read -r screen_w screen_h < <(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 [ "$X $Y" = "$(((screen_w - WIDTH) / 2)) $(((screen_h - HEIGHT) / 2))" ] || fail "the main window is at $X,$Y, not centred"
+# Shaped: the picture's cut-away top-left corner shows the screen behind.
+corner=$(import -window root -crop "1x1+$X+$Y" +repage -format '%[pixel:p{0,0}]' info:)
+case "$corner" in *"0,0,0"*|black) ;; *) fail "the main window's top-left corner shows $corner, not the screen" ;; esac
 line() { import -window root -crop "298x30+$((X + 8))+$((Y + 200))" +repage "$1"; }
 line "$work/line1.png"
 moved=""
@@ -84,7 +87,8 @@ expect_whole_volumes() {
 # whole number of volumes out of $1. The fills seen are left in fills. With
 # $2, returns as soon as as many different fills were seen, with the
 # installer still held (the caller sends it CONT).
-# The run starts here: Start! is released with the installer held.
+# The run starts here: Start! is released with the installer held. The
+# window is saved at each new fill as $gauge_shots-N.png.
 watch_total_gauge() {
   fills=""
   local fill count=0
@@ -94,7 +98,10 @@ watch_total_gauge() {
   while [ -z "$(own_window "Maltrev's Installer")" ]; do
     fill=$(total_gauge_fill)
     expect_whole_volumes "$fill" "$1"
-    case " $fills " in *" $fill "*) ;; *) fills="$fills $fill"; count=$((count + 1)) ;; esac
+    case " $fills " in
+      *" $fill "*) ;;
+      *) fills="$fills $fill"; count=$((count + 1)); shot_of "$install" "$gauge_shots-$count" ;;
+    esac
     [ -n "${2:-}" ] && [ "$count" -ge "$2" ] && return 0
     kill -CONT "$pid"
     sleep 0.002
@@ -112,6 +119,7 @@ install=$(wait_for_own_window frmInstall)
 mkdir "$work/ini"
 "$tool" extract "$build/installer" "$work/ini" installer.ini >/dev/null
 volumes=$(sed -n 's/^Disks *= *\([0-9]*\).*/\1/p' "$work/ini/installer.ini")
+gauge_shots=rar-gauge
 watch_total_gauge "$volumes"
 box=$(wait_for_own_window "Maltrev's Installer")
 # The box stands over the gauges: moved aside, the window shows the end.
@@ -201,6 +209,7 @@ target="$work/Long/First"
 open_installation "$target"
 # Once the first volume is done, Cancel is pressed with the installer held,
 # so it lands while entries remain.
+gauge_shots=long-gauge
 watch_total_gauge "$volumes" 2
 [ -z "$(own_window "Maltrev's Installer")" ] || fail "the long run ended before Cancel"
 click_install 261 171

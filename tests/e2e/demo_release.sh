@@ -163,13 +163,7 @@ for _ in $(seq 100); do xdotool search --onlyvisible --pid "$pid" | grep -qx "$v
 echo "NFO viewer: ok"
 
 # --- Exit: the credits over the plasma, then the end, with nothing left.
-click 265 170
-credits=$(wait_for_window_besides "$main" "$pid")
-shot_of "$credits" credits
-close_credits "$credits"
-code=0
-wait_for_exit "$pid" || code=$?
-[ "$code" = 0 ] || fail "the installer ended with code $code"
+exit_through_credits "$shots/credits.png"
 [ ! -e "$support" ] || fail "the support folder $support is left: $(ls -A "$support")"
 echo "Exit and credits: ok"
 

@@ -67,13 +67,15 @@ cancel_installation() {
   fail "Cancel did not close the installation window"
 }
 
-# Exit, then the credits' own Exit; the installer must end with code 0.
-# Exit is pressed away from where Cancel was, or the two presses would make
-# a double click, whose second press is no click.
+# Exit, then the credits' own Exit (with $1, the credits are saved there
+# first); the installer must end with code 0. Exit is pressed away from
+# where Cancel was, or the two presses would make a double click, whose
+# second press is no click.
 exit_through_credits() {
   local credits code=0
   click 240 180
   credits=$(wait_for_window_besides "$main" "$pid")
+  [ -z "${1:-}" ] || import -window "$credits" "$1"
   close_credits "$credits"
   wait_for_exit "$pid" || code=$?
   [ "$code" = 0 ] || fail "the installer ended with code $code"

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
-  libarchive-tools unar python3-rarfile clang libclang-rt-dev
+  libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
 )
 missing=()
 for p in "${packages[@]}"; do

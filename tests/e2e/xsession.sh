@@ -1,6 +1,11 @@
 # Sourced by the end-to-end tests: a private X server with a light window
 # manager, and a private runtime folder for the installer's support files.
+
+# start_x_session [openbox|none]: "none" runs the X server bare, as a
+# kiosk or a session whose window manager died leaves it; windows then
+# place and focus themselves.
 start_x_session() {
+  X_WM=${1:-openbox}
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -10,6 +15,7 @@ start_x_session() {
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$n"
+  [ "$X_WM" = none ] && return 0
   openbox >/dev/null 2>&1 &
   WM_PID=$!
   # The window manager is ready once it owns the screen's WM selection; on
@@ -25,6 +31,18 @@ start_x_session() {
 stop_x_session() {
   kill "${WM_PID:-}" "${XVFB_PID:-}" 2>/dev/null || true
   wait 2>/dev/null || true
+}
+
+# Gives window $1 the keyboard and presses keys $2...: through the window
+# manager when there is one (a bare server has no _NET_ACTIVE_WINDOW).
+press_keys() {
+  local id=$1
+  shift
+  if [ "${X_WM:-openbox}" = none ]; then
+    xdotool windowraise "$id" windowfocus --sync "$id" key --clearmodifiers "$@"
+  else
+    xdotool windowactivate --sync "$id" key --clearmodifiers "$@"
+  fi
 }
 
 # Waits for a visible window whose name matches $1; prints its id.
@@ -89,7 +107,7 @@ create_and_select_folder() {
   local dialog
   click 253 94
   dialog=$(wait_for_window "Create Directory")
-  xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+  press_keys "$dialog" ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key --clearmodifiers Return
   for _ in $(seq 50); do [ -d "$1" ] && break; sleep 0.1; done
@@ -115,8 +133,9 @@ expect_title() {
 
 # Sets work (a scratch folder), XDG_RUNTIME_DIR and support_base (the
 # folder below which every running installer makes a folder of its own),
-# starts the X session, and cleans all of it up on exit. The music plays
-# into SDL's dummy driver, so no sound card is needed.
+# starts the X session ($1: the window manager, see start_x_session), and
+# cleans all of it up on exit. The music plays into SDL's dummy driver
+# unless the caller chose another, so no sound card is needed.
 start_private_session() {
   work=$(mktemp -d)
   trap 'stop_x_session; rm -rf "$work"' EXIT
@@ -124,7 +143,7 @@ start_private_session() {
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   support_base="$XDG_RUNTIME_DIR/Installer"
-  start_x_session
+  start_x_session "$@"
 }
 
 # Waits for the one running installer's own support folder below

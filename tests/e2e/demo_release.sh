@@ -14,10 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/drive.sh"
 
 demo=$build/demo
-if [ ! -d "$demo/content" ]; then
-  echo "SKIP: no demo release in $demo (the build makes it with the installer)"
-  exit 77
-fi
+[ -d "$demo/content" ] || { echo "FAIL: no demo release in $demo (the build makes it with the installer)" >&2; exit 1; }
 shots=$build/e2e/$wm
 rm -rf "$shots"
 mkdir -p "$shots"

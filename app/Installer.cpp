@@ -15,12 +15,15 @@
 #include "platform/Payload.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
+#include "storage/acFileStorage.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,21 @@ void EndOnSignal(int Signal) {
 
 // An unattended install has no display to show a box on.
 bool Windowless = false;
+
+// Qt ends the process with exit(1) when the connection to the display is
+// lost (the X server went away). The windows and the music cannot be torn
+// down then: the display is gone, and the audio library's own clean-up has
+// already run, so the usual path would crash. The support files can still be
+// removed, which is all that matters once the windows are gone.
+constexpr int kExitDisplayLost = 1;
+bool MessageLoopRunning = false;
+
+void RemoveSupportFilesOnAbruptExit() {
+  if (!MessageLoopRunning) return;
+  if (frmMain && frmMain->FileStorage) frmMain->FileStorage->RemoveExtractedFiles();
+  std::fflush(nullptr);
+  ::_exit(kExitDisplayLost);
+}
 
 int Fail(const std::string& Message) {
   std::fprintf(stderr, "%s\n", Message.c_str());
@@ -140,7 +158,12 @@ int main(int argc, char** argv) {
     return FailDamagedFirst(E);
   }
 
+  // Registered last, so that it runs before the clean-up of everything
+  // loaded earlier.
+  std::atexit(RemoveSupportFilesOnAbruptExit);
+  MessageLoopRunning = true;
   const int Code = Application().Run();
+  MessageLoopRunning = false;
   Application().DestroyForms();
   return Code;
 }

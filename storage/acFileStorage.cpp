@@ -153,11 +153,15 @@ void TStoredFile::Clear() {
 TacFileStorage::TacFileStorage(TComponent* AOwner)
     : TacComponent(AOwner), FAutoExtract(std::make_unique<TAutoExtract>()), FFolders(&SystemFolders()) {}
 
-TacFileStorage::~TacFileStorage() {
-  if (FAutoExtract->Enabled && FAutoExtract->RemoveOnTerminate)
+TacFileStorage::~TacFileStorage() { RemoveExtractedFiles(); }
+
+void TacFileStorage::RemoveExtractedFiles() {
+  if (FAutoExtract->Enabled && FAutoExtract->RemoveOnTerminate) {
     for (const std::string& Path : FExtractedFiles)
       if (!DeleteFile(Path) && errno != ENOENT)
         std::fprintf(stderr, "The file \"%s\" could not be removed: %s.\n", Path.c_str(), std::strerror(errno));
+    FExtractedFiles.clear();
+  }
   // The run folder goes last, once it is empty.
   FRunFolder.reset();
 }

@@ -109,6 +109,10 @@ public:
   const std::vector<std::unique_ptr<TStoredFile>>& Files() const { return FFiles; }
   const std::vector<std::string>& ExtractedFiles() const { return FExtractedFiles; }
   void AddExtractedFile(const std::string& Path) { FExtractedFiles.push_back(Path); }
+  // Removes what was written (when RemoveOnTerminate asks for it), then the
+  // run folder; the destructor does this, and an abrupt end of the process
+  // can do it early. A second call finds nothing left to do.
+  void RemoveExtractedFiles();
   // Why the last write of a stored file failed, as a phrase ("No space left
   // on device"); empty after a success.
   const std::string& LastExtractError() const { return FLastExtractError; }

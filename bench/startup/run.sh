@@ -53,7 +53,9 @@ time_cp() {
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
-runs=7
+# Each side takes well under a second: enough turns that the median holds
+# on a machine shared with builds.
+runs=15
 : >"$work/ours" && : >"$work/peer"
 for _ in $(seq $runs); do
   time_to_window "$build/installer" "$ours_window" >>"$work/ours"

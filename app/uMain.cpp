@@ -131,8 +131,8 @@ void TfrmMain::showEvent(QShowEvent* Event) {
   TSkinForm::showEvent(Event);
   if (FMusicAsked) return;
   FMusicAsked = true;
-  // Opening the output and loading the module cost more than the rest of
-  // the start together: they wait until the window is on the screen, so
+  // Opening the output and loading the module cost about as much as the
+  // rest of the start: they wait until the window is on the screen, so
   // that it is drawn first, and run on a thread of their own. A window that
   // is never exposed (mapped on another desktop) gets its music all the
   // same, a moment later.

@@ -15,6 +15,10 @@
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
+#include <QMetaObject>
+#include <QTimer>
+#include <QWindow>
+
 TfrmMain* frmMain = nullptr;
 
 namespace {
@@ -26,6 +30,8 @@ constexpr uint32_t kBassVersion = 65537;
 constexpr int32_t kDefaultDevice = -1;
 constexpr uint32_t kOutputRate = 44100;
 constexpr uint32_t kMusicFlags = 5;
+// How long the music waits for the window to reach the screen.
+constexpr int kMusicWaitForWindowMs = 1000;
 // A start ended for a missing or wrong audio library is no failure of the
 // program's own.
 constexpr int kAudioLibraryExitCode = 0;
@@ -83,7 +89,7 @@ void TfrmMain::FormCreate(TComponent*) {
   if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);
   ScrollingText->SetStrings(Lines);
   NFOPath = SupportDir + Ini->ReadString("Genaral", "NFOFile", "");
-  if (!StartMusic()) return;
+  if (!BindAudioLibrary()) return;
   LoadSkin();
 }
 
@@ -94,30 +100,82 @@ void TfrmMain::FormClose(TComponent*, TCloseAction&) {
 
 TfrmMain::~TfrmMain() { StopMusic(); }
 
-bool TfrmMain::StartMusic() {
-  namespace B = Dynamic_Bass09;
+bool TfrmMain::BindAudioLibrary() {
+  // The failures that end the start come here, before the window is shown,
+  // so it never flashes up only to vanish.
   if (!LoadBassLibrary(SupportDir, kBassLibrary)) {
     ShowMessage("bass dll not loaded");
     Application().Shutdown(kAudioLibraryExitCode);
     return false;
   }
-  if (B::BASS_GetVersion() != kBassVersion) {
+  if (Dynamic_Bass09::BASS_GetVersion() != kBassVersion) {
     ShowBassError("BASS version 1.1 was not loaded");
     Application().Shutdown(kAudioLibraryExitCode);
     return false;
   }
-  // The library takes the window only as its owner; the installer goes on
-  // without sound when there is no output.
-  if (!B::BASS_Init(kDefaultDevice, kOutputRate, 0, this)) ShowBassError("Can't initialize digital sound system");
-  B::BASS_Start();
-  const std::string ModulePath = SupportDir + Ini->ReadString("Genaral", "MODFile", "");
-  MusicHandle = B::BASS_MusicLoad(0, ModulePath.c_str(), 0, 0, kMusicFlags);
-  B::BASS_MusicPlay(MusicHandle);
   return true;
+}
+
+void TfrmMain::showEvent(QShowEvent* Event) {
+  TSkinForm::showEvent(Event);
+  if (FMusicAsked) return;
+  FMusicAsked = true;
+  // Opening the output and loading the module cost about as much as the
+  // rest of the start: they wait until the window is on the screen, so
+  // that it is drawn first, and run on a thread of their own. A window that
+  // is never exposed (mapped on another desktop) gets its music all the
+  // same, a moment later.
+  QWindow* Native = windowHandle();
+  if (!Native) {
+    StartMusic();
+    return;
+  }
+  Native->installEventFilter(this);
+  QTimer::singleShot(kMusicWaitForWindowMs, this, [this] { StartMusic(); });
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  QWindow* Native = windowHandle();
+  if (Native && Watched == Native && Event->type() == QEvent::Expose && Native->isExposed()) {
+    Native->removeEventFilter(this);
+    // Queued, so the window is painted before the music starts.
+    QTimer::singleShot(0, this, [this] { StartMusic(); });
+  }
+  return TSkinForm::eventFilter(Watched, Event);
+}
+
+void TfrmMain::StartMusic() {
+  if (FMusicStarted || !BassLibraryLoaded()) return;
+  FMusicStarted = true;
+  // Until the result is taken back (or the music stopped) nothing else
+  // calls the library.
+  const std::string ModulePath = SupportDir + Ini->ReadString("Genaral", "MODFile", "");
+  FMusicStart = std::async(std::launch::async, [this, ModulePath]() noexcept {
+    namespace B = Dynamic_Bass09;
+    TMusicStart Result;
+    // The library takes the window only as its owner; the installer goes
+    // on without sound when there is no output.
+    Result.OutputOpened = B::BASS_Init(kDefaultDevice, kOutputRate, 0, this);
+    if (!Result.OutputOpened) Result.OutputError = static_cast<uint32_t>(B::BASS_ErrorGetCode());
+    B::BASS_Start();
+    Result.Handle = B::BASS_MusicLoad(0, ModulePath.c_str(), 0, 0, kMusicFlags);
+    B::BASS_MusicPlay(Result.Handle);
+    QMetaObject::invokeMethod(this, [this] { Application().Invoke([this] { MusicStarted(); }); }, Qt::QueuedConnection);
+    return Result;
+  });
+}
+
+void TfrmMain::MusicStarted() {
+  // Stopped already: the window closed while the music was starting.
+  if (!FMusicStart.valid()) return;
+  const TMusicStart Result = FMusicStart.get();
+  MusicHandle = Result.Handle;
+  if (!Result.OutputOpened) ShowBassError("Can't initialize digital sound system", Result.OutputError);
 }
 
 void TfrmMain::StopMusic() {
   namespace B = Dynamic_Bass09;
+  if (FMusicStart.valid()) MusicHandle = FMusicStart.get().Handle;
   if (!BassLibraryLoaded()) return;
   B::BASS_ChannelStop(MusicHandle);
   B::BASS_Stop();
@@ -126,8 +184,11 @@ void TfrmMain::StopMusic() {
 }
 
 void TfrmMain::ShowBassError(const std::string& Msg) {
+  ShowBassError(Msg, static_cast<uint32_t>(Dynamic_Bass09::BASS_ErrorGetCode()));
+}
+
+void TfrmMain::ShowBassError(const std::string& Msg, uint32_t Code) {
   // The code is shown as the unsigned number it is (-1 as 4294967295).
-  const auto Code = static_cast<uint32_t>(Dynamic_Bass09::BASS_ErrorGetCode());
   MessageDlg(Msg + "\n(error code: " + std::to_string(Code) + ")", TMsgDlgType::mtError, mbOK);
 }
 

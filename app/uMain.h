@@ -6,6 +6,7 @@
 #include "platform/IniFiles.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -46,20 +47,41 @@ public:
   std::string UnscrambleText(const std::string& Text) const;
   // The audio error box: Msg and the library's error code.
   void ShowBassError(const std::string& Msg);
+  void ShowBassError(const std::string& Msg, uint32_t Code);
   void LoadSkin();
   QImage LoadJpegBitmap(const std::string& FileName) const;
 
+protected:
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
-  // Binds the audio library and plays the module installer.ini names; false
-  // when the library is missing or of another version, and the program is
-  // ending.
-  bool StartMusic();
+  // What opening the output and loading the module came to, taken on the
+  // thread that did it (the library keeps its error code per thread).
+  struct TMusicStart {
+    uint32_t Handle = 0;
+    bool OutputOpened = true;
+    uint32_t OutputError = 0;
+  };
+
+  // Binds the audio library; false when it is missing or of another
+  // version, and the program is ending.
+  bool BindAudioLibrary();
+  // Opens the output and plays the module installer.ini names, on a thread
+  // of its own; asked once the window is first on the screen.
+  void StartMusic();
+  // Back on this window's thread: takes the handle and tells the user when
+  // there is no output.
+  void MusicStarted();
   void StopMusic();
   // The skin picture installer.ini names, in the support folder.
   std::string SkinPicturePath() const;
 
 private:
   TPayloadCheck* FPayloadCheck;
+  bool FMusicAsked = false;
+  bool FMusicStarted = false;
+  std::future<TMusicStart> FMusicStart;
 };
 
 extern TfrmMain* frmMain;

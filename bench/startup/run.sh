@@ -58,7 +58,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 # carries (the 1 GiB figures add a release of their own).
 installer=$build/installer-base
 
-runs=7
+# Each side takes well under a second: enough turns that the median holds
+# on a machine shared with builds.
+runs=15
 : >"$work/ours" && : >"$work/peer"
 for _ in $(seq $runs); do
   time_to_window "$installer" "$ours_window" >>"$work/ours"

@@ -3,7 +3,8 @@
 //
 // Every byte extracted is checked, so this sits on the hot path of stored
 // entries, which are otherwise pure I/O. Where the processor has carry-less
-// multiplication the bulk is folded 64 bytes at a time; zlib does the rest.
+// multiplication the bulk is folded 64 bytes at a time (256 bytes where it
+// multiplies 512-bit registers); zlib does the rest.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +14,16 @@ namespace checksum {
 
 // Continues crc (0 to start) over size bytes.
 uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size);
+
+namespace detail {
+
+// The ways the bulk can be folded, each to be checked against the others:
+// crc32Update takes the widest the processor offers.
+enum class FoldWidth { None, Bits128, Bits512 };
+bool canUse(FoldWidth width);
+// crc32Update folding the bulk that way; only where canUse says so.
+uint32_t crc32Update(FoldWidth width, uint32_t crc, const unsigned char* data, size_t size);
+
+}  // namespace detail
 
 }  // namespace checksum

@@ -1,4 +1,5 @@
-// The main window's music: started while it is created, stopped when it
+// The main window's music: the library bound while the window is created,
+// the music started once the window is on the screen, stopped when it
 // closes or is destroyed, and the boxes for a missing, wrong or silent
 // audio library. A start that ends the program ends the application object
 // for good: those cases skip when an earlier one in the same process did
@@ -51,14 +52,19 @@ struct MainWindowMusic : ::testing::Test {
     Support = Runtime / "Installer/";
     Application().SetTitle("Maltrev's Installer");
   }
-  void TearDown() override { ::unsetenv("FAKE_BASS_CALLS"); }
+  void TearDown() override {
+    ::unsetenv("FAKE_BASS_CALLS");
+    ::unsetenv("FAKE_BASS_HOLD");
+  }
 
-  // Creates the main window from Files, answering and recording every box.
-  std::unique_ptr<TfrmMain> Create(const std::vector<std::pair<std::string, std::string>>& Files,
-                                   std::vector<Box>& Boxes) {
+  // Every box shown while the test runs is answered and recorded here.
+  std::vector<Box> Boxes;
+  QTimer Poll;
+
+  // Creates the main window from Files.
+  std::unique_ptr<TfrmMain> Create(const std::vector<std::pair<std::string, std::string>>& Files) {
     TDesignData D = StoredFilesDesign(Files);
-    QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
+    QObject::connect(&Poll, &QTimer::timeout, [this] {
       if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         Boxes.push_back({B->text().toStdString(), B->windowTitle().toStdString(), B->icon()});
         B->accept();
@@ -68,9 +74,18 @@ struct MainWindowMusic : ::testing::Test {
     return std::make_unique<TfrmMain>(nullptr, &D);
   }
 
+  // Shows the window and runs its events until Condition holds.
+  static bool ShowUntil(TfrmMain& Form, const std::function<bool()>& Condition) {
+    Form.Show();
+    return WaitUntil([&] {
+      QApplication::processEvents();
+      return Condition();
+    });
+  }
+
   // The start showed the one box Expected and ended: the message loop
   // ends at once with 0, and destroying the window removes its files.
-  void ExpectStartEndedWith(const Box& Expected, const std::vector<Box>& Boxes, std::unique_ptr<TfrmMain>& Form) {
+  void ExpectStartEndedWith(const Box& Expected, std::unique_ptr<TfrmMain>& Form) {
     EXPECT_EQ(Boxes, std::vector<Box>{Expected});
     EXPECT_TRUE(Application().Terminated());
     EXPECT_EQ(Application().Run(), 0);
@@ -84,11 +99,10 @@ struct MainWindowMusic : ::testing::Test {
 TEST_F(MainWindowMusic, TheModuleLoopsWhileTheWindowIsOpenAndStopsWhenItCloses) {
   const std::string Out = Scratch / "out.raw";
   UseDiskOutput(Out);
-  std::vector<Box> Boxes;
-  auto Form = Create(ShippedFiles(), Boxes);
-  EXPECT_TRUE(Boxes.empty());
-  ASSERT_NE(Form->MusicHandle, 0u);
+  auto Form = Create(ShippedFiles());
   EXPECT_TRUE(BassLibraryLoaded());
+  ASSERT_TRUE(ShowUntil(*Form, [&] { return Form->MusicHandle != 0; }));
+  EXPECT_TRUE(Boxes.empty());
 
   // The output runs silent from BASS_Init until the module plays, within
   // the first 10 seconds; past its 41 seconds it plays on from its start.
@@ -110,15 +124,17 @@ TEST_F(MainWindowMusic, TheModuleLoopsWhileTheWindowIsOpenAndStopsWhenItCloses) 
 TEST_F(MainWindowMusic, WithoutASoundDeviceTheInstallerSaysSoOnceAndWorksOn) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", (Scratch / "no-such-folder/out.raw").c_str(), 1);
-  std::vector<Box> Boxes;
-  auto Form = Create(ShippedFiles(), Boxes);
+  auto Form = Create(ShippedFiles());
+  // The output is opened once the window is up: the box comes over it.
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Form->size(), QSize(320, 240));  // the skin is loaded
+  ASSERT_TRUE(ShowUntil(*Form, [&] { return !Boxes.empty(); }));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "Can't initialize digital sound system\n(error code: " +
                                std::to_string(BASS_ERROR_DRIVER) + ")");
   EXPECT_EQ(Boxes[0].Caption, "Error");
   EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
   EXPECT_FALSE(Application().Terminated());
-  EXPECT_EQ(Form->size(), QSize(320, 240));  // the skin was loaded after it
   Form->Close();
   EXPECT_EQ(Boxes.size(), 1u);
   EXPECT_FALSE(BassLibraryLoaded());
@@ -127,39 +143,61 @@ TEST_F(MainWindowMusic, WithoutASoundDeviceTheInstallerSaysSoOnceAndWorksOn) {
 TEST_F(MainWindowMusic, StartAndCloseMakeTheirCallsInOrder) {
   const std::string Calls = Scratch / "calls";
   ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
-  std::vector<Box> Boxes;
-  auto Form = Create(FilesWithFakeLibrary("counting"), Boxes);
+  auto Form = Create(FilesWithFakeLibrary("counting"));
+  // Created, not yet shown: the library is bound and checked, no more.
+  EXPECT_EQ(ReadAll(Calls), "BASS_GetVersion\n");
+  ASSERT_TRUE(ShowUntil(*Form, [&] { return Form->MusicHandle == 7; }));
   EXPECT_TRUE(Boxes.empty());
-  EXPECT_EQ(Form->MusicHandle, 7u);
   EXPECT_EQ(ReadAll(Calls), "BASS_GetVersion\nBASS_Init\nBASS_Start\nBASS_MusicLoad\nBASS_MusicPlay\n");
   WriteAll(Calls, "");
   Form->Close();
-  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop 7\nBASS_Stop\nBASS_Free\nBASS_Free\n");
   EXPECT_EQ(Form->Ini, nullptr);
   Form.reset();
-  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop 7\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+}
+
+// Closed while the module is still loading on its thread: the close waits
+// for it and stops the module it started, instead of stopping nothing (or
+// racing the start) and leaving the music to play on.
+TEST_F(MainWindowMusic, ClosedWhileTheMusicStartsItStopsWhatWasStarted) {
+  const std::string Calls = Scratch / "calls";
+  const std::string Hold = Scratch / "hold";
+  ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
+  ::setenv("FAKE_BASS_HOLD", Hold.c_str(), 1);
+  WriteAll(Hold, "");
+  auto Form = Create(FilesWithFakeLibrary("counting"));
+  ASSERT_TRUE(ShowUntil(*Form, [&] { return ReadAll(Calls).find("BASS_MusicLoad") != std::string::npos; }));
+  std::filesystem::remove(Hold);
+  Form->Close();
+  EXPECT_EQ(ReadAll(Calls),
+            "BASS_GetVersion\nBASS_Init\nBASS_Start\nBASS_MusicLoad\nBASS_MusicPlay\n"
+            "BASS_ChannelStop 7\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_FALSE(BassLibraryLoaded());
+  // The start's own report comes too late to matter.
+  QApplication::processEvents();
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // A program ended during start-up (a signal) destroys its main window
-// without closing it: the music stops and the library goes all the same.
-TEST_F(MainWindowMusic, DestroyingTheWindowUnclosedStopsTheMusic) {
+// without showing or closing it: no music was started, and the library
+// goes all the same.
+TEST_F(MainWindowMusic, DestroyingTheWindowUnshownReleasesTheLibrary) {
   const std::string Calls = Scratch / "calls";
   ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
-  std::vector<Box> Boxes;
-  auto Form = Create(FilesWithFakeLibrary("counting"), Boxes);
+  auto Form = Create(FilesWithFakeLibrary("counting"));
   WriteAll(Calls, "");
   Form.reset();
-  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop\nBASS_Stop\nBASS_Free\nBASS_Free\n");
+  EXPECT_EQ(ReadAll(Calls), "BASS_ChannelStop 0\nBASS_Stop\nBASS_Free\nBASS_Free\n");
   EXPECT_FALSE(BassLibraryLoaded());
 }
 
 TEST_F(MainWindowMusic, ALibraryOfAnotherVersionEndsTheStartWithItsCodeUnsigned) {
-  std::vector<Box> Boxes;
-  auto Form = Create(FilesWithFakeLibrary("wrong_version"), Boxes);
+  auto Form = Create(FilesWithFakeLibrary("wrong_version"));
   // The rest of the start was skipped: no skin.
   EXPECT_EQ(Form->size(), QSize(353, 251));
   ExpectStartEndedWith({"BASS version 1.1 was not loaded\n(error code: 4294967295)", "Error", QMessageBox::Critical},
-                       Boxes, Form);
+                       Form);
 }
 
 // Each ends the application object, so each is a case of its own.
@@ -171,9 +209,8 @@ TEST_P(NoAudioLibrary, EndsTheStartInThePlainBox) {
   if (Fault == "missing") Files.erase(Files.begin());
   if (Fault == "not a library") Files[0].second = "MZ but nothing more";
   if (Fault == "lacking an entry point") Files = FilesWithFakeLibrary("incomplete");
-  std::vector<Box> Boxes;
-  auto Form = Create(Files, Boxes);
-  ExpectStartEndedWith({"bass dll not loaded", "Maltrev's Installer", QMessageBox::NoIcon}, Boxes, Form);
+  auto Form = Create(Files);
+  ExpectStartEndedWith({"bass dll not loaded", "Maltrev's Installer", QMessageBox::NoIcon}, Form);
 }
 INSTANTIATE_TEST_SUITE_P(Faults, NoAudioLibrary, ::testing::Values("missing", "not a library", "lacking an entry point"),
                          [](const auto& Info) {

@@ -2,10 +2,13 @@
  * produce: built with FAKE_VERSION it reports that version, built with
  * FAKE_MISSING it lacks BASS_FXGetParameters. It always answers -1 as its
  * error code, BASS_Init succeeds, every other entry point answers 0, and
- * the calls the installer makes are appended, one name a line, to the file
- * that FAKE_BASS_CALLS names. */
+ * the calls the installer makes are appended, one name a line (with the
+ * handle for BASS_ChannelStop), to the file that FAKE_BASS_CALLS names.
+ * While the file FAKE_BASS_HOLD names exists, BASS_MusicLoad does not
+ * return: a test holds the music start half-way with it. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 #define E __attribute__((visibility("default")))
 #ifndef FAKE_VERSION
 #define FAKE_VERSION 65537
@@ -25,9 +28,19 @@ E int BASS_Init(int d, unsigned f, unsigned fl, void* w) { (void)d; (void)f; (vo
 E int BASS_Free(void) { return Log("BASS_Free"); }
 E int BASS_Start(void) { return Log("BASS_Start"); }
 E int BASS_Stop(void) { return Log("BASS_Stop"); }
-E unsigned BASS_MusicLoad(int m, const void* f, unsigned o, unsigned l, unsigned fl) { (void)m; (void)f; (void)o; (void)l; (void)fl; Log("BASS_MusicLoad"); return 7; }
+E unsigned BASS_MusicLoad(int m, const void* f, unsigned o, unsigned l, unsigned fl) {
+  (void)m; (void)f; (void)o; (void)l; (void)fl;
+  Log("BASS_MusicLoad");
+  const char* Hold = getenv("FAKE_BASS_HOLD");
+  while (Hold && access(Hold, F_OK) == 0) usleep(1000);
+  return 7;
+}
 E int BASS_MusicPlay(unsigned h) { (void)h; return Log("BASS_MusicPlay"); }
-E int BASS_ChannelStop(unsigned h) { (void)h; return Log("BASS_ChannelStop"); }
+E int BASS_ChannelStop(unsigned h) {
+  char Line[40];
+  snprintf(Line, sizeof Line, "BASS_ChannelStop %u", h);
+  return Log(Line);
+}
 E int BASS_GetDeviceDescription(void) { return 0; }
 E int BASS_SetBufferLength(void) { return 0; }
 E int BASS_SetGlobalVolumes(void) { return 0; }

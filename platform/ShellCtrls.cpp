@@ -71,5 +71,11 @@ bool TShellTreeView::SelectPath(const std::string& Path) {
     Item = Next;
   }
   setCurrentItem(Item);
+  scrollToItem(Item);
   return true;
+}
+
+void TShellTreeView::showEvent(QShowEvent* Event) {
+  QTreeWidget::showEvent(Event);
+  if (QTreeWidgetItem* Item = currentItem()) scrollToItem(Item);
 }

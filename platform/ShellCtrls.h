@@ -19,9 +19,14 @@ public:
 
   // Full path of the selected folder; empty when none is selected.
   std::string SelectedPath() const;
-  // Opens the tree down to Path (below the root) and selects it; false when
-  // it is not below the root or does not exist.
+  // Opens the tree down to Path (below the root), selects it and scrolls it
+  // into view; false when it is not below the root or does not exist.
   bool SelectPath(const std::string& Path);
+
+protected:
+  // A selection made while the tree was hidden is scrolled into view once
+  // the tree has its size.
+  void showEvent(QShowEvent* Event) override;
 
 private:
   QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* Parent, const QString& Name, const QString& Path);

@@ -53,6 +53,7 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   btnOk = CreateSkinButton("btnOk", "Select", 200, 8, Click(&TfrmChooseDir::btnOkClick));
   btnCancel = CreateSkinButton("btnCancel", "Cancel", 200, 128, Click(&TfrmChooseDir::btnCancelClick));
   btnCreateDir = CreateSkinButton("btnCreateDir", "Create", 200, 68, Click(&TfrmChooseDir::btnCreateDirClick));
+  SetCancelButton(btnCancel);
 
   FinishCreate(nullptr);
 }

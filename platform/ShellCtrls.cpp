@@ -74,8 +74,3 @@ bool TShellTreeView::SelectPath(const std::string& Path) {
   scrollToItem(Item);
   return true;
 }
-
-void TShellTreeView::showEvent(QShowEvent* Event) {
-  QTreeWidget::showEvent(Event);
-  if (QTreeWidgetItem* Item = currentItem()) scrollToItem(Item);
-}

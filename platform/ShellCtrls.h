@@ -23,11 +23,6 @@ public:
   // into view; false when it is not below the root or does not exist.
   bool SelectPath(const std::string& Path);
 
-protected:
-  // A selection made while the tree was hidden is scrolled into view once
-  // the tree has its size.
-  void showEvent(QShowEvent* Event) override;
-
 private:
   QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* Parent, const QString& Name, const QString& Path);
   void FillChildren(QTreeWidgetItem* Item);

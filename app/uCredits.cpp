@@ -59,6 +59,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
   btnClose->SetCaption("Exit");
   btnClose->ModalResult = mrOk;
   setTabOrder(Panel1, btnClose);
+  UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);
 }

@@ -117,6 +117,7 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
   btnClose->ModalResult = mrOk;
   btnClose->OnClick = [this](TComponent* Sender) { btnCloseClick(Sender); };
   setTabOrder(NFOMemo, btnClose);
+  UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);
 }

@@ -6,9 +6,13 @@
 #include "platform/IniFiles.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -27,7 +31,47 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   imgBack->SetAlign(alClient);
 }
 
-void TSkinForm::AfterCreate() { ApplyShape(); }
+void TSkinForm::AfterCreate() {
+  ApplyShape();
+  OrderButtonsForTab();
+}
+
+void TSkinForm::OrderButtonsForTab() {
+  std::vector<TMyButton*> Buttons;
+  for (TComponent* C : Components())
+    if (auto* Button = dynamic_cast<TMyButton*>(C)) Buttons.push_back(Button);
+  std::stable_sort(Buttons.begin(), Buttons.end(), [](const TMyButton* A, const TMyButton* B) {
+    return A->Top() != B->Top() ? A->Top() < B->Top() : A->Left() < B->Left();
+  });
+  for (size_t I = 1; I < Buttons.size(); ++I) setTabOrder(Buttons[I - 1], Buttons[I]);
+}
+
+void TSkinForm::showEvent(QShowEvent* Event) {
+  // No button takes the focus before Tab gives it, so none wears the focus
+  // mark (or answers Enter) before the keyboard is used. A control that is
+  // no button (the chooser's tree) takes it as it always did; else the
+  // window itself holds it.
+  if (!focusWidget()) {
+    QWidget* First = this;
+    for (QWidget* W = nextInFocusChain(); W && W != this; W = W->nextInFocusChain())
+      if ((W->focusPolicy() & Qt::TabFocus) && W->isEnabled() && W->isVisibleTo(this) && isAncestorOf(W) &&
+          !dynamic_cast<TMyButton*>(W)) {
+        First = W;
+        break;
+      }
+    First->setFocus(Qt::OtherFocusReason);
+  }
+  TForm::showEvent(Event);
+}
+
+void TSkinForm::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier && FCancelButton) {
+    Event->accept();
+    FCancelButton->Click();
+    return;
+  }
+  TForm::keyPressEvent(Event);
+}
 
 TMyButton* TSkinForm::CreateSkinButton(const char* Name, const char* Caption, int Left, int Top,
                                        TNotifyEvent OnClick) {

@@ -2,6 +2,9 @@
 // The base of the skinned windows: no border, the size of its picture, the
 // shape of its picture less the picture's top-left colour, and dragged by
 // its own surface (the picture and the windowless controls on it).
+// Used without a mouse: Tab and Shift+Tab go round its controls, the
+// buttons in the order the skin places them (top to bottom, then left to
+// right), and Escape presses its Cancel button, if it has one.
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -51,12 +54,24 @@ protected:
   // its button face on every button. False when the main window has no
   // picture: this window then keeps its design layout, unskinned.
   bool CopySkin(const QImage& Picture, const QImage& Face);
+  // The button Escape presses, with the click's own checks (a disabled
+  // button stays unpressed).
+  void SetCancelButton(TMyButton* Button) { FCancelButton = Button; }
+  TMyButton* CancelButton() const { return FCancelButton; }
+
+  void keyPressEvent(QKeyEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+  // Tab visits the buttons where the skin put them, after the window's
+  // other controls (the chooser's tree).
+  void OrderButtonsForTab();
+
+  TMyButton* FCancelButton = nullptr;
   enum TDragState { dsNone, dsPending, dsManual };
   TDragState FDragState = dsNone;
   QPoint FDragStart;   // global pointer position at the press

@@ -5,9 +5,11 @@
 #include "app/uMain.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/StdCtrls.h"
 
 #include <QFont>
 #include <QPalette>
+#include <QShortcut>
 #include <string>
 
 inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWidth, int ClientHeight) {
@@ -22,4 +24,14 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
   WindowFont.setPixelSize(11);
   Form.setFont(WindowFont);
   Form.OldCreateOrder = false;
+}
+
+// The window's keys: Enter presses the focused button as Space does, and
+// Escape presses Close, wherever the focus is (the memo included). Both go
+// through the button's own click, so a disabled Close stays unpressed.
+inline void UseCloseButtonForKeys(TForm& Form, TButton& Close) {
+  for (TButton* Button : Form.findChildren<TButton*>()) Button->setAutoDefault(true);
+  auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), &Form);
+  Escape->setContext(Qt::WindowShortcut);
+  QObject::connect(Escape, &QShortcut::activated, &Close, &QAbstractButton::click);
 }

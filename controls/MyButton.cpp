@@ -6,12 +6,27 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
+namespace {
+// How far inside the face's outline the focus mark runs: clear of the rim
+// the face draws along its edge.
+constexpr int kFocusMarkInset = 4;
+
+bool IsClickKey(const QKeyEvent* Event) {
+  return Event->key() == Qt::Key_Space || Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+}
+}  // namespace
+
 TMyButton::TMyButton(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
   setGeometry(x(), y(), 100, 100);
+  // Not ClickFocus: a mouse user's click leaves no focus mark behind.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 TMyButton::~TMyButton() { SetDestroying(); }
@@ -92,6 +107,40 @@ void TMyButton::paintEvent(QPaintEvent*) {
   Painter.drawText(X, Y + Metrics.ascent(), Text);
   Painter.setPen(FTextColor);
   Painter.drawText(X - 1, Y - 1 + Metrics.ascent(), Text);
+  if (hasFocus()) DrawFocusMark(Painter);
+}
+
+void TMyButton::DrawFocusMark(QPainter& Painter) const {
+  const QRegion Shape = mask().isEmpty() ? QRegion(rect()) : mask();
+  const QRect Outline = Shape.boundingRect();
+  const QRect Mark = Outline.adjusted(kFocusMarkInset, kFocusMarkInset, -kFocusMarkInset - 1, -kFocusMarkInset - 1);
+  if (Mark.width() < 2 || Mark.height() < 2) return;
+  // A face whose corners are cut away is rounded: the mark rounds its ends
+  // as far as its height allows, so it stays inside the face.
+  const bool Rounded = !Shape.contains(Outline.topLeft()) || !Shape.contains(Outline.bottomRight());
+  const qreal Radius = Rounded ? std::min(Mark.width(), Mark.height()) / 2.0 : 0;
+  Painter.setRenderHint(QPainter::Antialiasing, false);
+  Painter.setBrush(Qt::NoBrush);
+  // Dark dots on a light line: seen on light and dark faces alike.
+  Painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+  Painter.drawRoundedRect(Mark, Radius, Radius);
+  Painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  Painter.drawRoundedRect(Mark, Radius, Radius);
+}
+
+void TMyButton::focusInEvent(QFocusEvent* Event) {
+  update();
+  QWidget::focusInEvent(Event);
+}
+
+void TMyButton::focusOutEvent(QFocusEvent* Event) {
+  // A key held down as the focus leaves is never released here.
+  if (FClickKey != 0) {
+    FClickKey = 0;
+    Unpress();
+  }
+  update();
+  QWidget::focusOutEvent(Event);
 }
 
 void TMyButton::MoveUpLeft() { move(x() - 1, y() - 1); }
@@ -106,6 +155,7 @@ void TMyButton::Press() {
 
 void TMyButton::Unpress() {
   FClickArmed = false;
+  FClickKey = 0;
   if (!FPressed) return;
   FPressed = false;
   MoveUpLeft();
@@ -137,14 +187,50 @@ void TMyButton::mouseReleaseEvent(QMouseEvent* Event) {
     Click = FClickArmed && OverButton(Event->position().toPoint());
     FClickArmed = false;
   }
-  if (Click && OnClick) {
-    // The handler runs with the button still down; it may show a modal
-    // window, or even destroy the button.
-    QPointer<TMyButton> Self(this);
-    Application().Invoke([this] { OnClick(this); });
-    if (!Self) return;
-  }
+  if (Click && !RaiseClick()) return;
   if (Event->buttons() == Qt::NoButton) Unpress();
+}
+
+bool TMyButton::RaiseClick() {
+  if (!OnClick) return true;
+  // The handler runs with the button still down; it may show a modal
+  // window, or even destroy the button.
+  QPointer<TMyButton> Self(this);
+  Application().Invoke([this] { OnClick(this); });
+  return !Self.isNull();
+}
+
+void TMyButton::Click() {
+  if (isEnabled() && isVisible()) RaiseClick();
+}
+
+// Enter and Space work as the left mouse button: down on the press, the
+// click and up again on the release, so a key pressed in another window
+// (a message box closed by it) and released here clicks nothing.
+void TMyButton::keyPressEvent(QKeyEvent* Event) {
+  if (!IsClickKey(Event) || (Event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QWidget::keyPressEvent(Event);
+    return;
+  }
+  Event->accept();
+  if (Event->isAutoRepeat() || FClickKey != 0) return;
+  Press();
+  FClickArmed = true;
+  FClickKey = Event->key();
+}
+
+void TMyButton::keyReleaseEvent(QKeyEvent* Event) {
+  if (!IsClickKey(Event)) {
+    QWidget::keyReleaseEvent(Event);
+    return;
+  }
+  Event->accept();
+  if (Event->isAutoRepeat() || Event->key() != FClickKey) return;
+  const bool Click = FClickArmed;
+  FClickArmed = false;
+  FClickKey = 0;
+  if (Click && !RaiseClick()) return;
+  Unpress();
 }
 
 void TMyButton::DefineProperties(TFiler& Filer) {

@@ -3,6 +3,9 @@
 // and shaped by it (the bitmap's top-left colour is cut out of the button,
 // and presses there reach the window behind), with its caption drawn twice
 // for a raised look, standing one pixel down and right while pressed.
+// Tab reaches it (a click does not take the focus from where it is); while
+// it has the focus a dotted outline inside the face shows it, and Enter or
+// Space press it as the left mouse button does.
 
 #include "platform/Component.h"
 #include <QEventLoop>  // platform/Forms.h compares a QPointer<QEventLoop> inline
@@ -15,6 +18,8 @@
 #include <QRegion>
 #include <QWidget>
 #include <string>
+
+class QPainter;
 
 class TMyButton : public QWidget, public TComponent {
 public:
@@ -40,6 +45,9 @@ public:
   QColor TextColor() const { return FTextColor; }
 
   TNotifyEvent OnClick;
+  // Raises OnClick as a finished press does, if the button can be pressed
+  // at all (enabled and shown); the window's Escape goes through here.
+  void Click();
 
   int Left() const { return x(); }
   int Top() const { return y(); }
@@ -63,6 +71,10 @@ protected:
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
 
@@ -72,6 +84,9 @@ private:
   void Press();
   void Unpress();
   bool OverButton(const QPoint& Pos) const;
+  // Runs OnClick; false when the handler destroyed the button.
+  bool RaiseClick();
+  void DrawFocusMark(QPainter& Painter) const;
 
   QImage FBitmap;
   QPixmap FFace;
@@ -83,4 +98,6 @@ private:
   bool FPressed = false;
   // A left press (not the second press of a double click) arms the click.
   bool FClickArmed = false;
+  // The key (Enter or Space) whose release clicks; 0 while none is held.
+  int FClickKey = 0;
 };

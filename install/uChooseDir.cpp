@@ -8,7 +8,27 @@
 #include "platform/MessageBoxes.h"
 #include "platform/ShellCtrls.h"
 
+#include <QTreeWidgetItem>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 TfrmChooseDir* frmChooseDir = nullptr;
+
+namespace {
+
+const char kFileSystemRoot[] = "/";
+
+// Empty when the folder can be written into by this process (its effective
+// user, as the extraction will run), else why not.
+std::string WhyNotWritable(const std::string& Folder) {
+  if (::faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return std::strerror(errno);
+}
+
+}  // namespace
 
 TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   SetName("frmChooseDir");
@@ -23,7 +43,8 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   TreeView->SetName("TreeView");
   TreeView->setGeometry(6, 7, 186, 188);
   TreeView->SetShowRoot(false);
-  TreeView->SetRoot("/");
+  TreeView->SetRoot(kFileSystemRoot);
+  SelectHomeFolder();
 
   ScrollingText = CreateScrollingText("Please select a target directory, or create a new one.");
   auto Click = [this](void (TfrmChooseDir::*Handler)(TComponent*)) {
@@ -32,8 +53,15 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   btnOk = CreateSkinButton("btnOk", "Select", 200, 8, Click(&TfrmChooseDir::btnOkClick));
   btnCancel = CreateSkinButton("btnCancel", "Cancel", 200, 128, Click(&TfrmChooseDir::btnCancelClick));
   btnCreateDir = CreateSkinButton("btnCreateDir", "Create", 200, 68, Click(&TfrmChooseDir::btnCreateDirClick));
+  SetCancelButton(btnCancel);
 
   FinishCreate(nullptr);
+}
+
+void TfrmChooseDir::SelectHomeFolder() {
+  const char* Home = std::getenv("HOME");
+  if (!Home || !*Home || !TreeView->SelectPath(Home)) return;  // the root stays selected
+  TreeView->currentItem()->setExpanded(true);
 }
 
 void TfrmChooseDir::FormCreate(TComponent*) { LoadSkin(); }
@@ -52,8 +80,23 @@ void TfrmChooseDir::LoadSkin() {
 void TfrmChooseDir::btnOkClick(TComponent*) {
   const std::string Selected = TreeView->SelectedPath();
   if (Selected.empty()) return;  // nothing chosen yet: stay open
+  if (!ConfirmTarget(Selected)) return;
   frmInstall->TargetFolder = Selected;
   SetModalResult(mrOk);
+}
+
+bool TfrmChooseDir::ConfirmTarget(const std::string& Folder) {
+  std::string Question;
+  if (Folder == kFileSystemRoot) {
+    Question = "\"/\" is the root of the whole file system, not a folder of its own: the release's files would "
+               "land among the system's folders. Install into it anyway?";
+  } else if (const std::string Why = WhyNotWritable(Folder); !Why.empty()) {
+    Question = "The folder \"" + Folder + "\" cannot be written to (" + Why +
+               "), so the installation would fail there. Install into it anyway?";
+  } else {
+    return true;
+  }
+  return MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TfrmChooseDir::btnCancelClick(TComponent*) { SetModalResult(mrCancel); }

@@ -22,6 +22,14 @@ public:
   void btnOkClick(TComponent* Sender);
   void btnCancelClick(TComponent* Sender);
   void btnCreateDirClick(TComponent* Sender);
+
+private:
+  // Starts the tree on the user's home folder, opened, so that Select at
+  // once never means the root of the file system; the root stays "/".
+  void SelectHomeFolder();
+  // Asks before the root of the file system, or a folder the user cannot
+  // write, is taken as the target; true when it may be taken.
+  static bool ConfirmTarget(const std::string& Folder);
 };
 
 extern TfrmChooseDir* frmChooseDir;

@@ -94,6 +94,8 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   };
   btnStart = CreateSkinButton("btnStart", "Start!", 8, 142, Click(&TfrmInstall::btnStartClick));
   btnCancel = CreateSkinButton("btnCancel", "Cancel", 208, 145, Click(&TfrmInstall::btnCancelClick));
+  // Escape is Cancel, during a run too: it stops the run as Cancel does.
+  SetCancelButton(btnCancel);
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");

@@ -71,5 +71,6 @@ bool TShellTreeView::SelectPath(const std::string& Path) {
     Item = Next;
   }
   setCurrentItem(Item);
+  scrollToItem(Item);
   return true;
 }

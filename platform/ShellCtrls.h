@@ -19,8 +19,8 @@ public:
 
   // Full path of the selected folder; empty when none is selected.
   std::string SelectedPath() const;
-  // Opens the tree down to Path (below the root) and selects it; false when
-  // it is not below the root or does not exist.
+  // Opens the tree down to Path (below the root), selects it and scrolls it
+  // into view; false when it is not below the root or does not exist.
   bool SelectPath(const std::string& Path);
 
 private:

@@ -7,8 +7,10 @@
 #include "platform/SysUtils.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -35,6 +37,12 @@ protected:
   void Show() {
     Host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Host.get()));
+  }
+  // Focus is only ever in the active window.
+  void ShowActive() {
+    Show();
+    Host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Host.get()));
   }
   QPoint Centre() const { return Button->geometry().center(); }
 
@@ -300,6 +308,132 @@ TEST_F(MyButton, DamagedOrMissingFaceInTheDesignData) {
     EXPECT_THROW(ReadComponentDesign(*Host, Data), EReadError);
     EXPECT_EQ(Button->size(), QSize(100, 100));
   }
+}
+
+// Keys reach the button through the window, where the window system sends
+// them: to the control that has the focus.
+void SendKey(QWidget* Target, QEvent::Type Type, int Key, bool AutoRepeat = false,
+             Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QKeyEvent Event(Type, Key, Modifiers, QString(), AutoRepeat);
+  QApplication::sendEvent(Target, &Event);
+}
+
+// A row of keyboard input to the focused button, and what the button must do.
+struct TKeyCase {
+  const char* Name;
+  std::function<void(TMyButton*)> Input;
+  int Clicks;
+};
+
+class MyButtonKeys : public MyButton, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(MyButtonKeys, PressedLookAndClick) {
+  Button->SetBitmap(MakeButtonFace());
+  ShowActive();
+  Button->setFocus(Qt::TabFocusReason);
+  const QPoint Start = Button->pos();
+  int Clicks = 0;
+  QPoint DuringClick;
+  Button->OnClick = [&](TComponent*) {
+    ++Clicks;
+    DuringClick = Button->pos();
+  };
+  GetParam().Input(Button);
+  EXPECT_EQ(Clicks, GetParam().Clicks);
+  if (Clicks) {
+    EXPECT_EQ(DuringClick, Start + QPoint(1, 1)) << "the click comes before the button moves back";
+  }
+  EXPECT_EQ(Button->pos(), Start) << "every press is undone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MyButtonKeys,
+    ::testing::Values(
+        TKeyCase{"enter_clicks", [](TMyButton* B) { QTest::keyClick(B, Qt::Key_Return); }, 1},
+        TKeyCase{"keypad_enter_clicks",
+                 [](TMyButton* B) { QTest::keyClick(B, Qt::Key_Enter, Qt::KeypadModifier); }, 1},
+        TKeyCase{"space_clicks", [](TMyButton* B) { QTest::keyClick(B, Qt::Key_Space); }, 1},
+        TKeyCase{"held_key_repeating_clicks_once",
+                 [](TMyButton* B) {
+                   SendKey(B, QEvent::KeyPress, Qt::Key_Space);
+                   for (int I = 0; I < 3; ++I) {
+                     SendKey(B, QEvent::KeyRelease, Qt::Key_Space, true);
+                     SendKey(B, QEvent::KeyPress, Qt::Key_Space, true);
+                   }
+                   SendKey(B, QEvent::KeyRelease, Qt::Key_Space);
+                 },
+                 1},
+        TKeyCase{"release_of_a_key_pressed_in_another_window_clicks_nothing",
+                 [](TMyButton* B) { SendKey(B, QEvent::KeyRelease, Qt::Key_Return); }, 0},
+        TKeyCase{"other_keys_click_nothing",
+                 [](TMyButton* B) {
+                   for (int Key : {Qt::Key_A, Qt::Key_Escape, Qt::Key_Down}) QTest::keyClick(B, Qt::Key(Key));
+                   QTest::keyClick(B, Qt::Key_Return, Qt::ControlModifier);
+                 },
+                 0},
+        TKeyCase{"focus_leaving_while_held_clicks_nothing",
+                 [](TMyButton* B) {
+                   SendKey(B, QEvent::KeyPress, Qt::Key_Return);
+                   B->clearFocus();
+                   SendKey(B, QEvent::KeyRelease, Qt::Key_Return);
+                 },
+                 0},
+        TKeyCase{"disabled_while_held_clicks_nothing",
+                 [](TMyButton* B) {
+                   SendKey(B, QEvent::KeyPress, Qt::Key_Space);
+                   B->setEnabled(false);
+                   B->setEnabled(true);
+                   SendKey(B, QEvent::KeyRelease, Qt::Key_Space);
+                 },
+                 0},
+        TKeyCase{"disabled_button_is_not_pressed",
+                 [](TMyButton* B) {
+                   B->setEnabled(false);
+                   QTest::keyClick(B->window()->windowHandle(), Qt::Key_Return);
+                   QTest::keyClick(B->window()->windowHandle(), Qt::Key_Space);
+                   B->Click();  // what the window's Escape calls
+                   B->setEnabled(true);
+                 },
+                 0}),
+    [](const ::testing::TestParamInfo<TKeyCase>& Info) { return std::string(Info.param.Name); });
+
+// Mouse users see nothing of the keyboard: a click takes no focus, so no
+// mark; Tab gives the focus, and the mark shows inside the face only while
+// the button has it.
+TEST_F(MyButton, FocusMarkShowsWhereTheFocusIsAndOnlyThere) {
+  QFont Font("DejaVu Sans");
+  Font.setPixelSize(20);
+  Button->setFont(Font);
+  Button->SetBitmap(MakeButtonFace());
+  Button->SetCaption("Install");
+  ShowActive();
+  // Where a skinned window keeps the focus until Tab is pressed.
+  Host->setFocus(Qt::OtherFocusReason);
+  auto Look = [&] { return Button->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage Plain = Look();
+
+  QTest::mouseClick(Host->windowHandle(), Qt::LeftButton, {}, Centre());
+  EXPECT_FALSE(Button->hasFocus()) << "a click took the focus";
+  EXPECT_TRUE(Look() == Plain) << "a mark without the focus";
+
+  Button->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Button->hasFocus());
+  const QImage Marked = Look();
+  const QRegion Face = Button->mask();
+  int Changed = 0, Dark = 0;
+  for (int Y = 0; Y < Plain.height(); ++Y)
+    for (int X = 0; X < Plain.width(); ++X) {
+      if (Marked.pixel(X, Y) == Plain.pixel(X, Y)) continue;
+      ++Changed;
+      EXPECT_TRUE(Face.contains(QPoint(X, Y))) << "mark outside the face at " << X << "," << Y;
+      if (qGray(Marked.pixel(X, Y)) < 64) ++Dark;
+    }
+  // A line round most of the face, with dark dots that stand out on it.
+  EXPECT_GT(Changed, 150);
+  EXPECT_GT(Dark, 60);
+
+  Button->clearFocus();
+  EXPECT_TRUE(Look() == Plain) << "the mark stayed after the focus left";
 }
 
 }  // namespace

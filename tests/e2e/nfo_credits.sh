@@ -58,8 +58,9 @@ import -window "$viewer" "$viewer_shot"
 # Every art line is as wide as the frame's top line: the first column of
 # the right-hand border is the same on every framed line.
 [ "$(identify -format '%w' "$viewer_shot")" = 555 ] || fail "the viewer is $(identify -format '%wx%h' "$viewer_shot")"
+# Escape closes the viewer (its Close); the window may be gone already.
 xdotool windowactivate --sync "$viewer" key --clearmodifiers Escape || true
-xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer"
+xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer" 2>/dev/null || true
 sleep 0.3
 
 click 265 170

@@ -25,6 +25,7 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   imgBack->SetName("imgBack");
   imgBack->setGeometry(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
+  imgBack->SetKeyed(true);
 }
 
 void TSkinForm::AfterCreate() { ApplyShape(); }

@@ -74,7 +74,7 @@ private:
   bool OverButton(const QPoint& Pos) const;
 
   QImage FBitmap;
-  QPixmap FFace;
+  TScaledPixmap FFace;
   std::string FCaption;
   QColor FHighlightColor = clBlack;
   QColor FFontColor = clWindowText;

@@ -4,7 +4,8 @@ start_x_session() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  # XVFB_SCREEN lets a test ask for a larger screen.
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   local n
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }

@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QtGlobal>
 #include <cstdint>
@@ -65,6 +66,8 @@ QRegion CreateKeyColourRegion(QImage& Bitmap) {
   Key.setRects(Runs.data(), static_cast<int>(Runs.size()));
   return Shape.subtracted(Key);
 }
+
+bool WindowSystemHasShapes() { return !QGuiApplication::platformName().startsWith("wayland"); }
 
 void SetWidgetShape(QWidget* Widget, const QRegion& Shape, const QSize& Bounds) {
   if (Shape.isEmpty()) {
@@ -144,8 +147,9 @@ void TScaledPixmap::SetPicture(const QImage& Picture, bool Keyed) {
 const QPixmap& TScaledPixmap::ForRatio(qreal Ratio) {
   if (FPicture.isNull() || Ratio == FRatio) return FPixmap;
   FRatio = Ratio;
-  if (Ratio == 1) {
-    // The screen's own pixels: the picture as it is.
+  if (Ratio == 1 && (!FKeyed || WindowSystemHasShapes())) {
+    // The screen's own pixels: the picture as it is; the window's shape
+    // cuts the key colour away.
     FPixmap = QPixmap::fromImage(FPicture);
   } else if (FKeyed) {
     FPixmap = QPixmap::fromImage(ScaleKeyedPicture(FPicture, Ratio));

@@ -52,6 +52,10 @@ QRegion CreateKeyColourRegion(QImage& Bitmap);
 // a window given more silently vanishes and lets every click through.
 constexpr int MaxShapeRects = 30000;
 
+// False on Wayland, whose compositors take no window shapes; a widget's mask
+// there only decides which clicks the window takes.
+bool WindowSystemHasShapes();
+
 // Gives Widget the outline Shape, where Bounds is the size of the picture
 // it was built from. An empty shape hides the whole widget (Qt reads an
 // empty mask as "no mask"); a shape over the rectangle bound falls back to
@@ -71,7 +75,8 @@ QImage ScaleKeyedPicture(const QImage& Bitmap, qreal Ratio);
 // A picture kept ready to draw at the device pixel ratio of where it is
 // drawn; the scaled copy is made once for each new ratio. Keyed pictures
 // (a window's or button's outline) are scaled with ScaleKeyedPicture, the
-// others only smoothly.
+// others only smoothly. Without window shapes a keyed picture draws its
+// outline itself, its key colour transparent, at any ratio.
 class TScaledPixmap {
 public:
   void SetPicture(const QImage& Picture, bool Keyed);

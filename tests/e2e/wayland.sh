@@ -34,52 +34,61 @@ cat >"$work/weston.ini" <<INI
 background-color=0xff336699
 panel-position=none
 INI
-# --debug lets the screenshooter take the screen; pixman draws in memory.
-weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 --width=1024 --height=768 \
-  --socket=installer-test --config="$work/weston.ini" --log="$work/weston.log" &
-weston_pid=$!
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/installer-test" ] && break; sleep 0.1; done
-[ -S "$XDG_RUNTIME_DIR/installer-test" ] || fail "weston did not start: $(cat "$work/weston.log")"
-export WAYLAND_DISPLAY=installer-test QT_QPA_PLATFORM=wayland
+# Starts a weston whose screen has $1 device pixels a point.
+start_weston() {
+  local scale=$1
+  # --debug lets the screenshooter take the screen; pixman draws in memory.
+  weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 --width=1024 --height=768 \
+    --scale="$scale" --socket="desktop-$scale" --config="$work/weston.ini" --log="$work/weston.log" &
+  weston_pid=$!
+  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/desktop-$scale" ] && break; sleep 0.1; done
+  [ -S "$XDG_RUNTIME_DIR/desktop-$scale" ] || fail "weston did not start: $(cat "$work/weston.log")"
+}
 
-"$installer" 2>"$work/stderr" &
-installer_pid=$!
-
-# Waits until the screen shows a window-sized area other than the
-# background; leaves the screen in $shot and the area's size and place in
-# $area (WxH+X+Y).
 screen_shot() {
   rm -f "$work"/wayland-screenshot*.png
-  (cd "$work" && weston-screenshooter >/dev/null 2>&1) || return 1
+  (cd "$work" && WAYLAND_DISPLAY="desktop-$1" weston-screenshooter >/dev/null 2>&1) || return 1
   mv "$work"/wayland-screenshot*.png "$work/screen.png"
 }
-area=""
-for _ in $(seq 100); do
-  if screen_shot; then
-    area=$(convert "$work/screen.png" -fill black -opaque "$background" -fill white +opaque black \
-      -format '%@' info: 2>/dev/null)
-    case "$area" in 320x240+*|3[01][0-9]x2[0-4][0-9]+*) break ;; esac
-  fi
-  kill -0 "$installer_pid" 2>/dev/null || fail "the installer ended: $(cat "$work/stderr")"
-  sleep 0.1
-done
-case "$area" in 3[0-2][0-9]x2[0-4][0-9]+*) ;; *) fail "no window of the picture's size showed (area '$area')" ;; esac
-# The window's own rectangle, from the area the picture's outline covers.
-convert "$work/screen.png" -crop "$area" +repage "$shot"
 
-# The key colour never shows, nor does the black of an undrawn window
-# where the outline cuts the picture's corners away.
-magenta=$(convert "$shot" -fuzz 25% -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
-  -format '%[fx:round(mean*w*h)]' info:)
-[ "$magenta" = 0 ] || fail "$magenta pixels at or near the key colour are visible"
-for corner in 0,0 "$(($(identify -format %w "$shot") - 1)),0"; do
-  colour=$(convert "$shot" -format "%[hex:p{$corner}]" info:)
-  [ "$colour" = 336699 ] || [ "$colour" = 336699FF ] || fail "corner $corner shows $colour, not the desktop behind"
-done
-kill "$installer_pid"
-wait "$installer_pid" 2>/dev/null || true
-installer_pid=""
+# At scale $1 the screen shows the window, $2 device pixels wide and $3
+# high, shaped by its picture; leaves it in $4.
+check_window() {
+  local scale=$1 size="${2}x$3" window=$4 area="" magenta corner colour
+  start_weston "$scale"
+  WAYLAND_DISPLAY="desktop-$scale" "$installer" 2>"$work/stderr" &
+  installer_pid=$!
+  for _ in $(seq 100); do
+    if screen_shot "$scale"; then
+      area=$(convert "$work/screen.png" -fill black -opaque "$background" -fill white +opaque black \
+        -format '%@' info: 2>/dev/null)
+      case "$area" in "$size"+*) break ;; esac
+    fi
+    kill -0 "$installer_pid" 2>/dev/null || fail "the installer ended: $(cat "$work/stderr")"
+    sleep 0.1
+  done
+  case "$area" in "$size"+*) ;; *) fail "scale $scale: no window of $size showed (area '$area')" ;; esac
+  convert "$work/screen.png" -crop "$area" +repage "$window"
+  # The key colour never shows, nor does an undrawn window (black, or the
+  # window's background colour) where the outline cuts the corners away.
+  magenta=$(convert "$window" -fuzz 25% -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:round(mean*w*h)]' info:)
+  [ "$magenta" = 0 ] || fail "scale $scale: $magenta pixels at or near the key colour are visible"
+  for corner in 0,0 "$(($2 - 1)),0"; do
+    colour=$(convert "$window" -format "%[hex:p{$corner}]" info:)
+    [ "${colour:0:6}" = 336699 ] || fail "scale $scale: corner $corner shows $colour, not the desktop behind"
+  done
+  kill "$installer_pid" "$weston_pid"
+  wait "$installer_pid" "$weston_pid" 2>/dev/null || true
+  installer_pid="" weston_pid=""
+}
 
+export QT_QPA_PLATFORM=wayland
+check_window 1 320 240 "$shot"
+check_window 2 640 480 "$work/window-2x.png"
+
+start_weston 1
+export WAYLAND_DISPLAY=desktop-1
 "$controls_tests" --gtest_filter='MyButton*' >"$work/tests.log" 2>&1 ||
   fail "the button tests failed on Wayland: $(grep -E 'FAILED|Failure' "$work/tests.log")"
 "$skin_tests" --gtest_filter='SkinFormDrag.PressesReachTheRightWidgets' >"$work/tests.log" 2>&1 ||

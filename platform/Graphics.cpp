@@ -151,14 +151,24 @@ const QPixmap& TScaledPixmap::ForRatio(qreal Ratio) {
     // The screen's own pixels: the picture as it is; the window's shape
     // cuts the key colour away.
     FPixmap = QPixmap::fromImage(FPicture);
-  } else if (FKeyed) {
-    FPixmap = QPixmap::fromImage(ScaleKeyedPicture(FPicture, Ratio));
-  } else {
-    QImage Scaled = FPicture.scaled(qRound(FPicture.width() * Ratio), qRound(FPicture.height() * Ratio),
-                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    Scaled.setDevicePixelRatio(Ratio);
-    FPixmap = QPixmap::fromImage(Scaled);
+    return FPixmap;
   }
+  QImage Scaled;
+  if (FKeyed) {
+    Scaled = ScaleKeyedPicture(FPicture, Ratio);
+  } else {
+    Scaled = FPicture.scaled(qRound(FPicture.width() * Ratio), qRound(FPicture.height() * Ratio),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Scaled.setDevicePixelRatio(Ratio);
+  }
+  if (Scaled.isNull()) {
+    // Too large to enlarge in memory: the painter enlarges the picture as
+    // it is, in blocks, which still shows it.
+    qWarning("The %dx%d picture cannot be enlarged %g times in memory; it is drawn in blocks.",
+             FPicture.width(), FPicture.height(), Ratio);
+    Scaled = FPicture;
+  }
+  FPixmap = QPixmap::fromImage(Scaled);
   return FPixmap;
 }
 

@@ -35,8 +35,7 @@ for _ in $(seq 100); do
 done
 # No key colour inside the outline, not even blended into its edge: a
 # quarter of the colour range around magenta covers any tint of it.
-tinted=$(convert "$shot" -fuzz 25% -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
-  -format '%[fx:round(mean*w*h)]' info:)
+tinted=$(key_coloured_pixels "$shot" 25)
 [ "$tinted" = 0 ] || fail "$tinted pixels at or near the key colour are visible"
 corner=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
 case "$corner" in *"0,0,0"*|black) ;; *) fail "top-left corner shows $corner" ;; esac
@@ -53,6 +52,11 @@ click2() { xdotool mousemove --sync $((X + 2 * $1)) $((Y + 2 * $2)) click 1; }
 click2 265 51
 chooser=$(wait_for_window_besides "$main" "$pid")
 eval "$(xdotool getwindowgeometry --shell "$chooser" | sed 's/^/C/')"
+# The chooser wears the same skin, at the same scale.
+[ "$CWIDTH" = 640 ] && [ "$CHEIGHT" = 480 ] || fail "the folder chooser is ${CWIDTH}x$CHEIGHT"
+import -window root -crop "640x480+$CX+$CY" +repage "$work/chooser.png"
+tinted=$(key_coloured_pixels "$work/chooser.png" 25)
+[ "$tinted" = 0 ] || fail "$tinted pixels at or near the key colour are visible in the folder chooser"
 xdotool mousemove --sync $((CX + 2 * 253)) $((CY + 2 * 154)) click 1
 for _ in $(seq 100); do [ "$(visible_windows)" = 1 ] && break; sleep 0.1; done
 [ "$(visible_windows)" = 1 ] || fail "Cancel of the folder chooser did not close it"

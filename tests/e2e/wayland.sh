@@ -70,8 +70,7 @@ check_window() {
   convert "$work/screen.png" -crop "$area" +repage "$window"
   # The key colour never shows, nor does an undrawn window (black, or the
   # window's background colour) where the outline cuts the corners away.
-  magenta=$(convert "$window" -fuzz 25% -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
-    -format '%[fx:round(mean*w*h)]' info:)
+  magenta=$(key_coloured_pixels "$window" 25)
   [ "$magenta" = 0 ] || fail "scale $scale: $magenta pixels at or near the key colour are visible"
   for corner in 0,0 "$(($2 - 1)),0"; do
     colour=$(convert "$window" -format "%[hex:p{$corner}]" info:)

@@ -54,6 +54,13 @@ wait_for_exit() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# How many pixels of picture $1 show the key colour (magenta), or a colour
+# within $2 percent of it.
+key_coloured_pixels() {
+  convert "$1" -fuzz "${2:-0}%" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
 # Waits for a visible window of process $2 other than window $1 (the NFO
 # viewer and the credits have no caption); prints its id.
 wait_for_window_besides() {

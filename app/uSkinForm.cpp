@@ -16,6 +16,10 @@
 
 TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // Without window shapes the outline is the window's alpha: a translucent
+  // window that only the picture, its key colour transparent, fills. The
+  // mask still gives the clicks outside the outline to what is behind.
+  if (!WindowSystemHasShapes()) setAttribute(Qt::WA_TranslucentBackground);
   SetCaption("SkinForm");
   resize(434, 348);
   QPalette Colors = palette();
@@ -29,6 +33,7 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   imgBack->SetName("imgBack");
   imgBack->setGeometry(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
+  imgBack->SetKeyed(true);
 }
 
 void TSkinForm::AfterCreate() {

@@ -40,10 +40,10 @@ void TMyButton::BitmapChanged() {
   if (!FBitmap.isNull() && FBitmap.width() > 0 && FBitmap.height() > 0) {
     setGeometry(x(), y(), FBitmap.width(), FBitmap.height());
     ApplyShape(FBitmap);
-    FFace = QPixmap::fromImage(FBitmap);
+    FFace.SetPicture(FBitmap, true);
   } else {
     // An empty picture keeps the size and shape the button had.
-    FFace = QPixmap();
+    FFace.SetPicture(QImage(), true);
   }
   update();
 }
@@ -91,9 +91,9 @@ void TMyButton::ApplyShape(QImage& ABitmap) {
 
 void TMyButton::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
-  if (FFace.isNull() || FFace.width() < width() || FFace.height() < height())
+  if (FFace.IsNull() || FFace.Size().width() < width() || FFace.Size().height() < height())
     Painter.fillRect(rect(), clBtnFace);
-  if (!FFace.isNull()) Painter.drawPixmap(0, 0, FFace);
+  if (!FFace.IsNull()) Painter.drawPixmap(0, 0, FFace.ForRatio(devicePixelRatioF()));
 
   const QString Text = QString::fromStdString(FCaption);
   if (Text.isEmpty()) return;

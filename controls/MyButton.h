@@ -89,7 +89,7 @@ private:
   void DrawFocusMark(QPainter& Painter) const;
 
   QImage FBitmap;
-  QPixmap FFace;
+  TScaledPixmap FFace;
   std::string FCaption;
   QColor FHighlightColor = clBlack;
   QColor FFontColor = clWindowText;

@@ -12,7 +12,13 @@ TImage::TImage(TComponent* AOwner, QWidget* Parent) : QWidget(Parent), TComponen
 
 void TImage::SetPicture(const QImage& Value) {
   FPicture = Value;
-  FPixmap = Value.isNull() ? QPixmap() : QPixmap::fromImage(Value);
+  FPixmap.SetPicture(Value, FKeyed);
+  update();
+}
+
+void TImage::SetKeyed(bool Value) {
+  FKeyed = Value;
+  FPixmap.SetPicture(FPicture, FKeyed);
   update();
 }
 
@@ -31,8 +37,12 @@ bool TImage::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TImage::paintEvent(QPaintEvent* Event) {
-  if (FPixmap.isNull()) return;
+  if (FPixmap.IsNull()) return;
+  const qreal Ratio = devicePixelRatioF();
+  const QPixmap& Pixmap = FPixmap.ForRatio(Ratio);
   QPainter Painter(this);
-  const QRect Area = Event->rect();
-  Painter.drawPixmap(Area.topLeft(), FPixmap, Area);
+  const QRectF Area = Event->rect();
+  // The source rectangle counts the pixmap's own (device) pixels.
+  Painter.drawPixmap(Area, Pixmap,
+                     QRectF(Area.x() * Ratio, Area.y() * Ratio, Area.width() * Ratio, Area.height() * Ratio));
 }

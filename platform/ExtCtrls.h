@@ -2,6 +2,7 @@
 // A picture placed on a window.
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 
 #include <QFrame>
 #include <QImage>
@@ -22,6 +23,10 @@ public:
   const QImage& Picture() const { return FPicture; }
   void SetPicture(const QImage& Value);
 
+  // The picture is a window's outline: its top-left colour is cut away, so
+  // on a high-density screen that colour must not tint the enlarged edges.
+  void SetKeyed(bool Value);
+
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
 
@@ -33,9 +38,10 @@ private:
   void FollowParent();
 
   QImage FPicture;
-  // The picture in the screen's own format: converting a 24-bit picture on
-  // every repaint would cost the scrolling text dearly.
-  QPixmap FPixmap;
+  // The picture in the screen's own format and density: converting a
+  // 24-bit picture on every repaint would cost the scrolling text dearly.
+  TScaledPixmap FPixmap;
+  bool FKeyed = false;
   TAlign FAlign = alClient;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QtGlobal>
 #include <cstdint>
@@ -66,6 +67,8 @@ QRegion CreateKeyColourRegion(QImage& Bitmap) {
   return Shape.subtracted(Key);
 }
 
+bool WindowSystemHasShapes() { return !QGuiApplication::platformName().startsWith("wayland"); }
+
 void SetWidgetShape(QWidget* Widget, const QRegion& Shape, const QSize& Bounds) {
   if (Shape.isEmpty()) {
     // A rectangle outside the widget: a mask that is present but shows
@@ -81,6 +84,92 @@ void SetWidgetShape(QWidget* Widget, const QRegion& Shape, const QSize& Bounds) 
     return;
   }
   Widget->setMask(Shape);
+}
+
+QImage ScaleKeyedPicture(const QImage& Bitmap, qreal Ratio) {
+  QImage Source = Bitmap;
+  ConvertTo24Bit(Source);
+  const int Width = Source.width();
+  const int Height = Source.height();
+  if (Width <= 0 || Height <= 0 || !(Ratio > 0)) return QImage();
+  const int DeviceWidth = qMax(1, qRound(Width * Ratio));
+  const int DeviceHeight = qMax(1, qRound(Height * Ratio));
+
+  const uchar* Top = Source.constScanLine(0);
+  const uchar Blue = Top[0], Green = Top[1], Red = Top[2];
+  auto IsKey = [&](const uchar* P) { return P[0] == Blue && P[1] == Green && P[2] == Red; };
+
+  // Key pixels weigh nothing in the smoothing: a fully transparent pixel
+  // adds nothing to a premultiplied blend.
+  QImage Keyed(Width, Height, QImage::Format_ARGB32_Premultiplied);
+  if (Keyed.isNull()) return QImage();  // no memory for a picture this large
+  for (int Y = 0; Y < Height; ++Y) {
+    const uchar* P = Source.constScanLine(Y);
+    QRgb* To = reinterpret_cast<QRgb*>(Keyed.scanLine(Y));
+    for (int X = 0; X < Width; ++X, P += 3) To[X] = IsKey(P) ? 0 : qRgb(P[2], P[1], P[0]);
+  }
+  const QImage Smooth =
+      Keyed.scaled(DeviceWidth, DeviceHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+  QImage Result(DeviceWidth, DeviceHeight, QImage::Format_ARGB32_Premultiplied);
+  if (Smooth.isNull() || Result.isNull()) return QImage();
+  for (int Y = 0; Y < DeviceHeight; ++Y) {
+    const int SourceY = qMin(Height - 1, static_cast<int>(Y / Ratio));
+    const uchar* Row = Source.constScanLine(SourceY);
+    const QRgb* Blend = reinterpret_cast<const QRgb*>(Smooth.constScanLine(Y));
+    QRgb* To = reinterpret_cast<QRgb*>(Result.scanLine(Y));
+    for (int X = 0; X < DeviceWidth; ++X) {
+      const uchar* P = Row + 3 * qMin(Width - 1, static_cast<int>(X / Ratio));
+      const int Alpha = qAlpha(Blend[X]);
+      if (IsKey(P))
+        To[X] = 0;
+      else if (Alpha == 0)
+        To[X] = qRgb(P[2], P[1], P[0]);  // not reached by the blend: the pixel itself
+      else
+        // Undoing the premultiplication spreads the visible neighbours'
+        // weight over the whole pixel.
+        To[X] = qRgb((qRed(Blend[X]) * 255 + Alpha / 2) / Alpha, (qGreen(Blend[X]) * 255 + Alpha / 2) / Alpha,
+                     (qBlue(Blend[X]) * 255 + Alpha / 2) / Alpha);
+    }
+  }
+  Result.setDevicePixelRatio(Ratio);
+  return Result;
+}
+
+void TScaledPixmap::SetPicture(const QImage& Picture, bool Keyed) {
+  FPicture = Picture;
+  FKeyed = Keyed;
+  FPixmap = QPixmap();
+  FRatio = 0;
+}
+
+const QPixmap& TScaledPixmap::ForRatio(qreal Ratio) {
+  if (FPicture.isNull() || Ratio == FRatio) return FPixmap;
+  FRatio = Ratio;
+  if (Ratio == 1 && (!FKeyed || WindowSystemHasShapes())) {
+    // The screen's own pixels: the picture as it is; the window's shape
+    // cuts the key colour away.
+    FPixmap = QPixmap::fromImage(FPicture);
+    return FPixmap;
+  }
+  QImage Scaled;
+  if (FKeyed) {
+    Scaled = ScaleKeyedPicture(FPicture, Ratio);
+  } else {
+    Scaled = FPicture.scaled(qRound(FPicture.width() * Ratio), qRound(FPicture.height() * Ratio),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Scaled.setDevicePixelRatio(Ratio);
+  }
+  if (Scaled.isNull()) {
+    // Too large to enlarge in memory: the painter enlarges the picture as
+    // it is, in blocks, which still shows it.
+    qWarning("The %dx%d picture cannot be enlarged %g times in memory; it is drawn in blocks.",
+             FPicture.width(), FPicture.height(), Ratio);
+    Scaled = FPicture;
+  }
+  FPixmap = QPixmap::fromImage(Scaled);
+  return FPixmap;
 }
 
 namespace {

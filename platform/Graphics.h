@@ -6,6 +6,7 @@
 #include <QColor>
 #include <cstdint>
 #include <QImage>
+#include <QPixmap>
 #include <QRegion>
 #include <QSize>
 #include <string>
@@ -51,11 +52,45 @@ QRegion CreateKeyColourRegion(QImage& Bitmap);
 // a window given more silently vanishes and lets every click through.
 constexpr int MaxShapeRects = 30000;
 
+// False on Wayland, whose compositors take no window shapes; a widget's mask
+// there only decides which clicks the window takes.
+bool WindowSystemHasShapes();
+
 // Gives Widget the outline Shape, where Bounds is the size of the picture
 // it was built from. An empty shape hides the whole widget (Qt reads an
 // empty mask as "no mask"); a shape over the rectangle bound falls back to
 // the full rectangle, with a warning, so the window stays usable.
 void SetWidgetShape(QWidget* Widget, const QRegion& Shape, const QSize& Bounds);
+
+// The picture as a window shaped by CreateKeyColourRegion shows it on a
+// screen of Ratio device pixels a picture pixel: smoothly enlarged, without
+// the key colour. The window system scales the shape block by block (device
+// pixel d lies in picture pixel d / Ratio); exactly the device pixels inside
+// that scaled shape are opaque, and their colours blend only the picture's
+// visible pixels, so the key colour never tints the outline. Everything else
+// is transparent. At a ratio of 1 the visible pixels keep their colours.
+// The result carries Ratio as its device pixel ratio.
+QImage ScaleKeyedPicture(const QImage& Bitmap, qreal Ratio);
+
+// A picture kept ready to draw at the device pixel ratio of where it is
+// drawn; the scaled copy is made once for each new ratio. Keyed pictures
+// (a window's or button's outline) are scaled with ScaleKeyedPicture, the
+// others only smoothly. Without window shapes a keyed picture draws its
+// outline itself, its key colour transparent, at any ratio.
+class TScaledPixmap {
+public:
+  void SetPicture(const QImage& Picture, bool Keyed);
+  bool IsNull() const { return FPicture.isNull(); }
+  // The logical size, whatever the ratio.
+  QSize Size() const { return FPicture.size(); }
+  const QPixmap& ForRatio(qreal Ratio);
+
+private:
+  QImage FPicture;
+  bool FKeyed = false;
+  QPixmap FPixmap;
+  qreal FRatio = 0;
+};
 
 // In-memory BMP file images, the form in which a face bitmap travels in the
 // design data. Saving always writes an uncompressed 24-bit BMP; loading

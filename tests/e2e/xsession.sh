@@ -9,7 +9,8 @@ start_x_session() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  # XVFB_SCREEN lets a test ask for a larger screen.
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   local n
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
@@ -70,6 +71,13 @@ wait_for_exit() {
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# How many pixels of picture $1 show the key colour (magenta), or a colour
+# within $2 percent of it.
+key_coloured_pixels() {
+  convert "$1" -fuzz "${2:-0}%" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
 
 # Waits for a visible window of process $2 other than window $1 (the NFO
 # viewer and the credits have no caption); prints its id.

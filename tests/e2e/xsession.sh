@@ -72,6 +72,16 @@ wait_for_exit() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# xdotool's --sync waits have no limit of their own: a window that is never
+# activated, or a pointer already where it is sent, would hold a test until
+# ctest's own timeout, without saying which step hung. Bound every call.
+xdotool() {
+  local rc=0
+  timeout 30 xdotool "$@" || rc=$?
+  [ "$rc" = 124 ] && echo "FAIL: 'xdotool $*' did not complete within 30 s" >&2
+  return "$rc"
+}
+
 # How many pixels of picture $1 show the key colour (magenta), or a colour
 # within $2 percent of it.
 key_coloured_pixels() {

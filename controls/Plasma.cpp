@@ -162,30 +162,34 @@ __attribute__((target("avx2"))) inline void StorePixels(uint8_t* Px, __m256i Blu
 
 constexpr int kVectorPixels = 16;
 constexpr int kVectorOverrun = 2;
+constexpr int kVectorSpan = kVectorPixels + kVectorOverrun;
 
-__attribute__((target("avx2"))) int PalettePixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
-                                                      const TFColorA*) {
-  const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
-  int X = From;
-  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
-    const TGradientPlace Place = PlaceOf(IndexAt(R.Blue + X, Shift));
-    StorePixels(Px + kBytesPerPixel * X, ChannelOf(Place, kBlueStops), ChannelOf(Place, kGreenStops),
-                ChannelOf(Place, kRedStops));
-  }
-  return X;
+__attribute__((target("avx2"))) inline void PaletteBlock(uint8_t* Px, int X, const TRowSlices& R, __m256i Shift) {
+  const TGradientPlace Place = PlaceOf(IndexAt(R.Blue + X, Shift));
+  StorePixels(Px + kBytesPerPixel * X, ChannelOf(Place, kBlueStops), ChannelOf(Place, kGreenStops),
+              ChannelOf(Place, kRedStops));
 }
 
-__attribute__((target("avx2"))) int MixedPixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
-                                                    const TFColorA*) {
+__attribute__((target("avx2"))) inline void MixedBlock(uint8_t* Px, int X, const TRowSlices& R, __m256i Shift) {
+  const __m256i Green = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(R.Green + X)));
+  StorePixels(Px + kBytesPerPixel * X, ChannelOf(PlaceOf(IndexAt(R.Blue + X, Shift)), kBlueStops), Green,
+              ChannelOf(PlaceOf(IndexAt(R.Red + X, Shift)), kRedStops));
+}
+
+// Pixels [From, To) in blocks of sixteen; the last block is moved back to
+// end where the stretch ends, over pixels already written: a pixel depends
+// on its x alone, so it is written again with the same bytes, and the plain
+// code is left only the two pixels that a block's filler would overrun.
+// Returns where the plain code goes on.
+template <void (*Block)(uint8_t*, int, const TRowSlices&, __m256i)>
+__attribute__((target("avx2"))) int VectorPixels(uint8_t* Px, int From, int To, const TRowSlices& R) {
+  if (To - From < kVectorSpan) return From;
   const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
-  int X = From;
-  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
-    const __m256i Green =
-        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(R.Green + X)));
-    StorePixels(Px + kBytesPerPixel * X, ChannelOf(PlaceOf(IndexAt(R.Blue + X, Shift)), kBlueStops), Green,
-                ChannelOf(PlaceOf(IndexAt(R.Red + X, Shift)), kRedStops));
+  for (int X = From;; X = std::min(X + kVectorPixels, To - kVectorSpan)) {
+    Block(Px, X, R, Shift);
+    if (X + kVectorSpan >= To) break;
   }
-  return X;
+  return To - kVectorOverrun;
 }
 
 bool CpuHasAvx2() {
@@ -333,13 +337,13 @@ void TPlasma::ComputeRows(int FirstRow, int RowCount) {
       int X = 0;
       if (Palette) {
 #ifdef PLASMA_HAS_AVX2_CODE
-        if (Vector) X = PalettePixelsAvx2(Px, X, Last, R, K);
+        if (Vector) X = VectorPixels<PaletteBlock>(Px, X, Last, R);
 #endif
         PalettePixels(Px, X, Last, R, K);
         if (Last != Count) std::memcpy(Px + kBytesPerPixel * Last, &K[(R.Blue[Last] + B) & kMask], kBytesPerPixel);
       } else {
 #ifdef PLASMA_HAS_AVX2_CODE
-        if (Vector) X = MixedPixelsAvx2(Px, X, Last, R, K);
+        if (Vector) X = VectorPixels<MixedBlock>(Px, X, Last, R);
 #endif
         MixedPixels(Px, X, Last, R, K);
         if (Last != Count) {

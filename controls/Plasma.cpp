@@ -82,16 +82,17 @@ static_assert(TPlasma::TableSize == 1024 && std::size(kColorStops) == 13,
               "the gradient arithmetic holds for 13 stops over 1024 entries only");
 
 // One channel of the stops, for the byte shuffle: Stop[i] and Next[i] hold
-// stop i and stop i + 1, repeated for both halves of a 256-bit register.
+// stop i and stop i + 1, repeated for every 128-bit quarter of a 512-bit
+// register (a 256-bit register takes the first two).
 struct TChannelStops {
-  alignas(32) uint8_t Stop[32];
-  alignas(32) uint8_t Next[32];
+  alignas(64) uint8_t Stop[64];
+  alignas(64) uint8_t Next[64];
 };
 
 constexpr TChannelStops ChannelStops(uint8_t TFColor::*Channel) {
   TChannelStops T{};
   const int Count = static_cast<int>(std::size(kColorStops));
-  for (int I = 0; I < 32; ++I) {
+  for (int I = 0; I < 64; ++I) {
     const int Stop = std::min(I % 16, Count - 1);
     T.Stop[I] = kColorStops[Stop].*Channel;
     T.Next[I] = kColorStops[std::min(Stop + 1, Count - 1)].*Channel;
@@ -162,39 +163,142 @@ __attribute__((target("avx2"))) inline void StorePixels(uint8_t* Px, __m256i Blu
 
 constexpr int kVectorPixels = 16;
 constexpr int kVectorOverrun = 2;
+constexpr int kVectorSpan = kVectorPixels + kVectorOverrun;
 
-__attribute__((target("avx2"))) int PalettePixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
-                                                      const TFColorA*) {
+__attribute__((target("avx2"))) inline void PaletteBlock(uint8_t* Px, int X, const TRowSlices& R, __m256i Shift) {
+  const TGradientPlace Place = PlaceOf(IndexAt(R.Blue + X, Shift));
+  StorePixels(Px + kBytesPerPixel * X, ChannelOf(Place, kBlueStops), ChannelOf(Place, kGreenStops),
+              ChannelOf(Place, kRedStops));
+}
+
+__attribute__((target("avx2"))) inline void MixedBlock(uint8_t* Px, int X, const TRowSlices& R, __m256i Shift) {
+  const __m256i Green = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(R.Green + X)));
+  StorePixels(Px + kBytesPerPixel * X, ChannelOf(PlaceOf(IndexAt(R.Blue + X, Shift)), kBlueStops), Green,
+              ChannelOf(PlaceOf(IndexAt(R.Red + X, Shift)), kRedStops));
+}
+
+// Pixels [From, To) in blocks of sixteen; the last block is moved back to
+// end where the stretch ends, over pixels already written: a pixel depends
+// on its x alone, so it is written again with the same bytes, and the plain
+// code is left only the two pixels that a block's filler would overrun.
+// Returns where the plain code goes on.
+template <void (*Block)(uint8_t*, int, const TRowSlices&, __m256i)>
+__attribute__((target("avx2"))) int VectorPixels(uint8_t* Px, int From, int To, const TRowSlices& R) {
+  if (To - From < kVectorSpan) return From;
   const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
-  int X = From;
-  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
-    const TGradientPlace Place = PlaceOf(IndexAt(R.Blue + X, Shift));
-    StorePixels(Px + kBytesPerPixel * X, ChannelOf(Place, kBlueStops), ChannelOf(Place, kGreenStops),
-                ChannelOf(Place, kRedStops));
+  for (int X = From;; X = std::min(X + kVectorPixels, To - kVectorSpan)) {
+    Block(Px, X, R, Shift);
+    if (X + kVectorSpan >= To) break;
   }
-  return X;
+  return To - kVectorOverrun;
 }
 
-__attribute__((target("avx2"))) int MixedPixelsAvx2(uint8_t* Px, int From, int To, const TRowSlices& R,
-                                                    const TFColorA*) {
-  const __m256i Shift = _mm256_set1_epi16(static_cast<short>(R.Shift));
-  int X = From;
-  for (; X + kVectorPixels + kVectorOverrun <= To; X += kVectorPixels) {
-    const __m256i Green =
-        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(R.Green + X)));
-    StorePixels(Px + kBytesPerPixel * X, ChannelOf(PlaceOf(IndexAt(R.Blue + X, Shift)), kBlueStops), Green,
-                ChannelOf(PlaceOf(IndexAt(R.Red + X, Shift)), kRedStops));
-  }
-  return X;
+// The same with 512-bit registers, thirty-two pixels at a time; a byte
+// permutation across the whole register packs them into exactly their 96
+// bytes, so a block writes nothing past its last pixel.
+#define PLASMA_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+constexpr int kWidePixels = 32;
+
+struct TGradientPlace512 {
+  __m512i Select;
+  __m512i Weight;
+};
+
+PLASMA_WIDE inline TGradientPlace512 WidePlaceOf(__m512i Index) {
+  const __m512i Thrice = _mm512_add_epi16(Index, _mm512_slli_epi16(Index, 1));
+  const __m512i W = _mm512_and_si512(Thrice, _mm512_set1_epi16(0xFF));
+  const __m512i Select =
+      _mm512_or_si512(_mm512_srli_epi16(Thrice, 8), _mm512_set1_epi16(static_cast<short>(0x8000)));
+  const __mmask32 TakesStop = _mm512_cmplt_epu16_mask(W, _mm512_set1_epi16(2));
+  const __mmask32 TakesNext = _mm512_cmpeq_epi16_mask(W, _mm512_set1_epi16(0xFF)) |
+                              _mm512_cmpeq_epi16_mask(Index, _mm512_set1_epi16(TPlasma::TableMask));
+  const __m512i Weight =
+      _mm512_mask_blend_epi16(TakesNext, _mm512_maskz_mov_epi16(~TakesStop, W), _mm512_set1_epi16(256));
+  return {Select, Weight};
 }
 
-bool CpuHasAvx2() {
-  static const bool Has = __builtin_cpu_supports("avx2");
-  return Has;
+PLASMA_WIDE inline __m512i WideChannelOf(const TGradientPlace512& Place, const TChannelStops& T) {
+  const __m512i Stop = _mm512_shuffle_epi8(_mm512_load_si512(T.Stop), Place.Select);
+  const __m512i Next = _mm512_shuffle_epi8(_mm512_load_si512(T.Next), Place.Select);
+  return _mm512_srli_epi16(
+      _mm512_add_epi16(_mm512_mullo_epi16(Stop, _mm512_sub_epi16(_mm512_set1_epi16(256), Place.Weight)),
+                       _mm512_mullo_epi16(Next, Place.Weight)),
+      8);
 }
+
+PLASMA_WIDE inline __m512i WideIndexAt(const uint16_t* Wave, __m512i Shift) {
+  const __m512i W = _mm512_loadu_si512(Wave);
+  return _mm512_and_si512(_mm512_add_epi16(W, Shift), _mm512_set1_epi16(TPlasma::TableMask));
+}
+
+// Where each byte of 32 packed pixels comes from: byte 2p + c of the
+// blue-green words for blue and green, the low byte of red word p (byte
+// 64 + 2p of the pair) for red.
+struct TPackOrder {
+  alignas(64) uint8_t First[64];  // output bytes 0 … 63
+  alignas(64) uint8_t Rest[64];   // output bytes 64 … 95, then unused
+};
+
+constexpr TPackOrder PackOrder() {
+  TPackOrder T{};
+  for (int J = 0; J < kWidePixels * kBytesPerPixel; ++J) {
+    const int Pixel = J / kBytesPerPixel, Channel = J % kBytesPerPixel;
+    const auto From = static_cast<uint8_t>(Channel < 2 ? 2 * Pixel + Channel : 64 + 2 * Pixel);
+    (J < 64 ? T.First[J] : T.Rest[J - 64]) = From;
+  }
+  return T;
+}
+
+constexpr TPackOrder kPackOrder = PackOrder();
+
+PLASMA_WIDE inline void WideStorePixels(uint8_t* Px, __m512i Blue, __m512i Green, __m512i Red) {
+  const __m512i BlueGreen = _mm512_or_si512(Blue, _mm512_slli_epi16(Green, 8));
+  const __m512i First = _mm512_permutex2var_epi8(BlueGreen, _mm512_load_si512(kPackOrder.First), Red);
+  const __m512i Rest = _mm512_permutex2var_epi8(BlueGreen, _mm512_load_si512(kPackOrder.Rest), Red);
+  _mm512_storeu_si512(Px, First);
+  _mm512_mask_storeu_epi8(Px + 64, ~__mmask64{0} >> 32, Rest);
+}
+
+PLASMA_WIDE inline void PaletteWideBlock(uint8_t* Px, int X, const TRowSlices& R, __m512i Shift) {
+  const TGradientPlace512 Place = WidePlaceOf(WideIndexAt(R.Blue + X, Shift));
+  WideStorePixels(Px + kBytesPerPixel * X, WideChannelOf(Place, kBlueStops), WideChannelOf(Place, kGreenStops),
+                  WideChannelOf(Place, kRedStops));
+}
+
+PLASMA_WIDE inline void MixedWideBlock(uint8_t* Px, int X, const TRowSlices& R, __m512i Shift) {
+  const __m512i Green = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(R.Green + X)));
+  WideStorePixels(Px + kBytesPerPixel * X, WideChannelOf(WidePlaceOf(WideIndexAt(R.Blue + X, Shift)), kBlueStops),
+                  Green, WideChannelOf(WidePlaceOf(WideIndexAt(R.Red + X, Shift)), kRedStops));
+}
+
+// Pixels [From, To) in blocks of thirty-two, the last moved back as above.
+// Returns where narrower code goes on.
+template <void (*Block)(uint8_t*, int, const TRowSlices&, __m512i)>
+PLASMA_WIDE int WidePixels(uint8_t* Px, int From, int To, const TRowSlices& R) {
+  if (To - From < kWidePixels) return From;
+  const __m512i Shift = _mm512_set1_epi16(static_cast<short>(R.Shift));
+  for (int X = From;; X = std::min(X + kWidePixels, To - kWidePixels)) {
+    Block(Px, X, R, Shift);
+    if (X + kWidePixels >= To) break;
+  }
+  return To;
+}
+
+// The widest code this processor runs.
+TPlasma::TCode ProcessorCode() {
+  static const TPlasma::TCode Best =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
+          ? TPlasma::TCode::Avx512
+      : __builtin_cpu_supports("avx2") ? TPlasma::TCode::Avx2
+                                       : TPlasma::TCode::Plain;
+  return Best;
+}
+#else
+TPlasma::TCode ProcessorCode() { return TPlasma::TCode::Plain; }
 #endif
 
-bool UsePlainCodeOnly = false;
+TPlasma::TCode CodeLimit = TPlasma::TCode::Avx512;
 
 }  // namespace
 
@@ -279,7 +383,9 @@ void TPlasma::MovePhases() {
   }
 }
 
-void TPlasma::PreferPlainCode(bool Value) { UsePlainCodeOnly = Value; }
+void TPlasma::LimitCode(TCode Widest) { CodeLimit = Widest; }
+
+void TPlasma::PreferPlainCode(bool Value) { LimitCode(Value ? TCode::Plain : TCode::Avx512); }
 
 void TPlasma::ComputeFrame() {
   const int Height = FFrameDIB.Height();
@@ -311,11 +417,7 @@ void TPlasma::ComputeRows(int FirstRow, int RowCount) {
   // 10 bits of their two's complement value.
   const uint32_t P1 = static_cast<uint32_t>(FPhase1);
   const uint32_t P2 = static_cast<uint32_t>(FPhase2);
-#ifdef PLASMA_HAS_AVX2_CODE
-  const bool Vector = !UsePlainCodeOnly && CpuHasAvx2();
-#else
-  const bool Vector = false;
-#endif
+  const TCode Code = std::min(CodeLimit, ProcessorCode());
   uint8_t* Row = FFrameDIB.Bits() + static_cast<size_t>(FirstRow) * FFrameDIB.BytesPerLine();
   const uint32_t End = static_cast<uint32_t>(FirstRow + RowCount);
   for (uint32_t Y = static_cast<uint32_t>(FirstRow); Y < End; ++Y, Row += FFrameDIB.BytesPerLine()) {
@@ -333,13 +435,15 @@ void TPlasma::ComputeRows(int FirstRow, int RowCount) {
       int X = 0;
       if (Palette) {
 #ifdef PLASMA_HAS_AVX2_CODE
-        if (Vector) X = PalettePixelsAvx2(Px, X, Last, R, K);
+        if (Code >= TCode::Avx512) X = WidePixels<PaletteWideBlock>(Px, X, Last, R);
+        if (Code >= TCode::Avx2) X = VectorPixels<PaletteBlock>(Px, X, Last, R);
 #endif
         PalettePixels(Px, X, Last, R, K);
         if (Last != Count) std::memcpy(Px + kBytesPerPixel * Last, &K[(R.Blue[Last] + B) & kMask], kBytesPerPixel);
       } else {
 #ifdef PLASMA_HAS_AVX2_CODE
-        if (Vector) X = MixedPixelsAvx2(Px, X, Last, R, K);
+        if (Code >= TCode::Avx512) X = WidePixels<MixedWideBlock>(Px, X, Last, R);
+        if (Code >= TCode::Avx2) X = VectorPixels<MixedBlock>(Px, X, Last, R);
 #endif
         MixedPixels(Px, X, Last, R, K);
         if (Last != Count) {

@@ -51,8 +51,12 @@ public:
   int32_t Phase1() const { return FPhase1; }
   int32_t Phase2() const { return FPhase2; }
   const QTimer& FrameTimer() const { return FFrameTimer; }
-  // Computes frames without the processor's vector instructions, so that
-  // both ways can be checked on one machine.
+  // The widest instructions frames are computed with: by default the widest
+  // the processor has; narrower ones so that every way can be checked on one
+  // machine.
+  enum class TCode { Plain, Avx2, Avx512 };
+  static void LimitCode(TCode Widest);
+  // Plain code only, or (false) the widest again.
   static void PreferPlainCode(bool Value);
 
 protected:

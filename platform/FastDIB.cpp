@@ -91,6 +91,19 @@ void TFastDIB::SetSizeFrom(const TFastDIB& Other) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Sixty-four bytes at once; returns how many bytes it did.
+__attribute__((target("avx512bw"))) static size_t AverageAvx512(const uint8_t* PA, const uint8_t* PB, uint8_t* Out,
+                                                                size_t Bytes) {
+  const __m512i One = _mm512_set1_epi8(1);
+  size_t I = 0;
+  for (; I + 64 <= Bytes; I += 64) {
+    const __m512i X = _mm512_loadu_si512(PA + I);
+    const __m512i Y = _mm512_loadu_si512(PB + I);
+    _mm512_storeu_si512(Out + I, _mm512_sub_epi8(_mm512_avg_epu8(X, Y), _mm512_and_si512(_mm512_xor_si512(X, Y), One)));
+  }
+  return I;
+}
+
 // Thirty-two bytes at once; returns how many bytes it did.
 __attribute__((target("avx2"))) static size_t AverageAvx2(const uint8_t* PA, const uint8_t* PB, uint8_t* Out, size_t Bytes) {
   const __m256i One = _mm256_set1_epi8(1);
@@ -126,8 +139,10 @@ void TFastDIB::Average(const TFastDIB& A, const TFastDIB& B, int FirstRow, int R
   constexpr uint64_t kNotLowBits = 0xFEFEFEFEFEFEFEFEull;
   size_t I = 0;
 #if defined(__x86_64__) || defined(__i386__)
+  static const bool HasAvx512 = __builtin_cpu_supports("avx512bw");
   static const bool HasAvx2 = __builtin_cpu_supports("avx2");
-  if (HasAvx2) I = AverageAvx2(PA, PB, Out, Bytes);
+  if (HasAvx512) I = AverageAvx512(PA, PB, Out, Bytes);
+  if (HasAvx2) I += AverageAvx2(PA + I, PB + I, Out + I, Bytes - I);
 #endif
 #ifdef __SSE2__
   // Sixteen at once: the processor's average rounds up, so the odd sums

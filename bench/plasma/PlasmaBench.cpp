@@ -93,7 +93,8 @@ void RunningBench(int Seconds) {
 int main(int Argc, char** Argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(Argc, Argv);
-  if (qEnvironmentVariableIsSet("PLASMA_PLAIN")) TPlasma::PreferPlainCode(true);
+  if (qEnvironmentVariableIsSet("PLASMA_AVX2")) TPlasma::LimitCode(TPlasma::TCode::Avx2);
+  if (qEnvironmentVariableIsSet("PLASMA_PLAIN")) TPlasma::LimitCode(TPlasma::TCode::Plain);
   const int Seconds = std::max(1, qEnvironmentVariableIntValue("PLASMA_BENCH_SECONDS") ?: 3);
   FrameBench("plasma_frame_396x292_palette_us", true, false);
   FrameBench("plasma_frame_396x292_no_palette_us", false, false);

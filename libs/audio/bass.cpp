@@ -174,13 +174,26 @@ bool DeviceName(int32_t Device, std::string& Name, bool& Default) {
   return true;
 }
 
+// Gives back what PrepareSDL and SDL_InitSubSystem took. Once no part of
+// SDL is in use any more, SDL_Quit frees SDL's own state too (its hints and
+// their callbacks, its thread-local storage): the host may unload this
+// library and SDL with it, and whatever SDL still held would be lost for
+// good on every load. The next BASS_Init sets everything up again.
+void ReleaseSDL() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
   PrepareSDL();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(BASS_ERROR_DRIVER);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    ReleaseSDL();
+    return Fail(BASS_ERROR_DRIVER);
+  }
   std::string Name;
   bool Default = true;
   if (!DeviceName(Device, Name, Default)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseSDL();
     return Fail(BASS_ERROR_DEVICE);
   }
   auto Out = std::make_unique<Output>();
@@ -193,7 +206,7 @@ BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
   // SDL converts whatever the device wants: the module renders at Freq.
   Out->Device = SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
   if (Out->Device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseSDL();
     return Fail(BASS_ERROR_DRIVER);
   }
   if (const char* Driver = SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
@@ -204,7 +217,7 @@ BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
     Lib.Syncs = std::make_unique<SyncDispatcher>();
   } catch (...) {
     SDL_CloseAudioDevice(Out->Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseSDL();
     return Fail(BASS_ERROR_MEM);
   }
   const SDL_AudioDeviceID Id = Out->Device;
@@ -231,11 +244,14 @@ BASS_API const char* BASS_GetDeviceDescription(uint32_t Device) {
   }
   if (Device > static_cast<uint32_t>(INT32_MAX)) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
   PrepareSDL();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    ReleaseSDL();
+    return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
+  }
   std::string Name;
   bool Default = false;
   const bool Found = DeviceName(static_cast<int32_t>(Device), Name, Default);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ReleaseSDL();
   if (!Found) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
   Lib.DeviceNames.assign(1, Name);
   return Succeed(Lib.DeviceNames[0].c_str());
@@ -293,7 +309,7 @@ BASS_API BASS_BOOL BASS_Free(void) {
     if (!Lib.Out) return Fail(BASS_ERROR_INIT);
     // Closing joins SDL's audio thread: nothing renders after this.
     SDL_CloseAudioDevice(Lib.Out->Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ReleaseSDL();
     Out = std::move(Lib.Out);
     Syncs = std::move(Lib.Syncs);
     Musics = std::move(Lib.Musics);

@@ -188,7 +188,9 @@ BASS_API int32_t BASS_ErrorGetCode(void);
  * opened. */
 BASS_API BASS_BOOL BASS_Init(int32_t Device, uint32_t Freq, uint32_t Flags, void* Window);
 /* Closes the output (SDL's audio thread has ended when it returns), then
- * frees every module and sync. When not initialised it does nothing:
+ * frees every module and sync; when no other part of SDL is in use, it
+ * frees SDL's own state too, so that unloading the library leaves nothing
+ * behind. When not initialised it does nothing:
  * FALSE, BASS_ERROR_INIT. May be called from a sync procedure; the library
  * itself must not be unloaded while a sync procedure runs. */
 BASS_API BASS_BOOL BASS_Free(void);

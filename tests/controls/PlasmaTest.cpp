@@ -224,6 +224,44 @@ TEST_F(Plasma, FirstSmoothedFrameIsHalfTheFrameAndPaintShowsTheFrame) {
   for (size_t I = 0; I < F.Size(); ++I) ASSERT_EQ(S.Bits()[I], F.Bits()[I] / 2) << "byte " << I;
 }
 
+// Sizes whose rows end in each way the vector code can end them, each
+// padded differently, computed with each width of code: the frames and the
+// smoothed picture, frame after frame, against the frames computed plainly
+// and their average.
+TEST_F(Plasma, SmoothedFramesMatchAPlainAverageOfPlainFrames) {
+  const struct { const char* Case; int Width, Height; } Cases[] = {
+      {"17 pixels, 1 byte gap: too few for a block", 17, 5},
+      {"18 pixels, 2 byte gap: one narrow block and the last pixels", 18, 3},
+      {"21 pixels, 1 byte gap: the second narrow block moved back over the first", 21, 9},
+      {"35 pixels, 3 byte gap: the second block of either width moved back", 35, 11},
+      {"the credits window's size", 396, 292},
+      {"wider than the tables, 3 byte gap", 1031, 3},
+  };
+  using TCode = TPlasma::TCode;
+  const struct { const char* Name; TCode Code; } Codes[] = {
+      {"512-bit code", TCode::Avx512}, {"256-bit code", TCode::Avx2}, {"plain code", TCode::Plain}};
+  P->Smooth = true;
+  for (const auto& Code : Codes)
+    for (const bool WithPalette : {true, false})
+      for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Case) + (WithPalette ? ", palette, " : ", no palette, ") + Code.Name);
+        TPlasma::LimitCode(Code.Code);
+        P->Palette = WithPalette;
+        P->resize(C.Width, C.Height);
+        // A new size starts the average from black.
+        std::vector<uint8_t> Average(static_cast<size_t>(3 * C.Width * C.Height), 0);
+        for (int Frame = 0; Frame < 3; ++Frame) {
+          P->FrameTick();
+          const std::vector<uint8_t> Expected = ExpectedFrame(*P, C.Width, C.Height, WithPalette);
+          for (size_t I = 0; I < Average.size(); ++I)
+            Average[I] = static_cast<uint8_t>((Average[I] + Expected[I]) / 2);
+          ASSERT_EQ(PixelBytes(P->FrameDIB()), Expected) << "frame " << Frame;
+          ASSERT_EQ(PixelBytes(P->SmoothDIB()), Average) << "frame " << Frame;
+        }
+      }
+  TPlasma::LimitCode(TCode::Avx512);
+}
+
 TEST_F(Plasma, AZeroSizedControlComputesAndDrawsNothing) {
   P->Smooth = true;
   for (const QSize Size : {QSize(0, 10), QSize(10, 0), QSize(0, 0)}) {

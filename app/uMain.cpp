@@ -18,6 +18,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 
 TfrmMain* frmMain = nullptr;
 
@@ -159,6 +160,8 @@ void TfrmMain::StartMusic() {
     if (!Result.OutputOpened) Result.OutputError = static_cast<uint32_t>(B::BASS_ErrorGetCode());
     B::BASS_Start();
     Result.Handle = B::BASS_MusicLoad(0, ModulePath.c_str(), 0, 0, kMusicFlags);
+    if (Result.Handle == 0) Result.LoadError = static_cast<uint32_t>(B::BASS_ErrorGetCode());
+    Result.ModulePath = ModulePath;
     B::BASS_MusicPlay(Result.Handle);
     QMetaObject::invokeMethod(this, [this] { Application().Invoke([this] { MusicStarted(); }); }, Qt::QueuedConnection);
     return Result;
@@ -170,7 +173,15 @@ void TfrmMain::MusicStarted() {
   if (!FMusicStart.valid()) return;
   const TMusicStart Result = FMusicStart.get();
   MusicHandle = Result.Handle;
-  if (!Result.OutputOpened) ShowBassError("Can't initialize digital sound system", Result.OutputError);
+  if (!Result.OutputOpened) {
+    ShowBassError("Can't initialize digital sound system", Result.OutputError);
+  } else if (Result.Handle == 0) {
+    // The installer plays on without music, as it was designed to; the
+    // reason (a missing or damaged module, no libopenmpt) still goes to
+    // stderr rather than nowhere.
+    std::fprintf(stderr, "The music \"%s\" could not be loaded (audio library error code %u); the installer goes on without it.\n",
+                 ExtractFileName(Result.ModulePath).c_str(), Result.LoadError);
+  }
 }
 
 void TfrmMain::StopMusic() {

@@ -62,6 +62,8 @@ private:
     uint32_t Handle = 0;
     bool OutputOpened = true;
     uint32_t OutputError = 0;
+    uint32_t LoadError = 0;
+    std::string ModulePath;
   };
 
   // Binds the audio library; false when it is missing or of another

@@ -43,7 +43,6 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   TreeView->SetName("TreeView");
   TreeView->setGeometry(6, 7, 186, 188);
   TreeView->SetShowRoot(false);
-  TreeView->SetRoot(kFileSystemRoot);
   SelectHomeFolder();
 
   ScrollingText = CreateScrollingText("Please select a target directory, or create a new one.");
@@ -59,9 +58,9 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
 }
 
 void TfrmChooseDir::SelectHomeFolder() {
+  // Without a usable home the root stays selected.
   const char* Home = std::getenv("HOME");
-  if (!Home || !*Home || !TreeView->SelectPath(Home)) return;  // the root stays selected
-  TreeView->currentItem()->setExpanded(true);
+  TreeView->SetRootLater(kFileSystemRoot, Home ? Home : "");
 }
 
 void TfrmChooseDir::FormCreate(TComponent*) { LoadSkin(); }

@@ -38,7 +38,27 @@ void TShellTreeView::FillChildren(QTreeWidgetItem* Item) {
   if (Names.isEmpty()) Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+void TShellTreeView::SetRootLater(const std::string& Root, const std::string& Folder) {
+  clear();
+  FRoot = Root;
+  FStartFolder = Folder;
+}
+
+void TShellTreeView::FillStart() {
+  if (!FStartFolder) return;
+  const std::string Folder = std::move(*FStartFolder);
+  FStartFolder.reset();
+  SetRoot(FRoot);
+  if (!Folder.empty() && SelectPath(Folder)) currentItem()->setExpanded(true);
+}
+
+void TShellTreeView::showEvent(QShowEvent* Event) {
+  FillStart();
+  QTreeWidget::showEvent(Event);
+}
+
 void TShellTreeView::SetRoot(const std::string& Path) {
+  FStartFolder.reset();
   FRoot = Path;
   clear();
   const QString Q = QString::fromStdString(Path);
@@ -50,11 +70,15 @@ void TShellTreeView::SetRoot(const std::string& Path) {
 }
 
 std::string TShellTreeView::SelectedPath() const {
+  // Asked before it was shown, the tree is built now: the answer is the
+  // same either way.
+  const_cast<TShellTreeView*>(this)->FillStart();
   const QTreeWidgetItem* Item = currentItem();
   return Item ? Item->data(0, kPathRole).toString().toStdString() : std::string();
 }
 
 bool TShellTreeView::SelectPath(const std::string& Path) {
+  FillStart();
   if (topLevelItemCount() == 0) return false;
   QTreeWidgetItem* Item = topLevelItem(0);
   const QString Root = Item->data(0, kPathRole).toString();

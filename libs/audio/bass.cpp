@@ -7,8 +7,7 @@
 #include "music.h"
 #include "sync_dispatcher.h"
 
-#include <SDL2/SDL.h>
-#include <libopenmpt/libopenmpt.h>
+#include "system_libraries.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,10 +89,10 @@ BASS_BOOL Succeed() { return Succeed<BASS_BOOL>(1); }
 class DeviceLock {
 public:
   DeviceLock() : FDevice(Lib.Out ? Lib.Out->Device : 0) {
-    if (FDevice) SDL_LockAudioDevice(FDevice);
+    if (FDevice) Sdl().SDL_LockAudioDevice(FDevice);
   }
   ~DeviceLock() {
-    if (FDevice) SDL_UnlockAudioDevice(FDevice);
+    if (FDevice) Sdl().SDL_UnlockAudioDevice(FDevice);
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
@@ -159,16 +158,16 @@ Uint16 BufferFrames(uint32_t Rate, uint32_t Milliseconds) {
 // SDL answers for these hints only before its audio starts.
 void PrepareSDL() {
   // The host program handles its own signals.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // Device 0 (or -1) is the default; the name of device N is SDL's N-1st.
 bool DeviceName(int32_t Device, std::string& Name, bool& Default) {
   Default = Device <= 0;
   if (Default) return Device >= -1;
-  const int Count = SDL_GetNumAudioDevices(0);
+  const int Count = Sdl().SDL_GetNumAudioDevices(0);
   if (Device > Count) return false;
-  const char* Found = SDL_GetAudioDeviceName(Device - 1, 0);
+  const char* Found = Sdl().SDL_GetAudioDeviceName(Device - 1, 0);
   if (!Found) return false;
   Name = Found;
   return true;
@@ -180,13 +179,14 @@ bool DeviceName(int32_t Device, std::string& Name, bool& Default) {
 // library and SDL with it, and whatever SDL still held would be lost for
 // good on every load. The next BASS_Init sets everything up again.
 void ReleaseSDL() {
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (Sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().SDL_Quit();
 }
 
 BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
+  if (!LoadSdl()) return Fail(BASS_ERROR_DRIVER);
   PrepareSDL();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     ReleaseSDL();
     return Fail(BASS_ERROR_DRIVER);
   }
@@ -204,25 +204,25 @@ BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
   Want.samples = BufferFrames(Freq, Lib.BufferMs);
   Want.callback = RenderOutput;
   // SDL converts whatever the device wants: the module renders at Freq.
-  Out->Device = SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
+  Out->Device = Sdl().SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
   if (Out->Device == 0) {
     ReleaseSDL();
     return Fail(BASS_ERROR_DRIVER);
   }
-  if (const char* Driver = SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
+  if (const char* Driver = Sdl().SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
   try {
     const size_t Floats = static_cast<size_t>(std::max<Uint16>(Out->Format.samples, 64)) * kOutputChannels;
     Out->Mix.resize(Floats);
     Out->Scratch.resize(Floats);
     Lib.Syncs = std::make_unique<SyncDispatcher>();
   } catch (...) {
-    SDL_CloseAudioDevice(Out->Device);
+    Sdl().SDL_CloseAudioDevice(Out->Device);
     ReleaseSDL();
     return Fail(BASS_ERROR_MEM);
   }
   const SDL_AudioDeviceID Id = Out->Device;
   Lib.Out = std::move(Out);
-  SDL_PauseAudioDevice(Id, 0);
+  Sdl().SDL_PauseAudioDevice(Id, 0);
   return Succeed();
 }
 
@@ -243,8 +243,9 @@ BASS_API const char* BASS_GetDeviceDescription(uint32_t Device) {
     return Succeed(Lib.DeviceNames[0].c_str());
   }
   if (Device > static_cast<uint32_t>(INT32_MAX)) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
+  if (!LoadSdl()) return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
   PrepareSDL();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     ReleaseSDL();
     return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
   }
@@ -308,7 +309,7 @@ BASS_API BASS_BOOL BASS_Free(void) {
     std::lock_guard<std::recursive_mutex> Api(ApiMutex);
     if (!Lib.Out) return Fail(BASS_ERROR_INIT);
     // Closing joins SDL's audio thread: nothing renders after this.
-    SDL_CloseAudioDevice(Lib.Out->Device);
+    Sdl().SDL_CloseAudioDevice(Lib.Out->Device);
     ReleaseSDL();
     Out = std::move(Lib.Out);
     Syncs = std::move(Lib.Syncs);
@@ -344,14 +345,14 @@ BASS_API float BASS_GetCPU(void) {
 BASS_API BASS_BOOL BASS_Start(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  SDL_PauseAudioDevice(Lib.Out->Device, 0);
+  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 0);
   return Succeed();
 }
 
 BASS_API BASS_BOOL BASS_Stop(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
   DeviceLock Lock;
   for (auto& [Handle, M] : Lib.Musics) M->State = BASS_ACTIVE_STOPPED;
   return Succeed();
@@ -360,7 +361,7 @@ BASS_API BASS_BOOL BASS_Stop(void) {
 BASS_API BASS_BOOL BASS_Pause(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
   return Succeed();
 }
 
@@ -436,12 +437,13 @@ BASS_API BASS_BOOL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Fl
   if (Move && Order >= M->Orders()) return Fail(BASS_ERROR_POSITION);
   DeviceLock Lock;
   if (Flags != -1) M->SetFlags(static_cast<uint32_t>(Flags));
+  const OpenmptCalls& Mpt = Openmpt();
   if (Move) {
-    openmpt_module_set_position_order_row(M->Module(), static_cast<int32_t>(Order), static_cast<int32_t>(Row));
+    Mpt.openmpt_module_set_position_order_row(M->Module(), static_cast<int32_t>(Order), static_cast<int32_t>(Row));
   } else if (Reset) {
     // Moving in place silences what was sounding.
-    openmpt_module_set_position_order_row(M->Module(), openmpt_module_get_current_order(M->Module()),
-                                          openmpt_module_get_current_row(M->Module()));
+    Mpt.openmpt_module_set_position_order_row(M->Module(), Mpt.openmpt_module_get_current_order(M->Module()),
+                                              Mpt.openmpt_module_get_current_row(M->Module()));
   }
   M->State = BASS_ACTIVE_PLAYING;
   return Succeed();
@@ -546,7 +548,7 @@ BASS_API BASS_BOOL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
   if (!M) return 0;
   if (BASS_POSITION_ORDER(Position) >= M->Orders()) return Fail(BASS_ERROR_POSITION);
   DeviceLock Lock;
-  openmpt_module_set_position_order_row(M->Module(), static_cast<int32_t>(BASS_POSITION_ORDER(Position)),
+  Openmpt().openmpt_module_set_position_order_row(M->Module(), static_cast<int32_t>(BASS_POSITION_ORDER(Position)),
                                         static_cast<int32_t>(BASS_POSITION_ROW(Position)));
   return Succeed();
 }
@@ -556,8 +558,8 @@ BASS_API uint32_t BASS_ChannelGetPosition(HCHANNEL Handle) {
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
   DeviceLock Lock;
-  const auto Order = static_cast<uint32_t>(std::max(0, openmpt_module_get_current_order(M->Module())));
-  const auto Row = static_cast<uint32_t>(std::max(0, openmpt_module_get_current_row(M->Module())));
+  const auto Order = static_cast<uint32_t>(std::max(0, Openmpt().openmpt_module_get_current_order(M->Module())));
+  const auto Row = static_cast<uint32_t>(std::max(0, Openmpt().openmpt_module_get_current_row(M->Module())));
   return Succeed(BASS_MAKE_POSITION(Order, std::min<uint32_t>(Row * M->PositionScaler, 0xFFFF)));
 }
 

@@ -35,7 +35,8 @@
  *                             offset and length lie beyond its end
  *    3  BASS_ERROR_DRIVER     no audio output could be opened: SDL's audio
  *                             driver failed to start, or the device could
- *                             not be opened (no sound card, device busy)
+ *                             not be opened (no sound card, device busy),
+ *                             or SDL2 (libSDL2-2.0.so.0) is not installed
  *    4  BASS_ERROR_HANDLE     not a handle of a loaded module (0 included)
  *    5  BASS_ERROR_FORMAT     the data is no module libopenmpt can play
  *    6  BASS_ERROR_POSITION   the position lies outside the module
@@ -48,7 +49,9 @@
  *   11  BASS_ERROR_NOPLAY     the channel is not playing (nothing to pause
  *                             or resume)
  *   12  BASS_ERROR_FREQ       sample rate outside 100..192000 Hz
- *   13  BASS_ERROR_NOTAVAIL   this library does not offer the feature
+ *   13  BASS_ERROR_NOTAVAIL   this library does not offer the feature;
+ *                             from BASS_MusicLoad: libopenmpt
+ *                             (libopenmpt.so.0) is not installed
  *   14  BASS_ERROR_SYNCTYPE   unknown sync type
  *   -1  BASS_ERROR_UNKNOWN    anything else (a failure inside libopenmpt
  *                             or SDL not listed above)

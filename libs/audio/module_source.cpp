@@ -2,7 +2,7 @@
 
 #include "bass.h"
 
-#include <libopenmpt/libopenmpt.h>
+#include "system_libraries.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +60,7 @@ int32_t ErrorOf(int OpenmptError) {
 
 ModuleOpenResult OpenModuleFile(const char* Path, uint32_t Offset, uint32_t Length) {
   if (!Path) return {nullptr, BASS_ERROR_ILLPARAM};
+  if (!LoadOpenmpt()) return {nullptr, BASS_ERROR_NOTAVAIL};
   FILE* File = std::fopen(Path, "rb");
   if (!File) return {nullptr, BASS_ERROR_FILEOPEN};
   struct stat Info {};
@@ -77,8 +78,9 @@ ModuleOpenResult OpenModuleFile(const char* Path, uint32_t Offset, uint32_t Leng
   FileWindow Window{File, Start, Size, 0, false};
   const openmpt_stream_callbacks Callbacks{ReadWindow, SeekWindow, TellWindow};
   int Error = OPENMPT_ERROR_OK;
-  openmpt_module* Module = openmpt_module_create2(Callbacks, &Window, openmpt_log_func_silent, nullptr,
-                                                  openmpt_error_func_store, nullptr, &Error, nullptr, nullptr);
+  const OpenmptCalls& Mpt = Openmpt();
+  openmpt_module* Module = Mpt.openmpt_module_create2(Callbacks, &Window, Mpt.openmpt_log_func_silent, nullptr,
+                                                      Mpt.openmpt_error_func_store, nullptr, &Error, nullptr, nullptr);
   std::fclose(File);
   if (Module) return {Module, BASS_OK};
   return {nullptr, Window.ReadFailed ? BASS_ERROR_FILEOPEN : ErrorOf(Error)};
@@ -86,10 +88,12 @@ ModuleOpenResult OpenModuleFile(const char* Path, uint32_t Offset, uint32_t Leng
 
 ModuleOpenResult OpenModuleMemory(const void* Data, uint32_t Length) {
   if (!Data || Length == 0) return {nullptr, BASS_ERROR_ILLPARAM};
+  if (!LoadOpenmpt()) return {nullptr, BASS_ERROR_NOTAVAIL};
   int Error = OPENMPT_ERROR_OK;
-  openmpt_module* Module = openmpt_module_create_from_memory2(Data, Length, openmpt_log_func_silent, nullptr,
-                                                              openmpt_error_func_store, nullptr, &Error, nullptr,
-                                                              nullptr);
+  const OpenmptCalls& Mpt = Openmpt();
+  openmpt_module* Module =
+      Mpt.openmpt_module_create_from_memory2(Data, Length, Mpt.openmpt_log_func_silent, nullptr,
+                                             Mpt.openmpt_error_func_store, nullptr, &Error, nullptr, nullptr);
   if (Module) return {Module, BASS_OK};
   return {nullptr, ErrorOf(Error)};
 }

@@ -1,6 +1,6 @@
 #include "music.h"
 
-#include <libopenmpt/libopenmpt.h>
+#include "system_libraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,38 +21,38 @@ float VolumeFactor(uint32_t Volume, bool LogCurve) {
 
 Music::Music(HMUSIC Handle, openmpt_module* Module, uint32_t Flags)
     : FHandle(Handle), FModule(Module), FRecent(2 * kRecentFrames) {
-  if (const char* Title = openmpt_module_get_metadata(FModule, "title")) {
+  if (const char* Title = Openmpt().openmpt_module_get_metadata(FModule, "title")) {
     FName = Title;
-    openmpt_free_string(Title);
+    Openmpt().openmpt_free_string(Title);
   }
-  FOrders = static_cast<uint32_t>(std::max<int32_t>(0, openmpt_module_get_num_orders(FModule)));
+  FOrders = static_cast<uint32_t>(std::max<int32_t>(0, Openmpt().openmpt_module_get_num_orders(FModule)));
   // The end of the module is ours to handle (syncs, stopping); with
   // "continue" the read after the end starts over from the restart
   // position the module names.
-  openmpt_module_set_repeat_count(FModule, 0);
-  openmpt_module_ctl_set_text(FModule, "play.at_end", "continue");
+  Openmpt().openmpt_module_set_repeat_count(FModule, 0);
+  Openmpt().openmpt_module_ctl_set_text(FModule, "play.at_end", "continue");
   SetFlags(Flags);
 }
 
-Music::~Music() { openmpt_module_destroy(FModule); }
+Music::~Music() { Openmpt().openmpt_module_destroy(FModule); }
 
 void Music::SetFlags(uint32_t Flags) {
   FFlags = Flags;
-  openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
+  Openmpt().openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
                                   (Flags & BASS_MUSIC_RAMP) ? kDefaultVolumeRamping : kNoVolumeRamping);
-  openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+  Openmpt().openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
                                   (Flags & BASS_MUSIC_NOINTERP) ? kNoInterpolation : kDefaultInterpolation);
 }
 
 void Music::SetPanSeparation(uint32_t PanSep) {
   // 50 is the module's own separation, libopenmpt's 100 percent.
-  openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+  Openmpt().openmpt_module_set_render_param(FModule, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
                                   static_cast<int32_t>(PanSep) * 2);
 }
 
 uint32_t Music::ReadFrames(float* Scratch, uint32_t Frames, uint32_t OutputRate) {
   const int32_t Rate = static_cast<int32_t>(RenderRate ? RenderRate : OutputRate);
-  return static_cast<uint32_t>(openmpt_module_read_interleaved_float_stereo(FModule, Rate, Frames, Scratch));
+  return static_cast<uint32_t>(Openmpt().openmpt_module_read_interleaved_float_stereo(FModule, Rate, Frames, Scratch));
 }
 
 void Music::Keep(const float* Frames, uint32_t Count) {

@@ -12,7 +12,9 @@
 #include "platform/Application.h"
 
 #include <QMessageBox>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +179,32 @@ TEST_F(MainWindowMusic, ClosedWhileTheMusicStartsItStopsWhatWasStarted) {
   // The start's own report comes too late to matter.
   QApplication::processEvents();
   EXPECT_TRUE(Boxes.empty());
+}
+
+// A module the library cannot load (damaged, or no libopenmpt on the
+// system): the installer plays on without music, as designed, but says why
+// on stderr instead of nowhere.
+TEST_F(MainWindowMusic, AModuleThatCannotBeLoadedIsReportedOnStderrAndTheInstallerGoesOn) {
+  auto Files = ShippedFiles();
+  for (auto& [Name, Bytes] : Files)
+    if (Name == "Freaky1.xm") Bytes = "not a module at all";
+  const std::string Err = Scratch / "stderr";
+  fflush(stderr);
+  const int Saved = ::dup(STDERR_FILENO);
+  const int File = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(File, 0);
+  ::dup2(File, STDERR_FILENO);
+  ::close(File);
+  auto Form = Create(Files);
+  const bool Said = ShowUntil(*Form, [&] { return ReadAll(Err).find("could not be loaded") != std::string::npos; });
+  ::dup2(Saved, STDERR_FILENO);
+  ::close(Saved);
+  ASSERT_TRUE(Said) << ReadAll(Err);
+  EXPECT_NE(ReadAll(Err).find("The music \"Freaky1.xm\" could not be loaded"), std::string::npos) << ReadAll(Err);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(Application().Terminated());
+  Form->Close();
+  EXPECT_FALSE(BassLibraryLoaded());
 }
 
 // A program ended during start-up (a signal) destroys its main window

@@ -89,6 +89,21 @@ TEST_F(ChooserStart, OpensOnTheHomeFolderOpenedAndInView) {
   EXPECT_EQ(frmInstall->TargetFolder, Home);
 }
 
+TEST_F(ChooserStart, ShownBeforeAnyQuestionTheTreeIsOpenOnTheHomeFolder) {
+  // The tree is read when it is first needed; showing it is such a need,
+  // even when nothing has asked for its selection yet.
+  const std::string Home = Scratch / "home";
+  std::filesystem::create_directories(Home + "/Games");
+  CreateChooser(Home);
+  frmChooseDir->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmChooseDir));
+  const QTreeWidgetItem* Current = frmChooseDir->TreeView->currentItem();
+  ASSERT_NE(Current, nullptr) << "the tree is shown empty";
+  EXPECT_EQ(Current->text(0), "home");
+  EXPECT_TRUE(Current->isExpanded());
+  EXPECT_EQ(Current->childCount(), 1);
+}
+
 TEST_F(ChooserStart, WithoutAUsableHomeTheRootStaysSelected) {
   const struct {
     const char* Fault;

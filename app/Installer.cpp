@@ -117,10 +117,9 @@ int main(int argc, char** argv) {
     return Fail(E.Message());
   }
 
-  // The block's CRC is read on a thread while the design data is parsed
-  // (every length checked) and the stored files are written; the main
-  // window waits for the verdict before anything uses them. A failure that
-  // a damaged block explains is reported as the damage.
+  // The block's CRC is taken while the stored files are written (each in
+  // the pass that copies it) and completed before anything uses them. A
+  // failure that a damaged block explains is reported as the damage.
   std::unique_ptr<TPayloadCheck> Check;
   auto FailDamagedFirst = [&](const Exception& E) {
     try {

@@ -72,9 +72,10 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check
 
 void TfrmMain::Loaded() {
   TSkinForm::Loaded();
-  // The stored files are written while their CRC is read; nothing of them
-  // is used before the verdict. A damaged block ends the start here, and
-  // the storage removes what it wrote.
+  // The stored files were checked as they were written; the rest of the
+  // block is checked here, and nothing of them is used before the verdict.
+  // A damaged block ends the start here, and the storage removes what it
+  // wrote.
   if (FPayloadCheck) FPayloadCheck->Verify();
 }
 

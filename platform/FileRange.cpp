@@ -28,6 +28,16 @@ std::shared_ptr<TFileHandle> TFileHandle::Open(const std::string& FileName, cons
 
 TFileHandle::~TFileHandle() { ::close(FFd); }
 
+void TFileHandle::NoteRangeCrc(const TRangeCrc& Known) {
+  const std::lock_guard<std::mutex> Lock(FRangeCrcsLock);
+  FRangeCrcs.push_back(Known);
+}
+
+std::vector<TFileHandle::TRangeCrc> TFileHandle::RangeCrcs() const {
+  const std::lock_guard<std::mutex> Lock(FRangeCrcsLock);
+  return FRangeCrcs;
+}
+
 int64_t TFileHandle::Size() const {
   struct stat St;
   if (::fstat(FFd, &St) != 0) throw EReadError("Cannot read \"" + FFileName + "\". " + std::strerror(errno) + ".");
@@ -91,36 +101,22 @@ int WriteFully(int Fd, const char* Data, int64_t Count) {
 
 namespace {
 
-int CopyThroughBuffer(const TFileRange& Range, int64_t Done, int Fd) {
-  std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length - Done, kCopyChunk)));
-  while (Done < Range.Length) {
-    const int64_t N = std::min(Range.Length - Done, kCopyChunk);
-    if (const int Error = PreadAll(Range.File->Fd(), Range.Offset + Done, Buffer.data(), N)) return Error;
-    if (const int Error = WriteFully(Fd, Buffer.data(), N)) return Error;
-    Done += N;
-  }
-  return 0;
-}
+// One pass that reads, checks and writes each piece while it is in cache
+// measured faster than a kernel copy with a second read for the CRC.
+constexpr int64_t kCopyCrcChunk = 256 << 10;
 
 }  // namespace
 
 int CopyRangeTo(const TFileRange& Range, int Fd) {
-  int64_t Done = 0;
-  while (Done < Range.Length) {
-    loff_t From = Range.Offset + Done;
-    const ssize_t N = ::copy_file_range(Range.File->Fd(), &From, Fd, nullptr,
-                                        static_cast<size_t>(std::min<int64_t>(Range.Length - Done, INT32_MAX)), 0);
-    if (N < 0 && errno == EINTR) continue;
-    if (N > 0) {
-      Done += N;
-      continue;
-    }
-    // Not offered between these two files (other file systems, old
-    // kernels): fall back; real write errors are the buffer's to report.
-    if (N == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-        errno == EBADF)
-      return CopyThroughBuffer(Range, Done, Fd);
-    return errno;
+  std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length, kCopyCrcChunk)));
+  uint32_t Crc = 0;
+  for (int64_t Done = 0; Done < Range.Length;) {
+    const int64_t N = std::min(Range.Length - Done, kCopyCrcChunk);
+    if (const int Error = PreadAll(Range.File->Fd(), Range.Offset + Done, Buffer.data(), N)) return Error;
+    Crc = checksum::crc32Update(Crc, reinterpret_cast<const unsigned char*>(Buffer.data()), static_cast<size_t>(N));
+    if (const int Error = WriteFully(Fd, Buffer.data(), N)) return Error;
+    Done += N;
   }
+  Range.File->NoteRangeCrc({Range.Offset, Range.Length, Crc});
   return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // A file opened for reading, shared by every range of it.
 class TFileHandle {
@@ -21,10 +23,22 @@ public:
   const std::string& FileName() const { return FFileName; }
   int64_t Size() const;
 
+  // The CRC-32 of a range whose bytes were read anyway (copied out), so
+  // that a check of a larger range can take it instead of reading again.
+  struct TRangeCrc {
+    int64_t Offset;
+    int64_t Length;
+    uint32_t Crc;
+  };
+  void NoteRangeCrc(const TRangeCrc& Known);
+  std::vector<TRangeCrc> RangeCrcs() const;
+
 private:
   TFileHandle(int Fd, std::string FileName) : FFd(Fd), FFileName(std::move(FileName)) {}
   int FFd;
   std::string FFileName;
+  mutable std::mutex FRangeCrcsLock;
+  std::vector<TRangeCrc> FRangeCrcs;
 };
 
 struct TFileRange {
@@ -49,7 +63,8 @@ inline uint32_t Crc32Of(const TFileRange& Range) { return Crc32At(Range.File->Fd
 // Writes all Count bytes to Fd: 0, or the errno of the write that failed.
 int WriteFully(int Fd, const char* Data, int64_t Count);
 
-// Appends the range's bytes to Fd at its current position, in the kernel
-// where it can (copy_file_range), else through a small buffer. Returns 0 or
-// the errno of the step that failed.
+// Appends the range's bytes to Fd at its current position, through a buffer
+// small enough to stay in cache, taking their CRC-32 on the way (noted on
+// the range's file): a check of the whole block then need not read them a
+// second time. Returns 0 or the errno of the step that failed.
 int CopyRangeTo(const TFileRange& Range, int Fd);

@@ -2,8 +2,10 @@
 
 #include "platform/SysUtils.h"
 
+#include "crc32.h"
+
+#include <algorithm>
 #include <climits>
-#include <future>
 #include <cstring>
 #include <unistd.h>
 
@@ -66,10 +68,31 @@ TFileRange FindPayload(const std::shared_ptr<TFileHandle>& File, uint32_t& Crc) 
   }
 }
 
+// The block's CRC-32, taking the CRCs of its pieces that were already read
+// (the stored files, as they were copied out) and reading only the rest.
+uint32_t Crc32Reusing(const TFileRange& Block) {
+  std::vector<TFileHandle::TRangeCrc> Known = Block.File->RangeCrcs();
+  std::sort(Known.begin(), Known.end(), [](const auto& A, const auto& B) { return A.Offset < B.Offset; });
+  uint32_t Crc = 0;
+  int64_t At = Block.Offset;
+  auto Append = [&Crc](uint32_t Piece, int64_t Length) {
+    Crc = checksum::crc32Combine(Crc, Piece, static_cast<uint64_t>(Length));
+  };
+  for (const TFileHandle::TRangeCrc& Piece : Known) {
+    // A piece copied twice, or one outside the block, adds nothing.
+    if (Piece.Offset < At || Piece.Length > Block.End() - Piece.Offset) continue;
+    Append(Crc32At(Block.File->Fd(), At, Piece.Offset - At), Piece.Offset - At);
+    Append(Piece.Crc, Piece.Length);
+    At = Piece.Offset + Piece.Length;
+  }
+  Append(Crc32At(Block.File->Fd(), At, Block.End() - At), Block.End() - At);
+  return Crc;
+}
+
 void CheckCrc(const TFileRange& Block, uint32_t Crc) {
   const std::string& Name = Block.File->FileName();
   try {
-    if (Crc32Of(Block) != Crc) Fail(Name, "is damaged: its installation data fails its checksum.");
+    if (Crc32Reusing(Block) != Crc) Fail(Name, "is damaged: its installation data fails its checksum.");
   } catch (const EStreamError& E) {
     Fail(Name, "cannot be read (" + E.Message() + ").");
   }
@@ -86,19 +109,20 @@ std::shared_ptr<TFileHandle> OpenOwnProgram() {
 }  // namespace
 
 struct TPayloadCheck::TState {
-  std::future<void> Check;
+  TFileRange Block;
+  uint32_t ExpectedCrc;
+  bool Done = false;
 };
 
-TPayloadCheck::TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc) : FState(std::make_unique<TState>()) {
-  FState->Check = std::async(std::launch::async, [Block = std::move(Block), ExpectedCrc] { CheckCrc(Block, ExpectedCrc); });
-}
+TPayloadCheck::TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc)
+    : FState(std::make_unique<TState>(TState{std::move(Block), ExpectedCrc})) {}
 
-TPayloadCheck::~TPayloadCheck() {
-  if (FState->Check.valid()) FState->Check.wait();
-}
+TPayloadCheck::~TPayloadCheck() = default;
 
 void TPayloadCheck::Verify() {
-  if (FState->Check.valid()) FState->Check.get();
+  if (FState->Done) return;
+  FState->Done = true;
+  CheckCrc(FState->Block, FState->ExpectedCrc);
 }
 
 TFileRange FindOwnPayload(std::unique_ptr<TPayloadCheck>& Check) {

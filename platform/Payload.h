@@ -23,18 +23,19 @@ std::string OwnExecutablePath();
 // EPayloadError with a message for the user when it is missing or damaged.
 TFileRange OpenPayload(const std::string& FileName, const std::string& DisplayName = "");
 TFileRange OpenPayload(const std::shared_ptr<TFileHandle>& File);
-// A block's CRC, checked on a thread of its own: a release of real size is
-// written into the support folder while its CRC is read, instead of after.
+// A block's CRC, checked once its stored files have been written: their
+// bytes are checked as they are copied out (CopyRangeTo), so a release of
+// real size is read once, and only the rest of the block is read here.
 // Nothing in the block may be used (loaded, run, shown) before Verify().
 class TPayloadCheck {
 public:
   TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc);
-  // Waits for the check.
   ~TPayloadCheck();
   TPayloadCheck(const TPayloadCheck&) = delete;
   TPayloadCheck& operator=(const TPayloadCheck&) = delete;
 
-  // Waits for the check; throws EPayloadError when the block is damaged.
+  // Checks the block (the first call only); throws EPayloadError when it
+  // is damaged.
   void Verify();
 
 private:

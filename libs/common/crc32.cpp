@@ -217,4 +217,8 @@ uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
   return static_cast<uint32_t>(::crc32_z(crc, data, size));
 }
 
+uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondSize) {
+  return static_cast<uint32_t>(::crc32_combine64(first, second, static_cast<z_off64_t>(secondSize)));
+}
+
 }  // namespace checksum

@@ -14,6 +14,9 @@ namespace checksum {
 
 // Continues crc (0 to start) over size bytes.
 uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size);
+// The CRC of two pieces one after the other, from the CRC of each and the
+// second one's length, without their bytes.
+uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondSize);
 
 namespace detail {
 

@@ -18,6 +18,8 @@ TEST(Crc32, MatchesTheCommonCheckValues) {
   EXPECT_EQ(Crc32(0, "hello\n", 6), 0x363A3020u);
   EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
   EXPECT_EQ(Crc32(Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
+  EXPECT_EQ(checksum::crc32Combine(Crc32(0, "1234", 4), Crc32(0, "56789", 5), 5), 0xCBF43926u);
+  EXPECT_EQ(checksum::crc32Combine(0xCBF43926u, 0, 0), 0xCBF43926u);
   const std::string Long(1000, 'x');  // long enough for the folding path
   EXPECT_EQ(Crc32(0, Long.data(), Long.size()), Crc32(Crc32(0, Long.data(), 7), Long.data() + 7, Long.size() - 7));
 }
@@ -82,27 +84,47 @@ TEST(Payload, MissingOrDamagedBlocksAreRefusedWithAMessage) {
   EXPECT_THROW(OpenPayload(Dir / "nonexistent"), EPayloadError);
 }
 
-// The check on its own thread gives the same verdict as the one in line.
-TEST(Payload, TheCheckOnItsOwnThreadPassesAGoodBlockAndRefusesADamagedOne) {
+// The check takes the CRCs of the pieces copied out of the block and reads
+// the rest: a flipped byte is caught wherever it lies, whichever pieces were
+// copied (twice, or none).
+TEST(Payload, TheCheckAfterCopiesCatchesAFlippedByteAnywhere) {
   TScratchDir Dir;
-  const std::string Block(3 << 20, 'p');
+  const int64_t MiB = 1 << 20;
+  std::string Block(static_cast<size_t>(3 * MiB), '\0');
+  for (size_t I = 0; I < Block.size(); ++I) Block[I] = static_cast<char>(I * 131 + I / 7);
   const uint32_t Crc = checksum::crc32Update(0, reinterpret_cast<const unsigned char*>(Block.data()), Block.size());
-  WriteAll(Dir / "good", Block);
-  std::string Flipped = Block;
-  Flipped[Block.size() / 2] ^= 1;
-  WriteAll(Dir / "flipped", Flipped);
-  const auto Good = TFileHandle::Open(Dir / "good");
-  const auto Bad = TFileHandle::Open(Dir / "flipped");
-  TPayloadCheck(TFileRange{Good, 0, Good->Size()}, Crc).Verify();
-  TPayloadCheck Damaged(TFileRange{Bad, 0, Bad->Size()}, Crc);
-  try {
-    Damaged.Verify();
-    ADD_FAILURE() << "a flipped byte passed";
-  } catch (const EPayloadError& E) {
-    EXPECT_NE(E.Message().find("fails its checksum"), std::string::npos) << E.Message();
+  const struct TPiece { int64_t Offset, Length; } First{MiB, MiB}, Second{MiB * 5 / 2, 100}, Empty{MiB * 11 / 4, 0};
+  const std::vector<TPiece> Both{First, Second, Empty}, Twice{First, First, Second};
+  const struct { const char* Fault; std::vector<TPiece> Copied; int64_t Flip; } Cases[] = {
+      {"intact, nothing copied", {}, -1},
+      {"intact, pieces copied", Both, -1},
+      {"intact, a piece copied twice", Twice, -1},
+      {"flipped, nothing copied", {}, MiB / 2},
+      {"flipped before the first piece", Both, 10},
+      {"flipped inside a piece", Both, MiB + 12345},
+      {"flipped between pieces", Both, MiB * 2 + 3},
+      {"flipped after the last piece", Both, 3 * MiB - 1},
+      {"flipped inside a piece copied twice", Twice, 2 * MiB - 1},
+  };
+  for (const auto& C : Cases) {
+    std::string Bytes = Block;
+    if (C.Flip >= 0) Bytes[static_cast<size_t>(C.Flip)] ^= 1;
+    WriteAll(Dir / "block", Bytes);
+    const auto File = TFileHandle::Open(Dir / "block");
+    for (const TPiece& P : C.Copied) {
+      TFileStream Out(Dir / "copy", TFileStream::fmCreate);
+      ASSERT_EQ(CopyRangeTo(TFileRange{File, P.Offset, P.Length}, Out.Handle()), 0) << C.Fault;
+      EXPECT_EQ(ReadAll(Dir / "copy"), Bytes.substr(static_cast<size_t>(P.Offset), static_cast<size_t>(P.Length)));
+    }
+    TPayloadCheck Check(TFileRange{File, 0, File->Size()}, Crc);
+    try {
+      Check.Verify();
+      EXPECT_LT(C.Flip, 0) << C.Fault << ": passed";
+    } catch (const EPayloadError& E) {
+      EXPECT_GE(C.Flip, 0) << C.Fault << ": " << E.Message();
+      EXPECT_NE(E.Message().find("fails its checksum"), std::string::npos) << C.Fault << ": " << E.Message();
+    }
   }
-  // A check nobody waits for is waited for when it goes.
-  { TPayloadCheck Unheeded(TFileRange{Bad, 0, Bad->Size()}, Crc); }
 }
 
 // Read from a file, a binary value stays there: what the components get is

@@ -3,6 +3,7 @@
 #include "install/UnAceV2.h"
 #include "platform/Classes.h"
 #include "platform/SysFolders.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <climits>
@@ -267,7 +268,14 @@ int32_t AceStateCallback(AceStateRecord* State) {
 }
 
 std::string ReadArchivePassword(TStream& Stream) {
-  std::string Bytes(static_cast<size_t>(Stream.Remaining()), '\0');
+  // The value comes from the installer's own data; a password is a line of
+  // text, so anything longer is damage, not something to allocate for.
+  const int64_t Length = Stream.Remaining();
+  if (Length < 0 || Length > kMaxArchivePasswordBytes)
+    throw EReadError("The archive password the installer carries is " + std::to_string(Length) +
+                     " bytes long; at most " + std::to_string(kMaxArchivePasswordBytes) +
+                     " are accepted. Download the installer again.");
+  std::string Bytes(static_cast<size_t>(Length), '\0');
   Stream.ReadBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   while (!Bytes.empty() && (Bytes.back() == '\n' || Bytes.back() == '\r')) Bytes.pop_back();
   return Bytes;

@@ -24,7 +24,9 @@ int32_t AceRequestCallback(AceRequestRecord* Request);
 int32_t AceStateCallback(AceStateRecord* State);
 
 // The archive password as a design value holds it: a line end at its end,
-// left by the text file it was set from, is not part of it.
+// left by the text file it was set from, is not part of it. A value longer
+// than kMaxArchivePasswordBytes raises EReadError.
+constexpr int64_t kMaxArchivePasswordBytes = 4096;
 std::string ReadArchivePassword(TStream& Stream);
 
 class TAceExtraction : public TExtraction {

@@ -6,6 +6,7 @@
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
 #include "install/SpaceCheck.h"
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "rar/rar4_writer.h"
 
@@ -204,6 +205,18 @@ TEST_P(Extraction, CancelStopsTheRunWithoutAHalfWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),
                          [](const auto& Info) { return std::string(Info.param->Name); });
+
+// The password travels in the installer's data: a line end left by the
+// text file it was set from is dropped, and a value no password could be is
+// refused as damage instead of being read into memory whole.
+TEST(ArchivePassword, ALineIsTakenAndAnAbsurdLengthRefused) {
+  TMemoryStream Line("secret\r\n");
+  EXPECT_EQ(ReadArchivePassword(Line), "secret");
+  TMemoryStream Longest(std::string(kMaxArchivePasswordBytes, 'x'));
+  EXPECT_EQ(ReadArchivePassword(Longest).size(), static_cast<size_t>(kMaxArchivePasswordBytes));
+  TMemoryStream TooLong(std::string(kMaxArchivePasswordBytes + 1, 'x'));
+  EXPECT_THROW(ReadArchivePassword(TooLong), EReadError);
+}
 
 TEST(SpaceCheck, SizesReadAsPeopleReadThem) {
   const struct { const char* Fault; uint64_t Bytes; const char* Text; } Cases[] = {

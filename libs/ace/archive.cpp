@@ -15,6 +15,7 @@
 #include "ace_error.h"
 #include "crc.h"
 #include "little_endian.h"
+#include "regular_file.h"
 #include "unacev2.h"
 
 namespace ace {
@@ -38,6 +39,11 @@ constexpr unsigned kDictionaryBitsBase = 10;
 // file full of signatures must not make the search slow).
 constexpr size_t kPrefixSearch = size_t{512} << 10;
 constexpr int kMaximumCandidates = 64;
+// Later volumes are named after the first: NAME.C00, NAME.C01, ...
+constexpr char kVolumeLetterLower = 'c';
+constexpr char kVolumeLetterUpper = 'C';
+// VOLUME_NUM is one byte: no set has more volumes.
+constexpr unsigned kHighestVolumeIndex = 255;
 
 struct RawHeader {
   std::vector<unsigned char> body;
@@ -98,11 +104,50 @@ std::optional<uint64_t> searchMainHeader(const Volume& volume) {
   return std::nullopt;
 }
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+// A volume set's names: the first volume's folder and file name without
+// its extension, and the letter case of that extension (NAME.ACE is
+// followed by NAME.C00, name.ace by name.c00).
+struct SetNames {
+  std::string prefix;  // the folder with its closing slash, or nothing
+  std::string folder;  // the folder to list ("." for a bare file name)
+  std::string stem;    // file name without the extension
+  bool upperCase = false;
+
+  explicit SetNames(const std::string& firstPath) {
+    const size_t slash = firstPath.find_last_of('/');
+    prefix = slash == std::string::npos ? std::string() : firstPath.substr(0, slash + 1);
+    folder = prefix.empty() ? "." : prefix;
+    const std::string file = firstPath.substr(prefix.size());
+    const size_t dot = file.find_last_of('.');
+    stem = dot == std::string::npos ? file : file.substr(0, dot);
+    upperCase = dot != std::string::npos && dot + 1 < file.size() &&
+                std::isupper(static_cast<unsigned char>(file[dot + 1]));
+  }
+
+  // The file name of volume `index` (1 for .C00, 2 for .C01, ...).
+  std::string fileName(unsigned index) const {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%c%02u", upperCase ? kVolumeLetterUpper : kVolumeLetterLower, index - 1);
+    return stem + suffix;
+  }
+
+  std::string path(const std::string& name) const { return prefix + name; }
+
+  // The volume index a file name has in this set (NAME.C00 is 1), or 0
+  // when it is not one of the set's volume names.
+  unsigned indexOf(const char* name) const {
+    const size_t length = std::strlen(name);
+    if (length < stem.size() + 4 || ::strncasecmp(name, stem.c_str(), stem.size()) != 0) return 0;
+    const char* rest = name + stem.size();
+    if (rest[0] != '.' || std::tolower(static_cast<unsigned char>(rest[1])) != kVolumeLetterLower) return 0;
+    unsigned number = 0;
+    for (const char* d = rest + 2; *d != '\0'; ++d) {
+      if (!std::isdigit(static_cast<unsigned char>(*d)) || number > kHighestVolumeIndex) return 0;
+      number = number * 10 + static_cast<unsigned>(*d - '0');
+    }
+    return number + 1;
+  }
+};
 
 }  // namespace
 
@@ -111,10 +156,10 @@ Volume::~Volume() {
 }
 
 bool Volume::open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
   struct stat st{};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = files::openRegularFile(path.c_str(), &st);
+  if (fd < 0) return false;
+  fd_ = fd;
   size_ = static_cast<uint64_t>(st.st_size);
   path_ = path;
   return true;
@@ -136,26 +181,38 @@ void Volume::readAt(uint64_t offset, void* buffer, size_t size) const {
   if (readSome(offset, buffer, size) != size) throw Failure{ACE_ERROR_READ_ARCHIVE};
 }
 
+std::string volumeName(const std::string& firstPath, unsigned index) {
+  const SetNames names(firstPath);
+  return names.path(names.fileName(index));
+}
+
 std::string findVolume(const std::string& firstPath, unsigned index) {
-  const std::string folder = folderOf(firstPath);
-  const size_t slash = firstPath.find_last_of('/');
-  const std::string file = slash == std::string::npos ? firstPath : firstPath.substr(slash + 1);
-  const size_t dot = file.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-  const bool upper = dot != std::string::npos && dot + 1 < file.size() &&
-                     std::isupper(static_cast<unsigned char>(file[dot + 1]));
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%c%02u", upper ? 'C' : 'c', index - 1);
-  const std::string wanted = stem + "." + suffix;
-  const std::string exact = folder + "/" + wanted;
+  const SetNames names(firstPath);
+  const std::string wanted = names.fileName(index);
+  const std::string exact = names.path(wanted);
   struct stat st{};
   if (::stat(exact.c_str(), &st) == 0) return exact;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = ::opendir(names.folder.c_str());
   if (dir == nullptr) return {};
   std::string found;
   while (const dirent* e = ::readdir(dir)) {
     if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
-      found = folder + "/" + e->d_name;
+      found = names.path(e->d_name);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+bool laterVolumeExists(const std::string& firstPath, unsigned index) {
+  const SetNames names(firstPath);
+  DIR* dir = ::opendir(names.folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(dir)) {
+    if (names.indexOf(e->d_name) > index) {
+      found = true;
       break;
     }
   }
@@ -218,7 +275,10 @@ std::optional<FileHeader> readFileHeader(const Volume& volume, uint64_t& at) {
       const size_t nameAt = kFileFixedBody + extra;
       if (b.size() - nameAt < nameSize) throw Failure{ACE_ERROR_BROKEN_ARCHIVE};
       h.rawName.assign(reinterpret_cast<const char*>(b.data() + nameAt), nameSize);
-      if (const size_t nul = h.rawName.find('\0'); nul != std::string::npos) h.rawName.resize(nul);
+      if (const size_t nul = h.rawName.find('\0'); nul != std::string::npos) {
+        h.rawName.resize(nul);
+        h.hasNul = true;
+      }
       h.dataOffset = raw->end;
       if (volume.size() - h.dataOffset < h.packedSize) throw Failure{ACE_ERROR_READ_ARCHIVE};
       at = h.dataOffset + h.packedSize;
@@ -244,7 +304,9 @@ void ArchiveReader::open() {
   volume_ = std::make_unique<Volume>();
   if (!volume_->open(firstPath_)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
   main_ = readMainHeader(*volume_, at_);
-  volumeIndex_ = 0;
+  // A set opened at a later volume (NAME.C00 given as the archive) goes on
+  // with the volume after it, never with itself.
+  volumeIndex_ = main_.volumeNumber;
   if (opened_) opened_(*volume_, main_);
 }
 
@@ -254,7 +316,7 @@ void ArchiveReader::nextVolume() {
   if (ask_ && !ask_(index)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
   auto next = std::make_unique<Volume>();
   if (path.empty() || !next->open(path)) {
-    missingVolume_ = path.empty() ? findVolumeName(index) : path;
+    missingVolume_ = path.empty() ? volumeName(firstPath_, index) : path;
     throw Failure{ACE_ERROR_OPEN_ARCHIVE};
   }
   uint64_t at = 0;
@@ -267,25 +329,20 @@ void ArchiveReader::nextVolume() {
   if (opened_) opened_(*volume_, main);
 }
 
-std::string ArchiveReader::findVolumeName(unsigned index) const {
-  // The name the volume would have, for messages about a missing one.
-  const size_t dot = firstPath_.find_last_of('.');
-  const size_t slash = firstPath_.find_last_of('/');
-  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                               ? firstPath_
-                               : firstPath_.substr(0, dot);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".c%02u", index - 1);
-  return stem + suffix;
-}
-
 std::optional<FileHeader> ArchiveReader::next() {
   if (inEntry_) finishEntry();
   for (;;) {
     auto h = readFileHeader(*volume_, at_);
     if (!h) {
-      if ((main_.flags & kMainMultiVolume) == 0 || findVolume(firstPath_, volumeIndex_ + 1).empty()) {
-        return std::nullopt;
+      if ((main_.flags & kMainMultiVolume) == 0) return std::nullopt;
+      const unsigned index = volumeIndex_ + 1;
+      if (findVolume(firstPath_, index).empty()) {
+        // The volume ends between two entries, and no header says whether
+        // the set goes on. When a later volume of the set is there, this
+        // one is missing: the set is not complete.
+        if (!laterVolumeExists(firstPath_, index)) return std::nullopt;
+        missingVolume_ = volumeName(firstPath_, index);
+        throw Failure{ACE_ERROR_OPEN_ARCHIVE};
       }
       nextVolume();
       continue;

@@ -48,8 +48,9 @@ struct FileHeader {
   uint8_t dictionaryBits = 0;
   std::string rawName;      // up to the first NUL
   bool hasNul = false;      // the stored name went on after a NUL byte
+                            // (such an entry is refused)
   uint64_t dataOffset = 0;  // of this piece in its volume
-  bool isDirectory() const { return (attributes & 0x10) != 0; }
+  bool isDirectory() const { return (attributes & ACE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
 // One open volume file.
@@ -71,10 +72,15 @@ class Volume {
   std::string path_;
 };
 
-// The path of the volume after `index` volumes of the set whose first
-// volume is firstPath (.C00, .C01, ...), found without regard to letter
-// case; empty when there is none.
+// The path volume `index` of the set whose first volume is firstPath has
+// (1: NAME.C00, 2: NAME.C01, ...; the letter's case follows firstPath's
+// extension).
+std::string volumeName(const std::string& firstPath, unsigned index);
+// That volume's path as found without regard to letter case; empty when
+// there is none.
 std::string findVolume(const std::string& firstPath, unsigned index);
+// Whether a volume of the set after `index` is there.
+bool laterVolumeExists(const std::string& firstPath, unsigned index);
 
 // The archive record of the interface for a volume's main header.
 void describeArchive(const MainHeader& main, const char* path, AceArchiveData& out);
@@ -122,14 +128,13 @@ class ArchiveReader {
 
  private:
   void nextVolume();
-  std::string findVolumeName(unsigned index) const;
 
   std::string firstPath_;
   NextVolumeQuestion ask_;
   VolumeOpened opened_;
   std::unique_ptr<Volume> volume_;
   MainHeader main_;
-  unsigned volumeIndex_ = 0;
+  unsigned volumeIndex_ = 0;  // VOLUME_NUM of the current volume
   uint64_t at_ = 0;          // next header offset in the current volume
   FileHeader piece_;         // the piece being read
   uint64_t pieceRead_ = 0;   // bytes of it consumed

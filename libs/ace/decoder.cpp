@@ -11,6 +11,11 @@ namespace {
 
 constexpr int kMainSymbols = 284;
 constexpr int kLengthSymbols = 255;
+// A code description may give a code to one symbol past its alphabet. As
+// a main symbol (284) it means nothing; as a length symbol (255) the packer
+// writes it for the longest matches (255 plus the match's base).
+constexpr int kValidMainSymbols = kMainSymbols;
+constexpr int kValidLengthSymbols = kLengthSymbols + 1;
 constexpr int kMaxCodeWidth = 11;
 constexpr int kBlockCountBits = 15;
 constexpr int kFirstHistoryMatch = 256;
@@ -42,8 +47,8 @@ void Decoder::reserveDictionary(int dictionaryBits) {
 }
 
 void Decoder::readBlockHeader(BitReader& bits) {
-  main_.read(bits, kMainSymbols, kMaxCodeWidth);
-  lengths_.read(bits, kLengthSymbols, kMaxCodeWidth);
+  main_.read(bits, kMainSymbols, kMaxCodeWidth, kValidMainSymbols);
+  lengths_.read(bits, kLengthSymbols, kMaxCodeWidth, kValidLengthSymbols);
   symbolsLeft_ = bits.read(kBlockCountBits);
 }
 

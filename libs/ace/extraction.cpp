@@ -235,9 +235,11 @@ class Run {
   }
 
   // The checked components of where the entry goes, or nothing when it
-  // would leave the destination.
-  std::optional<std::vector<std::string>> placeOf(const std::string& name) const {
-    auto parts = unrar::safeComponents(name);
+  // would leave the destination. A name with a NUL byte inside is refused:
+  // what follows the NUL is not what the user was shown.
+  std::optional<std::vector<std::string>> placeOf(const FileHeader& e) const {
+    if (e.hasNul) return std::nullopt;
+    auto parts = unrar::safeComponents(name_);
     if (!parts) return parts;
     if (withoutPaths_) return std::vector<std::string>{parts->back()};
     return parts;
@@ -261,7 +263,7 @@ class Run {
     std::optional<std::vector<std::string>> place;
     unrar::Destination where;
     if (wanted && operation_ == ACE_OPERATION_EXTRACT) {
-      place = placeOf(name_);
+      place = placeOf(e);
       if (!place || unrar::Destination::below(destination_, *place, where) != 0) {
         report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
         wanted = false;
@@ -296,8 +298,8 @@ class Run {
     return request(ACE_KIND_ENTRY, ACE_REQUEST_OVERWRITE) == ACE_ANSWER_GO_ON;
   }
 
-  void makeDirectory(const FileHeader&) {
-    auto place = placeOf(name_);
+  void makeDirectory(const FileHeader& e) {
+    auto place = placeOf(e);
     unrar::Destination where;
     if (!place || unrar::Destination::below(destination_, *place, where) != 0) {
       report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);

@@ -50,7 +50,7 @@ void packerSortDescending(std::vector<uint8_t>& keys, std::vector<uint16_t>& val
   if (keys.size() > 1) sortRange(keys, vals, 0, static_cast<int>(keys.size()) - 1);
 }
 
-void HuffmanCode::build(std::vector<uint8_t>& widths, int numCodes, int maxWidth) {
+void HuffmanCode::build(std::vector<uint8_t>& widths, int validSymbols, int maxWidth) {
   const int n = static_cast<int>(widths.size());
   std::vector<uint8_t> keys = widths;
   std::vector<uint16_t> vals(n);
@@ -72,16 +72,17 @@ void HuffmanCode::build(std::vector<uint8_t>& widths, int numCodes, int maxWidth
     if (width > maxWidth || width == 0) corrupt();
     const size_t span = size_t{1} << (maxWidth - width);
     if (filled + span > full) corrupt();  // over-subscribed
-    // A symbol outside the alphabet only ever appears in broken tables;
-    // it stays invalid, so decoding it fails.
-    const uint32_t entry = symbol < numCodes ? static_cast<uint32_t>(symbol) | static_cast<uint32_t>(width) << 16
-                                             : kInvalid;
+    // A symbol without a meaning only ever appears in broken tables; it
+    // stays invalid, so decoding it fails.
+    const uint32_t entry = symbol < validSymbols
+                               ? static_cast<uint32_t>(symbol) | static_cast<uint32_t>(width) << 16
+                               : kInvalid;
     for (size_t s = 0; s < span; ++s) table_[filled + s] = entry;
     filled += span;
   }
 }
 
-void HuffmanCode::read(BitReader& bits, int numCodes, int maxWidth) {
+void HuffmanCode::read(BitReader& bits, int numCodes, int maxWidth, int validSymbols) {
   int count = static_cast<int>(bits.read(9)) + 1;
   if (count > numCodes + 1) count = numCodes + 1;
   const int lower = static_cast<int>(bits.read(4));
@@ -111,7 +112,7 @@ void HuffmanCode::read(BitReader& bits, int numCodes, int maxWidth) {
   for (auto& w : widths) {
     if (w != 0) w = static_cast<uint8_t>(w + lower);
   }
-  build(widths, numCodes, maxWidth);
+  build(widths, validSymbols, maxWidth);
 }
 
 }  // namespace ace

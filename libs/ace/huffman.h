@@ -13,11 +13,14 @@ namespace ace {
 class HuffmanCode {
  public:
   // Reads a code description for an alphabet of numCodes symbols whose
-  // codes are at most maxWidth bits long.
-  void read(BitReader& bits, int numCodes, int maxWidth);
+  // codes are at most maxWidth bits long. A description may give a code to
+  // one symbol more (numCodes itself): `validSymbols` says whether that one
+  // decodes (numCodes + 1) or is corruption (numCodes).
+  void read(BitReader& bits, int numCodes, int maxWidth, int validSymbols);
   // Builds the decoding table from the widths (modified as the packer
-  // does when fewer than two symbols are used).
-  void build(std::vector<uint8_t>& widths, int numCodes, int maxWidth);
+  // does when fewer than two symbols are used); symbols from validSymbols
+  // on are corruption when decoded.
+  void build(std::vector<uint8_t>& widths, int validSymbols, int maxWidth);
 
   int decode(BitReader& bits) const {
     const uint32_t entry = table_[bits.peek(maxWidth_)];

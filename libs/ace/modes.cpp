@@ -17,6 +17,9 @@ constexpr unsigned char kCall = 0xE8;
 constexpr unsigned char kJump = 0xE9;
 
 constexpr int kSoundSymbols = 289;
+// The symbol past the alphabet (289) decodes as its formula says: a
+// residual code of 257 (unzig gives 127), or 111 after a zero run.
+constexpr int kValidSoundSymbols = kSoundSymbols + 1;
 constexpr int kSoundMaxWidth = 10;
 constexpr int kSoundSwitch = 288;
 constexpr int kSoundRunSymbols = 32;
@@ -127,7 +130,7 @@ SoundEngine::SoundEngine(int mode) : mode_(mode) {
 
 int SoundEngine::decodeSymbol(BitReader& bits, int model) {
   while (symbolsLeft_ == 0) {
-    for (auto& m : models_) m.read(bits, kSoundSymbols, kSoundMaxWidth);
+    for (auto& m : models_) m.read(bits, kSoundSymbols, kSoundMaxWidth, kValidSoundSymbols);
     symbolsLeft_ = bits.read(kBlockCountBits);
   }
   --symbolsLeft_;

@@ -80,7 +80,11 @@ enum {
 enum {
   ACE_ERROR_MEMORY = 512,          /* general: not enough memory */
   ACE_ERROR_OPEN_ARCHIVE = 550,    /* archive: a volume cannot be opened
-                                      (also a missing next volume) */
+                                      (not there, or not a regular file);
+                                      also a missing next volume: inside
+                                      an entry, or between two entries when
+                                      a later volume of the set is there.
+                                      The archive record names the volume */
   ACE_ERROR_READ_ARCHIVE = 552,    /* archive: read error, or a volume ends
                                       inside a header or entry data */
   ACE_ERROR_BROKEN_ARCHIVE = 556,  /* archive: a header fails its CRC or is
@@ -233,8 +237,10 @@ typedef int32_t (*AceStateCallbackFn)(struct AceStateRecord* State);
 /* ACEInitDll's record (320 bytes on a 32-bit build). */
 struct AceInitData {
   uint32_t Reserved0;             /* 0 */
-  uint32_t MaxArchiveTestBytes;   /* 4: accepted and passed on; the
-                                     library searches no SFX prefix */
+  uint32_t MaxArchiveTestBytes;   /* 4: accepted and passed on; whatever
+                                     it says, the first 512 KiB of the
+                                     first volume are searched for the main
+                                     header (self-extracting archives) */
   uint32_t MaxFileBufSize;        /* 8: accepted and passed on */
   char* CommentBuf;               /* 12: untouched (comments are skipped) */
   uint32_t CommentBufSize;        /* 16 */

@@ -2,11 +2,13 @@
 
 #include "bass.h"
 
+#include "regular_file.h"
 #include "system_libraries.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,11 +63,13 @@ int32_t ErrorOf(int OpenmptError) {
 ModuleOpenResult OpenModuleFile(const char* Path, uint32_t Offset, uint32_t Length) {
   if (!Path) return {nullptr, BASS_ERROR_ILLPARAM};
   if (!LoadOpenmpt()) return {nullptr, BASS_ERROR_NOTAVAIL};
-  FILE* File = std::fopen(Path, "rb");
-  if (!File) return {nullptr, BASS_ERROR_FILEOPEN};
+  // A FIFO, a device or a folder is refused at once, never waited on.
   struct stat Info {};
-  if (::fstat(::fileno(File), &Info) != 0 || !S_ISREG(Info.st_mode)) {
-    std::fclose(File);
+  const int Fd = files::openRegularFile(Path, &Info);
+  if (Fd < 0) return {nullptr, BASS_ERROR_FILEOPEN};
+  FILE* File = ::fdopen(Fd, "rb");
+  if (!File) {
+    ::close(Fd);
     return {nullptr, BASS_ERROR_FILEOPEN};
   }
   const int64_t FileSize = Info.st_size;

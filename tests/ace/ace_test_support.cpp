@@ -26,6 +26,7 @@ int32_t onState(AceStateRecord* r) {
 int32_t onError(AceErrorRecord* r) {
   std::string e = "error " + std::to_string(r->Kind) + " " + std::to_string(r->Code);
   if (r->Kind == ACE_KIND_ENTRY) e += " " + name(r->File);
+  if (r->Kind == ACE_KIND_ARCHIVE) e += " " + std::string(r->Archive->ArchiveName);
   current->events.push_back(e);
   return current->onError ? current->onError(*r) : ACE_ANSWER_GO_ON;
 }

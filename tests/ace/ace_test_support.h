@@ -11,7 +11,8 @@
 namespace acetest {
 
 struct Event {
-  std::string what;  // "state 1040 op 3 docs\\a.txt", "error 2 582 name", "request 832 name"
+  std::string what;  // "state 1040 op 3 docs\\a.txt", "error 2 582 name", "error 1 550 volume path",
+                     // "request 832 name"
 };
 
 struct Session {

@@ -23,9 +23,13 @@ constexpr int kWidthAlphabet = kMaxWidth + 2;  // widths 0..11 and the run symbo
 constexpr int kMaxBlockSymbols = 32767;
 constexpr int kMaxDeltaLength = (1 << 17) - 1;
 constexpr int kMinMatch = 3;
-constexpr int kMaxMatch = 258;
+// The length code describes 255 symbols, yet the packer also codes symbol
+// 255 (one past them) for the longest matches: 255 plus the match's base
+// gives 257..259 bytes.
+constexpr size_t kLastLengthSymbol = kLengthSymbols;
+constexpr int kLengthCodeSymbols = kLengthSymbols + 1;
+constexpr int kMaxMatch = static_cast<int>(kLastLengthSymbol) + 4;
 constexpr int kChainLimit = 64;
-constexpr size_t kLastLengthSymbol = 254;
 
 class BitWriter {
  public:
@@ -226,7 +230,7 @@ class Matcher {
             break;
           }
         }
-        // The length alphabet ends at 254 above each kind's base.
+        // The length code ends at 255 above each kind's base.
         const size_t historyBase = slot <= 1 ? 2 : 3;
         if (slot >= 0) {
           bestLength = std::min<size_t>(bestLength, kLastLengthSymbol + historyBase);
@@ -296,7 +300,7 @@ std::string writeTokens(const std::vector<Token>& tokens) {
   BitWriter w;
   for (size_t first = 0; first < tokens.size();) {
     const size_t last = std::min(tokens.size(), first + kMaxBlockSymbols);
-    std::vector<uint32_t> mainCounts(kMainSymbols, 0), lengthCounts(kLengthSymbols, 0);
+    std::vector<uint32_t> mainCounts(kMainSymbols, 0), lengthCounts(kLengthCodeSymbols, 0);
     for (size_t i = first; i < last; ++i) {
       ++mainCounts[tokens[i].symbol];
       if (tokens[i].length >= 0) ++lengthCounts[tokens[i].length];
@@ -343,6 +347,11 @@ constexpr int kSoundSymbols = 289;
 constexpr int kSoundMaxWidth = 10;
 constexpr int kSoundSwitch = 288;
 constexpr int kSoundRunSymbols = 32;
+// One past the alphabet: residual code 257, which gives the same residual
+// as 254 (127). Written for every such residual, so round trips cover it.
+constexpr int kSoundPastAlphabet = kSoundSymbols;
+constexpr int kSoundPastAlphabetCode = kSoundPastAlphabet - kSoundRunSymbols;
+constexpr int kSoundCodeOf127 = 254;
 
 // The SOUND engine's bits for data, ending with a switch back to LZ77
 // unless the data ends the entry. Only plain residuals, no zero runs.
@@ -355,7 +364,8 @@ std::vector<std::pair<uint32_t, int>> soundBits(const std::string& data, int mod
   for (size_t i = 0; i < data.size(); ++i) {
     const int c = Engine::channelOf(mode, i);
     const int residual = (static_cast<unsigned char>(data[i]) - Engine::base(state[c])) & 0xFF;
-    const int v = residual <= 127 ? 2 * residual : 2 * (255 - residual) + 1;
+    int v = residual <= 127 ? 2 * residual : 2 * (255 - residual) + 1;
+    if (v == kSoundCodeOf127) v = kSoundPastAlphabetCode;
     symbols.emplace_back(3 * c + adaptUse[c], v + kSoundRunSymbols);
     adaptCount[c] = ((adaptCount[c] * 7) >> 3) + v;
     adaptUse[c] = adaptCount[c] > 40 ? 1 : 0;
@@ -366,7 +376,7 @@ std::vector<std::pair<uint32_t, int>> soundBits(const std::string& data, int mod
     symbols.emplace_back(3 * c + adaptUse[c], kSoundSwitch);
   }
   if (symbols.size() > kMaxBlockSymbols) throw std::runtime_error("SOUND segment too long for the writer");
-  std::vector<std::vector<uint32_t>> counts(3 * channels, std::vector<uint32_t>(kSoundSymbols, 0));
+  std::vector<std::vector<uint32_t>> counts(3 * channels, std::vector<uint32_t>(kSoundPastAlphabet + 1, 0));
   for (auto [model, symbol] : symbols) ++counts[model][symbol];
   BitList out;
   std::vector<Code> codes;
@@ -629,7 +639,12 @@ std::vector<std::string> write(const std::string& base, const std::vector<Entry>
       }
       const bool more = at + piece < packed.size();
       const uint16_t flags = static_cast<uint16_t>((continued ? 0x1000 : 0) | (more ? 0x2000 : 0));
-      volumes.back() += fileHeader(e, o, flags, static_cast<uint32_t>(piece), crc) + packed.substr(at, piece);
+      uint32_t pieceCrc = crc;
+      if (more && o.pieceCrcs) {
+        const std::string content = contentOf(e);
+        pieceCrc = aceCrc(content.substr(0, content.size() * (at + piece) / packed.size()));
+      }
+      volumes.back() += fileHeader(e, o, flags, static_cast<uint32_t>(piece), pieceCrc) + packed.substr(at, piece);
       at += piece;
       continued = true;
       if (more) volumes.push_back(framed(mainHeader(o, multi, static_cast<uint8_t>(volumes.size()))));

@@ -35,7 +35,8 @@ struct Entry {
   std::string password;           // non-empty: encrypted
   uint32_t time = 0x41046DDAu;
   uint32_t attributes = 0x20;
-  bool corruptCrc = false;        // store a CRC that does not match
+  bool corruptCrc = false;        // store a CRC that does not match (in
+                                  // the last piece, with Options::pieceCrcs)
 
   static Entry file(std::string name, std::string data, int method = 1);
   static Entry folder(std::string name);
@@ -48,6 +49,10 @@ struct Options {
   int dictionaryBits = 20;
   uint8_t versionExtract = 20;
   bool upperCaseNames = false;  // NAME.ACE, NAME.C00 ...
+  // As real archives do: the pieces of a split entry before its last carry
+  // a CRC of their own (here of the content up to the share the piece ends
+  // at), not the whole file's, which only the last piece holds.
+  bool pieceCrcs = false;
 };
 
 // Writes base + ".ace" (and ".c00", ...); returns the paths in order.

@@ -1,5 +1,6 @@
 // Writes a few small archives of the test writer (each method and mode,
-// solid, a volume set, encrypted) into a folder: seeds for fuzzing.
+// solid, a volume set, encrypted) into a folder: seeds for fuzzing, and
+// the recipes of the writer's archives kept as fixtures.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,30 @@ int main(int argc, char** argv) {
                                       Entry::file("data.bin", noise(25000, 8)), hidden};
   write(dir + "set", entries, set);
   write(dir + "evil", {Entry::file("..\\escaped.txt", "out"), Entry::file("inside.txt", "in")}, {});
+
+  // The two archives kept in tests/fixtures/ace (their MANIFEST tells what
+  // each holds). The longest matches: after 8400 bytes of noise, stretches
+  // of it again at distances above 8191 (a match of 259 bytes, length
+  // symbol 255), up to 8191 (258), from the distance history (258 from
+  // slot 2 and 3, 257 from slot 0) and a run of one byte.
+  const std::string far = noise(8400, 60);
+  write(dir + "writer-longest-matches",
+        {Entry::file("longest.bin", far + far.substr(0, 259) + far.substr(4000, 259) + far.substr(6000, 259) +
+                                        far.substr(777, 300) + std::string(600, 'A'))},
+        {});
+  // The SOUND and PIC engines between LZ77 blocks.
+  std::string wave;
+  for (int i = 0; i < 1000; ++i) wave += static_cast<char>((i * i / 7 + (i % 13) * 5) & 0xFF);
+  std::string picture;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 48; ++c) picture += static_cast<char>((r * 5 + (c / 3) * 3 + (c % 3) * 60 + (r * c) % 7) & 0xFF);
+  write(dir + "writer-sound-pic",
+        {Entry::blocked("signals.bin", {Segment{Mode::Sound8, wave.substr(0, 402)}, Segment{Mode::Lz77, "x"},
+                                        Segment{Mode::Sound16, wave.substr(100, 600)}, Segment{Mode::Lz77, "--"},
+                                        Segment{Mode::Pic, picture, 0, 0, 48, 3}, Segment{Mode::Lz77, "+"},
+                                        Segment{Mode::Sound32A, wave.substr(3, 400)}, Segment{Mode::Lz77, "="},
+                                        Segment{Mode::Sound32B, wave.substr(7, 400)}})},
+        {});
   std::filesystem::create_directories(dir + "expected/docs");
   for (const auto& e : entries) {
     if (e.directory) continue;

@@ -17,36 +17,42 @@ using acetest::Session;
 
 namespace {
 
+// An archive of tests/fixtures/ace and the one file it must give.
+struct KeptArchive {
+  const char* Archive;
+  const char* File;
+  size_t Size;
+  uint32_t Crc;
+};
+
 struct AceLibrary : ::testing::Test {
   TScratchDir Work;
   std::string dir() const { return Work.Path; }
   std::string out() const { return Work.Path + "/out"; }
   std::string path(const std::string& name) const { return Work.Path + "/" + name; }
-};
 
-const std::string kApacheStart = std::string(33, ' ') + "Apache License";
-
-TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
-  const struct {
-    const char* Archive;
-    const char* File;
-    size_t Size;
-    uint32_t Crc;
-  } Cases[] = {
-      {"patool-t.ace", "t/t.txt", 2, 0xCDDB4F77u},
-      {"unarc-rs-license1.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 1.0 LZ77
-      {"unarc-rs-license2.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 2.0 blocked
-  };
-  for (const auto& C : Cases) {
+  // Extracts the archive into path(Archive) and checks the file there.
+  void expectExtracts(const KeptArchive& C) {
     SCOPED_TRACE(C.Archive);
     const std::string Out = path(C.Archive);
     Session S;
-    ASSERT_EQ(S.extract(acetest::fixture(C.Archive), Out), ACE_SUCCESS);
+    ASSERT_EQ(S.extract(acetest::fixture(C.Archive), Out), ACE_SUCCESS) << ::testing::PrintToString(S.events);
     const std::string Data = readFile(Out + "/" + C.File);
     EXPECT_EQ(Data.size(), C.Size);
     EXPECT_EQ(acew::aceCrc(Data), C.Crc);
     EXPECT_TRUE(S.saw(std::string("state 1072 op 3 ")));
   }
+};
+
+const std::string kApacheStart = std::string(33, ' ') + "Apache License";
+
+TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
+  const KeptArchive Cases[] = {
+      {"patool-t.ace", "t/t.txt", 2, 0xCDDB4F77u},
+      {"unarc-rs-license1.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 1.0 LZ77
+      {"unarc-rs-license2.ace", "LICENSE", 11357, 0x84A2FB43u},  // ACE 2.0 blocked
+  };
+  for (const auto& C : Cases) expectExtracts(C);
   EXPECT_EQ(readFile(path("patool-t.ace") + "/t/t.txt"), "42");
   EXPECT_TRUE(fs::is_directory(path("patool-t.ace") + "/t"));
   EXPECT_EQ(readFile(path("unarc-rs-license1.ace") + "/LICENSE").substr(0, kApacheStart.size()), kApacheStart);
@@ -60,6 +66,20 @@ TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
   localtime_r(&M, &T);
   EXPECT_EQ((T.tm_year + 1900) * 10000 + (T.tm_mon + 1) * 100 + T.tm_mday, 20120804);
   EXPECT_EQ(T.tm_hour * 10000 + T.tm_min * 100 + T.tm_sec, 134652);
+}
+
+// Archives of our writer, kept as bytes: what the decoder must make of them
+// is fixed here, so a change to the code the writer shares with the decoder
+// (the SOUND and PIC models) or to what the decoder accepts cannot go
+// unnoticed.
+TEST_F(AceLibrary, KeptWriterArchivesExtractByteForByte) {
+  const KeptArchive Cases[] = {
+      // Length symbol 255: matches of 259, 258 and 257 bytes.
+      {"writer-longest-matches.ace", "longest.bin", 10077, 0x06951CFAu},
+      // SOUND in its four layouts and PIC with three planes.
+      {"writer-sound-pic.ace", "signals.bin", 2383, 0x1CD25572u},
+  };
+  for (const auto& C : Cases) expectExtracts(C);
 }
 
 TEST_F(AceLibrary, ReadArchiveDataGivesTheMainHeader) {
@@ -212,7 +232,7 @@ TEST_F(AceLibrary, SolidVolumeSetNeedsEveryVolumeInOrder) {
   fs::remove(Volumes.back());
   Session M;
   EXPECT_EQ(M.extract(Volumes[0], path("missing")), ACE_ERROR_OPEN_ARCHIVE);
-  EXPECT_TRUE(M.saw("error 1 550"));
+  EXPECT_TRUE(M.saw("error 1 550 " + Volumes.back())) << ::testing::PrintToString(M.events);
   EXPECT_FALSE(fs::exists(path("missing/c.bin")));
 
   // Answering No to the next volume stops there.
@@ -220,6 +240,158 @@ TEST_F(AceLibrary, SolidVolumeSetNeedsEveryVolumeInOrder) {
   N.onRequest = [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; };
   EXPECT_NE(N.extract(Volumes[0], path("no")), ACE_SUCCESS);
   EXPECT_FALSE(fs::exists(path("no/b.txt")));
+}
+
+// Stored entries of 900 bytes in volumes of 1000: each volume holds one
+// entry and ends between two entries, where no header says whether the set
+// goes on.
+std::vector<acew::Entry> OneEntryPerVolume(int count) {
+  std::vector<acew::Entry> Entries;
+  for (int i = 0; i < count; ++i) {
+    Entries.push_back(acew::Entry::file(std::string(1, static_cast<char>('a' + i)) + ".bin",
+                                        acew::noise(900, static_cast<unsigned>(40 + i)), 0));
+  }
+  return Entries;
+}
+
+acew::Options VolumesOf(size_t size, bool upperCase) {
+  acew::Options O;
+  O.volumeSize = size;
+  O.upperCaseNames = upperCase;
+  return O;
+}
+
+// A missing volume is an error that names it, never the end of the set,
+// wherever the set was cut: inside an entry, or between two entries with
+// later volumes still there.
+TEST_F(AceLibrary, MissingVolumeIsAnErrorThatNamesIt) {
+  const struct {
+    const char* Fault;
+    std::vector<acew::Entry> Entries;
+    acew::Options Options;
+    size_t Removed;  // index of the volume removed
+  } Rows[] = {
+      {"inside an entry", {acew::Entry::file("split.bin", acew::noise(5000, 30), 0)}, VolumesOf(1000, false), 2},
+      {"inside an entry, upper-case names", {acew::Entry::file("split.bin", acew::noise(5000, 31), 0)},
+       VolumesOf(1000, true), 3},
+      {"between two entries, the next volume", OneEntryPerVolume(4), VolumesOf(1000, false), 1},
+      {"between two entries, a later one", OneEntryPerVolume(5), VolumesOf(1000, true), 3},
+  };
+  int Index = 0;
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    const std::string Base = path("cut" + std::to_string(Index++));
+    const auto Volumes = acew::write(Base, R.Entries, R.Options);
+    ASSERT_GT(Volumes.size(), R.Removed + 1);
+    fs::remove(Volumes[R.Removed]);
+    Session S;
+    EXPECT_EQ(S.extract(Volumes[0], Base + "-out"), ACE_ERROR_OPEN_ARCHIVE) << ::testing::PrintToString(S.events);
+    EXPECT_TRUE(S.saw("error 1 550 " + Volumes[R.Removed])) << ::testing::PrintToString(S.events);
+    EXPECT_FALSE(S.saw("error 1 550 " + Volumes[R.Removed + 1]));
+  }
+}
+
+// A later volume given as the archive: the set goes on with the volume
+// after it, and no volume is read twice (which would extract its entries
+// again and ask whether to overwrite them).
+TEST_F(AceLibrary, LaterVolumeGivenFirstIsNeverItsOwnSuccessor) {
+  const struct {
+    const char* Case;
+    bool UpperCase;
+    size_t Given;  // index in the set: 1 is NAME.C00
+    std::vector<std::string> Entries;
+  } Rows[] = {
+      {"NAME.c00", false, 1, {"b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "g.bin", "h.bin"}},
+      {"NAME.C05", true, 6, {"g.bin", "h.bin"}},
+  };
+  const auto Entries = OneEntryPerVolume(8);
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    const std::string Base = path(R.UpperCase ? "UPPER" : "lower");
+    const auto Volumes = acew::write(Base, Entries, VolumesOf(1000, R.UpperCase));
+    ASSERT_EQ(Volumes.size(), Entries.size());
+    Session S;
+    EXPECT_EQ(S.extract(Volumes[R.Given], Base + "-out"), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+    EXPECT_EQ(S.entries(), R.Entries);
+    EXPECT_FALSE(S.saw("request 832"));
+    for (size_t i = R.Given; i < Entries.size(); ++i)
+      EXPECT_EQ(readFile(Base + "-out/" + Entries[i].name), Entries[i].data) << Entries[i].name;
+  }
+}
+
+// Real archives give the pieces of a split file before the last a CRC of
+// their own: only the last piece's CRC is the whole file's.
+TEST_F(AceLibrary, SplitEntryIsCheckedAgainstItsLastPiece) {
+  const struct {
+    const char* Fault;
+    bool LastPieceCrcWrong;
+    int32_t Result;
+  } Rows[] = {
+      {"pieces with their own CRCs extract", false, ACE_SUCCESS},
+      {"only the last piece's CRC wrong fails the check", true, ACE_CHECKSUM_FAILED},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    TScratchDir Work;
+    acew::Options O = VolumesOf(4000, false);
+    O.pieceCrcs = true;
+    acew::Entry Split = acew::Entry::file("split.txt", acew::text(30000, 14) + acew::noise(9000, 15));
+    Split.corruptCrc = R.LastPieceCrcWrong;
+    const auto Volumes = acew::write(Work / "crc", {Split, acew::Entry::file("after.txt", "after")}, O);
+    ASSERT_GE(Volumes.size(), 3u);
+    Session S;
+    EXPECT_EQ(S.extract(Volumes[0], Work / "out"), R.Result) << ::testing::PrintToString(S.events);
+    EXPECT_TRUE(S.saw(std::string("state 1072 op 3 split.txt ok=") + (R.LastPieceCrcWrong ? "0" : "1")));
+    EXPECT_EQ(fs::exists(Work / "out/split.txt"), !R.LastPieceCrcWrong);
+    if (!R.LastPieceCrcWrong) {
+      EXPECT_EQ(readFile(Work / "out/split.txt"), Split.data);
+    }
+    EXPECT_EQ(readFile(Work / "out/after.txt"), "after");
+  }
+}
+
+// In a solid archive an entry left out still feeds the history the later
+// entries are decoded from.
+TEST_F(AceLibrary, SolidEntryLeftOutStillFeedsTheHistory) {
+  const std::string Text = acew::text(120000, 16);
+  acew::Options Solid;
+  Solid.solid = true;
+  const std::vector<acew::Entry> Entries = {
+      acew::Entry::file("first.txt", Text.substr(0, 60000)),
+      acew::Entry::file("second.txt", Text.substr(1000, 50000) + acew::noise(3000, 17)),
+      acew::Entry::blocked("third.txt", {acew::Segment{acew::Mode::Lz77, Text.substr(30000, 60000)}}),
+  };
+  const auto Volumes = acew::write(path("solid"), Entries, Solid);
+  const struct {
+    const char* Answer;
+    bool OldFirstFile;  // the first entry's file is there already
+    std::function<int32_t(AceRequestRecord&)> OnRequest;
+    std::function<int32_t(AceStateRecord&)> OnState;
+  } Rows[] = {
+      {"overwrite of the first entry refused", true,
+       [](AceRequestRecord& R) { return R.Code == ACE_REQUEST_OVERWRITE ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON; }, nullptr},
+      {"first entry skipped at its announcement", false, nullptr,
+       [](AceStateRecord& R) {
+         return R.Code == ACE_STATE_ENTRY && std::string(R.File->Name) == "first.txt" ? ACE_ANSWER_NO : ACE_ANSWER_GO_ON;
+       }},
+  };
+  int Index = 0;
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Answer);
+    const std::string Out = path("solid-out" + std::to_string(Index++));
+    fs::create_directories(Out);
+    if (R.OldFirstFile) WriteAll(Out + "/first.txt", "old");
+    Session S;
+    S.onRequest = R.OnRequest;
+    S.onState = R.OnState;
+    EXPECT_EQ(S.extract(Volumes[0], Out), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+    EXPECT_EQ(fs::exists(Out + "/first.txt"), R.OldFirstFile);
+    if (R.OldFirstFile) {
+      EXPECT_EQ(readFile(Out + "/first.txt"), "old");
+    }
+    for (size_t i = 1; i < Entries.size(); ++i)
+      EXPECT_TRUE(readFile(Out + "/" + Entries[i].name) == acew::contentOf(Entries[i])) << Entries[i].name;
+  }
 }
 
 // The cipher's blocks and the bit stream run straight across volumes.

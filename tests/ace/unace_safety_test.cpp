@@ -2,6 +2,7 @@
 // streams and headers. Each is an error the caller hears about, never a
 // write outside the folder, a crash or a run that does not end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,12 +64,54 @@ TEST(AceSafety, HostileNamesNeverLeaveTheDestination) {
   }
 }
 
-TEST(AceSafety, NulByteEndsTheName) {
+// What follows a NUL byte in a stored name is not what the user is shown:
+// such an entry is refused, and the run goes on.
+TEST(AceSafety, NulByteInANameIsRefused) {
   TScratchDir Work;
-  const auto Volumes = acew::write(Work / "nul", {acew::Entry::file(std::string("safe.txt\0..\\..\\x", 16), "data")}, {});
+  const auto Volumes = acew::write(Work / "nul", {acew::Entry::file(std::string("safe.txt\0..\\..\\x", 16), "data"),
+                                                  acew::Entry::file("next.txt", "next")}, {});
   Session S;
-  EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_SUCCESS);
-  EXPECT_EQ(filesBelow(Work / "out"), (std::vector<std::string>{"safe.txt"}));
+  EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_ERROR_CREATE);
+  EXPECT_TRUE(S.saw("error 2 582 safe.txt")) << ::testing::PrintToString(S.events);
+  EXPECT_EQ(filesBelow(Work / "out"), (std::vector<std::string>{"next.txt"}));
+}
+
+// A FIFO, a folder or a device where a volume is expected is refused at
+// once: opening a FIFO for reading would otherwise wait for a writer for
+// ever.
+TEST(AceSafety, NotARegularFileIsRefusedAtOnce) {
+  const struct {
+    const char* Kind;
+    std::function<void(const std::string&)> Make;
+  } Kinds[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"/dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& K : Kinds) {
+    SCOPED_TRACE(K.Kind);
+    TScratchDir Work;
+    // As the first volume.
+    const std::string First = Work / "first.ace";
+    K.Make(First);
+    Session S;
+    EXPECT_EQ(S.extract(First, Work / "out"), ACE_ERROR_OPEN_ARCHIVE);
+    EXPECT_TRUE(S.saw("error 1 550 " + First)) << ::testing::PrintToString(S.events);
+    // Read for its main header.
+    AceReadArchiveData D{};
+    EXPECT_EQ(acetest::library().readArchiveData(First.c_str(), &D), ACE_ERROR_OPEN_ARCHIVE);
+    // As the next volume of a set.
+    acew::Options O;
+    O.volumeSize = 1000;
+    const auto Volumes = acew::write(Work / "set", {acew::Entry::file("split.bin", acew::noise(3000, 20), 0)}, O);
+    ASSERT_GE(Volumes.size(), 3u);
+    fs::remove(Volumes[1]);
+    K.Make(Volumes[1]);
+    Session N;
+    EXPECT_EQ(N.extract(Volumes[0], Work / "out"), ACE_ERROR_OPEN_ARCHIVE);
+    EXPECT_TRUE(N.saw("error 1 550 " + Volumes[1])) << ::testing::PrintToString(N.events);
+    EXPECT_FALSE(fs::exists(Work / "out/split.bin"));
+  }
 }
 
 TEST(AceSafety, ExistingSymbolicLinkIsNotFollowed) {

@@ -4,6 +4,8 @@
 
 #include "BassTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -38,6 +40,9 @@ TEST_F(BassLibrary, ModulesLoadFromAFileStretchOrMemoryAndHostileInputIsRefused)
   WriteAll(Text, "Extended Module: but not really one at all\n");
   WriteAll(Cut, Module.substr(0, 100));
   WriteAll(Empty, "");
+  // A FIFO without a writer would hold a blocking open() for ever.
+  const std::string Fifo = Scratch / "fifo.xm";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
   const std::string InMemory = Junk + Module;
 
   const struct { const char* Fault; int Memory; const void* File; uint32_t Offset, Length; int32_t Error; } Cases[] = {
@@ -52,6 +57,8 @@ TEST_F(BassLibrary, ModulesLoadFromAFileStretchOrMemoryAndHostileInputIsRefused)
       {"stretch cut short of the module", 0, Framed.c_str(), 1000, 100, BASS_ERROR_FORMAT},
       {"missing file", 0, "/no/such/module.xm", 0, 0, BASS_ERROR_FILEOPEN},
       {"a folder", 0, "/", 0, 0, BASS_ERROR_FILEOPEN},
+      {"a FIFO", 0, Fifo.c_str(), 0, 0, BASS_ERROR_FILEOPEN},
+      {"a device", 0, "/dev/zero", 0, 0, BASS_ERROR_FILEOPEN},
       {"text, not a module", 0, Text.c_str(), 0, 0, BASS_ERROR_FORMAT},
       {"truncated module", 0, Cut.c_str(), 0, 0, BASS_ERROR_FORMAT},
       {"empty file", 0, Empty.c_str(), 0, 0, BASS_ERROR_FORMAT},

@@ -163,6 +163,13 @@ run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
 echo "unattended usage: ok"
 
+# Without --unattended there is no display to open the windows on: a
+# sentence with the way to install without windows, not Qt's abort.
+run 1 "$work/rar-installer"
+said "The installer cannot open its windows: no display could be reached (DISPLAY=\"\""
+said "rar-installer --unattended --target FOLDER"
+echo "no display: ok"
+
 # --- Ctrl-C or SIGTERM mid-run: stderr is a pipe the test stops reading
 # after the first progress line; the progress of 3000 entries with long
 # names is far more than a pipe holds, so the run cannot end before the

@@ -36,7 +36,9 @@ start_x_session() {
 
 stop_x_session() {
   kill "${WM_PID:-}" "${XVFB_PID:-}" 2>/dev/null || true
-  wait 2>/dev/null || true
+  # Only these two are waited for: an installer that a failed test left
+  # running must not hold the test until ctest's limit, without a word.
+  wait ${WM_PID:-} ${XVFB_PID:-} 2>/dev/null || true
 }
 
 # Gives window $1 the keyboard and presses keys $2...: through the window
@@ -181,7 +183,9 @@ expect_title() {
 # unless the caller chose another, so no sound card is needed.
 start_private_session() {
   work=$(mktemp -d)
-  trap 'stop_x_session; rm -rf "$work"' EXIT
+  trap 'kill $(jobs -p) 2>/dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+  # A step that fails without saying why (set -e ends the test) is named.
+  trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -19,7 +19,10 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   { echo "skipped: Qt's Wayland platform (qt6-wayland) is not installed"; exit 77; }
 
 work=$(mktemp -d)
-trap 'kill "${installer_pid:-}" "${weston_pid:-}" 2>/dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# weston ends before the X server it draws into, or it reports the lost
+# connection as an error.
+trap 'kill "${installer_pid:-}" "${weston_pid:-}" 2>/dev/null || true; wait ${weston_pid:-} 2>/dev/null || true
+  stop_x_session; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -98,7 +101,9 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [ -n "$desktop" ] && xwininfo -id "$desktop" | grep -q "Map State: IsViewable" ||
-  fail "weston showed no window: $(tail -5 "$work/weston.log")"
+  fail "weston showed no window (its window: '$desktop' $(xwininfo -id "${desktop:-0}" 2>&1 | grep -m1 "Map State\|error");" \
+    "weston $(kill -0 "$weston_pid" 2>/dev/null && echo running || echo ended), openbox" \
+    "$(kill -0 "$WM_PID" 2>/dev/null && echo running || echo ended)): $(tail -5 "$work/weston.log")"
 # Where weston's output lies on the X screen (xdotool counts the window
 # manager's frame in).
 DX=$(xwininfo -id "$desktop" | sed -n 's/.*Absolute upper-left X: *//p')

@@ -90,10 +90,13 @@ check_window 2 640 480 "$work/window-2x.png"
 
 # A pointer: weston's X11 back end in a private X server, its pointer
 # driven there. The installer still talks Wayland only.
-start_x_session
+# No window manager: weston's window then shows as soon as weston maps it.
+# (Under openbox on a busy machine it at times stayed unmapped for minutes,
+# weston and openbox both running.)
+start_x_session none
 start_weston 1 x11
-# (xdotool's search misses weston's window.) It is known before it is
-# mapped, and its place only once the window manager has placed it.
+# (xdotool's search misses weston's window.) It is listed before it is
+# mapped; it is used once it shows.
 desktop=""
 for _ in $(seq 600); do
   desktop=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Weston Compositor.*/\1/p' | head -n 1)
@@ -102,8 +105,7 @@ for _ in $(seq 600); do
 done
 [ -n "$desktop" ] && xwininfo -id "$desktop" | grep -q "Map State: IsViewable" ||
   fail "weston showed no window (its window: '$desktop' $(xwininfo -id "${desktop:-0}" 2>&1 | grep -m1 "Map State\|error");" \
-    "weston $(kill -0 "$weston_pid" 2>/dev/null && echo running || echo ended), openbox" \
-    "$(kill -0 "$WM_PID" 2>/dev/null && echo running || echo ended)): $(tail -5 "$work/weston.log")"
+    "weston $(kill -0 "$weston_pid" 2>/dev/null && echo running || echo ended)): $(tail -5 "$work/weston.log")"
 # Where weston's output lies on the X screen (xdotool counts the window
 # manager's frame in).
 DX=$(xwininfo -id "$desktop" | sed -n 's/.*Absolute upper-left X: *//p')

@@ -59,6 +59,29 @@ void RemoveSupportFilesOnAbruptExit() {
   ::_exit(kExitDisplayLost);
 }
 
+// Qt ends the process with abort() when it cannot reach the display (none
+// is set, or its server does not answer): a crash, and advice to reinstall,
+// for a user who started the installer outside a desktop session. It is
+// told as a sentence instead; nothing has been written by then.
+std::string ProgramName = "installer";
+QtMessageHandler QtPreviousHandler = nullptr;
+
+void EndWithoutDisplay(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Type != QtFatalMsg) {
+    if (QtPreviousHandler) QtPreviousHandler(Type, Context, Message);
+    return;
+  }
+  const char* Display = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr,
+               "The installer cannot open its windows: no display could be reached (DISPLAY=\"%s\", "
+               "WAYLAND_DISPLAY=\"%s\"). Start it in a desktop session, or install without windows: "
+               "%s --unattended --target FOLDER\n",
+               Display ? Display : "", Wayland ? Wayland : "", ProgramName.c_str());
+  std::fflush(stderr);
+  ::_exit(kExitFailed);
+}
+
 int Fail(const std::string& Message) {
   std::fprintf(stderr, "%s\n", Message.c_str());
   if (!Windowless) ShowErrorBox(Message);
@@ -107,7 +130,10 @@ int main(int argc, char** argv) {
   if (Windowless) {
     QtApp = std::make_unique<QCoreApplication>(argc, argv);
   } else {
+    ProgramName = Program;
+    QtPreviousHandler = qInstallMessageHandler(EndWithoutDisplay);
     QtApp = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(QtPreviousHandler);
     InstallGuiMessageBoxes();
   }
   Application().SetTitle("Maltrev's Installer");

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -17,15 +16,18 @@ std::string ParentOf(const std::string& Folder) {
 
 }  // namespace
 
+uint64_t AvailableBytes(const struct statvfs& Info) {
+  const uint64_t Blocks = Info.f_bavail;
+  // Some file systems leave the fragment size unset.
+  const uint64_t BlockSize = Info.f_frsize ? Info.f_frsize : Info.f_bsize;
+  return BlockSize != 0 && Blocks > UINT64_MAX / BlockSize ? UINT64_MAX : Blocks * BlockSize;
+}
+
 std::optional<uint64_t> FreeSpaceOf(const std::string& Folder) {
   std::string Probe = Folder.empty() ? "." : Folder;
   for (;;) {
     struct statvfs Info {};
-    if (::statvfs(Probe.c_str(), &Info) == 0) {
-      const uint64_t Blocks = Info.f_bavail;
-      const uint64_t BlockSize = Info.f_frsize ? Info.f_frsize : Info.f_bsize;
-      return BlockSize != 0 && Blocks > UINT64_MAX / BlockSize ? UINT64_MAX : Blocks * BlockSize;
-    }
+    if (::statvfs(Probe.c_str(), &Info) == 0) return AvailableBytes(Info);
     if (errno != ENOENT || Probe == "/" || Probe == ".") return std::nullopt;
     Probe = ParentOf(Probe);
   }

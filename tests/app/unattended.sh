@@ -83,6 +83,24 @@ run 1 "$work/rar-broken" --unattended --target "$work/to-broken"
 said "File open error"
 echo "unattended RAR install with a missing volume: ok"
 
+# One byte flipped in the stored data, within the last volume's copy of
+# data.bin: the damage is told before anything is installed, not found by
+# the archive's own checksum once the other files are in place.
+python3 - "$work/rar-installer" "${volumes[5]}" "$work/rar-damaged" <<'PY'
+import sys
+installer = bytearray(open(sys.argv[1], "rb").read())
+volume = open(sys.argv[2], "rb").read()
+at = installer.index(volume) + len(volume) - 2000
+installer[at] ^= 0xFF
+open(sys.argv[3], "wb").write(installer)
+PY
+chmod +x "$work/rar-damaged"
+mkdir "$work/to-damaged"
+run 1 "$work/rar-damaged" --unattended --target "$work/to-damaged"
+said "is damaged: its installation data fails its checksum."
+[ -z "$(ls -A "$work/to-damaged")" ] || fail "installed from a damaged installer: $(ls -A "$work/to-damaged")"
+echo "unattended install from a damaged installer: ok"
+
 # --- an ACE volume set with an encrypted entry and its password
 mkdir "$work/ace"
 "$samples" "$work/ace"
@@ -144,6 +162,13 @@ usage_case "add --unattended" "$work/rar-installer" --target "$work/to-rar"
 run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
 echo "unattended usage: ok"
+
+# Without --unattended there is no display to open the windows on: a
+# sentence with the way to install without windows, not Qt's abort.
+run 1 "$work/rar-installer"
+said "The installer cannot open its windows: no display could be reached (DISPLAY=\"\""
+said "rar-installer --unattended --target FOLDER"
+echo "no display: ok"
 
 # --- Ctrl-C or SIGTERM mid-run: stderr is a pipe the test stops reading
 # after the first progress line; the progress of 3000 entries with long

@@ -42,6 +42,13 @@ struct Box {
 
 void PrintTo(const Box& B, std::ostream* Out) { *Out << '"' << B.Text << "\" captioned \"" << B.Caption << "\", icon " << B.Icon; }
 
+// A tenth of a second of output: how closely the module's start is found.
+constexpr uint64_t kTenthOfASecond = kBytesPerSecond / 10;
+// Bounds for the waits on the output, which a busy machine slows down: by
+// the clock, and for the silence before the module starts, in output.
+constexpr int kPatientSeconds = 120;
+constexpr uint64_t kLongestSilence = 120ull * kBytesPerSecond;
+
 struct MainWindowMusic : ::testing::Test {
   TScratchDir Runtime;
   TScratchDir Scratch;
@@ -106,11 +113,24 @@ TEST_F(MainWindowMusic, TheModuleLoopsWhileTheWindowIsOpenAndStopsWhenItCloses) 
   ASSERT_TRUE(ShowUntil(*Form, [&] { return Form->MusicHandle != 0; }));
   EXPECT_TRUE(Boxes.empty());
 
-  // The output runs silent from BASS_Init until the module plays, within
-  // the first 10 seconds; past its 41 seconds it plays on from its start.
-  ASSERT_TRUE(WaitUntil([&] { return FileSize(Out) > 56ull * kBytesPerSecond; }));
-  EXPECT_GT(Loudest(Out, 0, 10ull * kBytesPerSecond), 1000);
-  EXPECT_GT(Loudest(Out, 52ull * kBytesPerSecond, 56ull * kBytesPerSecond), 1000);
+  // The output runs silent from BASS_Init until the module plays: how long
+  // depends on how busy the machine is (the disk output does not wait for
+  // the clock), so the module's start is looked for in the output. Past its
+  // 41 seconds it plays on from its start.
+  std::optional<uint64_t> Start;
+  uint64_t Scanned = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (; !Start && Scanned + kTenthOfASecond <= FileSize(Out); Scanned += kTenthOfASecond)
+          if (Loudest(Out, Scanned, Scanned + kTenthOfASecond) > 1000) Start = Scanned;
+        return Start || Scanned > kLongestSilence;
+      },
+      kPatientSeconds))
+      << "the output did not reach the module's start";
+  ASSERT_TRUE(Start) << "the first " << kLongestSilence / kBytesPerSecond << " seconds of output are silent";
+  ASSERT_TRUE(WaitUntil([&] { return FileSize(Out) > *Start + 56ull * kBytesPerSecond; }, kPatientSeconds))
+      << "the output did not reach 56 seconds past the module's start";
+  EXPECT_GT(Loudest(Out, *Start + 52ull * kBytesPerSecond, *Start + 56ull * kBytesPerSecond), 1000);
 
   Form->Close();
   EXPECT_FALSE(BassLibraryLoaded());

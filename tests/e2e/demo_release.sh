@@ -86,6 +86,12 @@ expect_whole_volumes() {
 # installer still held (the caller sends it CONT).
 # The run starts here: Start! is released with the installer held. The
 # window is saved at each new fill as $gauge_shots-N.png.
+# The slice the installer runs for: a wait within the shell, as the sleep
+# program would first have to be started, which on a busy machine lets the
+# installer run on for as long as that takes.
+mkfifo "$work/never"
+exec {never}<>"$work/never"
+nap() { read -r -t 0.002 -u "$never" _ || true; }
 watch_total_gauge() {
   fills=""
   local fill count=0
@@ -101,7 +107,7 @@ watch_total_gauge() {
     esac
     [ -n "${2:-}" ] && [ "$count" -ge "$2" ] && return 0
     kill -CONT "$pid"
-    sleep 0.002
+    nap
     kill -STOP "$pid"
   done
   kill -CONT "$pid"
@@ -203,11 +209,15 @@ open_installation "$target"
 gauge_shots=long-gauge
 watch_total_gauge "$volumes" 2
 [ -z "$(own_window "Maltrev's Installer")" ] || fail "the long run ended before Cancel"
+[ "$(find "$target" -type f | wc -l)" -lt 30 ] || fail "the long run had installed every file before Cancel"
 click_install 261 171
 kill -CONT "$pid"
-for _ in $(seq 200); do xdotool search --onlyvisible --pid "$pid" | grep -qx "$install" || break; sleep 0.05; done
+deadline=$((SECONDS + 60))
+while window_shows "$install" "$pid" && [ -z "$(own_window "Maltrev's Installer")" ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "Cancel did not close the installation window within 60 s"
+  sleep 0.05
+done
 [ -z "$(own_window "Maltrev's Installer")" ] || fail "Cancel during a run showed a box"
-xdotool search --onlyvisible --pid "$pid" | grep -qx "$install" && fail "Cancel did not close the installation window"
 landed=$(cd "$target" && find . -type f | sort)
 [ "$(printf '%s\n' "$landed" | grep -c .)" -lt 30 ] || fail "Cancel stopped nothing: every file landed"
 for f in $landed; do cmp -s "$target/$f" "$work/long-content/$f" || fail "$f was left unfinished by Cancel"; done

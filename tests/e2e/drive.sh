@@ -10,7 +10,7 @@ own_window() {
 }
 wait_for_own_window() {
   local id
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     id=$(own_window "$1")
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
@@ -40,7 +40,7 @@ answer_box() {
     fail "the box '$1' says '$text', not '$2'"
   [ -z "${3:-}" ] || import -window "$box" "$3"
   press_keys "$box" Return
-  for _ in $(seq 100); do xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || return 0; sleep 0.05; done
+  for _ in $(seq 1200); do xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || return 0; sleep 0.05; done
   fail "the box '$1' did not close"
 }
 
@@ -63,7 +63,7 @@ click_install() { xdotool mousemove --window "$install" --sync "$1" "$2" click 1
 start_run() { click_install 61 171; }
 cancel_installation() {
   click_install 261 171
-  for _ in $(seq 200); do xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$install" || return 0; sleep 0.05; done
+  for _ in $(seq 1200); do xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$install" || return 0; sleep 0.05; done
   fail "Cancel did not close the installation window"
 }
 

@@ -51,26 +51,40 @@ find_support_folder
 eval "$(xdotool getwindowgeometry --shell "$main")"
 
 
+# Saves window $1 as $2 once it is painted: mapped is not yet painted, and
+# an unpainted window is one colour. Fails naming $3 after a minute.
+shot_once_painted() {
+  local deadline=$((SECONDS + 60))
+  until import -window "$1" "$2" && [ "$(identify -format '%k' "$2")" -gt 2 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$3 showed nothing within 60 s"
+    sleep 0.1
+  done
+}
+
 click 265 110
 viewer=$(wait_for_window_besides "$main" "$pid")
-sleep 0.5
-import -window "$viewer" "$viewer_shot"
+shot_once_painted "$viewer" "$viewer_shot" "the NFO viewer"
 # Every art line is as wide as the frame's top line: the first column of
 # the right-hand border is the same on every framed line.
 [ "$(identify -format '%w' "$viewer_shot")" = 555 ] || fail "the viewer is $(identify -format '%wx%h' "$viewer_shot")"
 # Escape closes the viewer (its Close); the window may be gone already.
 xdotool windowactivate --sync "$viewer" key --clearmodifiers Escape || true
 xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer" 2>/dev/null || true
-sleep 0.3
+wait_until_gone "$viewer" "$pid" "Escape on the NFO viewer"
 
 click 265 170
 credits=$(wait_for_window_besides "$main" "$pid")
-sleep 0.6
-import -window "$credits" "$credits_shot"
+shot_once_painted "$credits" "$credits_shot" "the credits"
 [ "$(identify -format '%wx%h' "$credits_shot")" = 396x292 ] || fail "the credits are $(identify -format '%wx%h' "$credits_shot")"
-import -window "$credits" "$work/credits2.png"
-changed=$(compare -metric AE "$credits_shot" "$work/credits2.png" null: 2>&1 || true)
-[ "${changed%% *}" != 0 ] || fail "the plasma does not move"
+# The plasma moves: a later shot differs. Its frames may be slow to come
+# on a busy machine.
+deadline=$((SECONDS + 60))
+while import -window "$credits" "$work/credits2.png"
+  changed=$(compare -metric AE "$credits_shot" "$work/credits2.png" null: 2>&1 || true)
+  [ "${changed%% *}" = 0 ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the plasma did not move within 60 s"
+  sleep 0.1
+done
 # The credits stay above the main window: the window manager was asked to.
 xprop -id "$credits" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the credits are not kept on top"
 

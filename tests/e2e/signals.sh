@@ -14,7 +14,7 @@ start_private_session
 # The support folder is wherever installer.ini was written.
 support_folder() { find "$XDG_RUNTIME_DIR" -name installer.ini -type f -printf '%h\n' 2>/dev/null | head -n 1; }
 wait_for_support_files() {
-  for _ in $(seq 200); do [ -n "$(support_folder)" ] && return 0; sleep 0.05; done
+  for _ in $(seq 1200); do [ -n "$(support_folder)" ] && return 0; sleep 0.05; done
   fail "the support files did not appear"
 }
 

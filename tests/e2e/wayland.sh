@@ -19,7 +19,10 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   { echo "skipped: Qt's Wayland platform (qt6-wayland) is not installed"; exit 77; }
 
 work=$(mktemp -d)
-trap 'kill "${installer_pid:-}" "${weston_pid:-}" 2>/dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+# weston ends before the X server it draws into, or it reports the lost
+# connection as an error.
+trap 'kill "${installer_pid:-}" "${weston_pid:-}" 2>/dev/null || true; wait ${weston_pid:-} 2>/dev/null || true
+  stop_x_session; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -87,16 +90,22 @@ check_window 2 640 480 "$work/window-2x.png"
 
 # A pointer: weston's X11 back end in a private X server, its pointer
 # driven there. The installer still talks Wayland only.
-start_x_session
+# No window manager: weston's window then shows as soon as weston maps it.
+# (Under openbox on a busy machine it at times stayed unmapped for minutes,
+# weston and openbox both running.)
+start_x_session none
 start_weston 1 x11
-# (xdotool's search misses weston's window.)
+# (xdotool's search misses weston's window.) It is listed before it is
+# mapped; it is used once it shows.
 desktop=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   desktop=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Weston Compositor.*/\1/p' | head -n 1)
-  [ -n "$desktop" ] && break
+  [ -n "$desktop" ] && xwininfo -id "$desktop" | grep -q "Map State: IsViewable" && break
   sleep 0.1
 done
-[ -n "$desktop" ] || fail "weston showed no window: $(tail -5 "$work/weston.log")"
+[ -n "$desktop" ] && xwininfo -id "$desktop" | grep -q "Map State: IsViewable" ||
+  fail "weston showed no window (its window: '$desktop' $(xwininfo -id "${desktop:-0}" 2>&1 | grep -m1 "Map State\|error");" \
+    "weston $(kill -0 "$weston_pid" 2>/dev/null && echo running || echo ended)): $(tail -5 "$work/weston.log")"
 # Where weston's output lies on the X screen (xdotool counts the window
 # manager's frame in).
 DX=$(xwininfo -id "$desktop" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -107,7 +116,8 @@ installer_pid=$!
 
 # The size and place (WxH+X+Y) of what the desktop shows besides its
 # background, with the pointer parked in the corner and its picture
-# painted over.
+# painted over. Nothing while X cannot give the desktop's picture yet (its
+# window found before it is mapped): the callers try again.
 desktop_area() {
   # Not --sync: a pointer already parked there would never be seen to move.
   xdotool mousemove $((DX + DWIDTH - 5)) $((DY + DHEIGHT - 5))
@@ -121,7 +131,7 @@ desktop_area() {
 window_place() {
   local area
   for _ in $(seq 100); do
-    area=$(desktop_area)
+    area=$(desktop_area) || area=""
     case "$area" in "$1"+*) echo "${area#*+}" | tr + ' '; return 0 ;; esac
     sleep 0.1
   done
@@ -134,6 +144,25 @@ read -r WX WY < <(window_place 320x240)
 # more than the drag distance.
 xdotool mousemove --sync $((DX + WX + 60)) $((DY + WY + 120)) mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove --sync $((DX + WX + 60 - step * 30)) $((DY + WY + 120 + step * 20)); done
+# The installer asks the compositor to move the window when it sees the
+# pointer move, which a busy machine delays; the compositor then moves it
+# at the next motion, and a release before that would end the drag
+# unmoved. So the button is held, and the pointer nudged by a pixel, until
+# the window has left its place (the pointer's picture painted over).
+PX=$((WX + 60 - 180)) PY=$((WY + 120 + 120))
+deadline=$((SECONDS + 60)) nudge=0
+left_its_place() {
+  local area
+  area=$(import -window "$desktop" png:- |
+    convert - -fill "$background" -draw "rectangle $((PX - 40)),$((PY - 40)) $((PX + 41)),$((PY + 40))" \
+      -fill black -opaque "$background" -fill white +opaque black -format '%@' info:)
+  [ -n "$area" ] && [ "$area" != "320x240+$WX+$WY" ]
+}
+until left_its_place; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the window did not follow the drag within 60 s"
+  nudge=$((1 - nudge))
+  xdotool mousemove --sync $((DX + PX + nudge)) $((DY + PY))
+done
 xdotool mouseup 1
 read -r MX MY < <(window_place 320x240)
 [ $((WX - MX)) -ge 160 ] && [ $((WX - MX)) -le 180 ] && [ $((MY - WY)) -ge 100 ] && [ $((MY - WY)) -le 120 ] ||
@@ -142,7 +171,7 @@ read -r MX MY < <(window_place 320x240)
 # NFO opens the viewer (a larger window) over the main window.
 xdotool mousemove --sync $((DX + MX + 265)) $((DY + MY + 110)) click 1
 for _ in $(seq 100); do
-  area=$(desktop_area)
+  area=$(desktop_area) || area=""
   [ "${area%%+*}" != 320x240 ] && break
   sleep 0.1
 done

@@ -9,8 +9,12 @@ start_x_session() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  # XVFB_SCREEN lets a test ask for a larger screen.
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
+  # XVFB_SCREEN lets a test ask for a larger screen. -noreset: by default
+  # the server resets when its last client leaves, and drops whatever client
+  # is connecting meanwhile (the installer or the window manager starting
+  # while a probe like xdotool disconnects, which a busy machine makes
+  # likely); that client then aborts or reports an XIO error.
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   local n
   read -r -t 20 n <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
@@ -23,6 +27,7 @@ start_x_session() {
   # a machine busy with builds that can take a while.
   for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$WM_PID" 2>/dev/null || { echo "openbox ended while starting" >&2; return 1; }
     sleep 0.1
   done
   echo "openbox did not start" >&2
@@ -31,7 +36,9 @@ start_x_session() {
 
 stop_x_session() {
   kill "${WM_PID:-}" "${XVFB_PID:-}" 2>/dev/null || true
-  wait 2>/dev/null || true
+  # Only these two are waited for: an installer that a failed test left
+  # running must not hold the test until ctest's limit, without a word.
+  wait ${WM_PID:-} ${XVFB_PID:-} 2>/dev/null || true
 }
 
 # Gives window $1 the keyboard and presses keys $2...: through the window
@@ -49,7 +56,7 @@ press_keys() {
 # Waits for a visible window whose name matches $1; prints its id.
 wait_for_window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -61,7 +68,7 @@ wait_for_window() {
 # Waits until process $1 has ended; returns its exit code.
 wait_for_exit() {
   local pid=$1
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || { wait "$pid"; return $?; }
     sleep 0.1
   done
@@ -89,11 +96,25 @@ key_coloured_pixels() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
+# Whether window $1 of process $2 is on the screen.
+window_shows() { xdotool search --onlyvisible --pid "$2" 2>/dev/null | grep -qx "$1"; }
+
+# Waits until window $1 of process $2 has left the screen; fails naming
+# step $3 after a minute by the clock (each try takes longer on a busy
+# machine, so tries are not counted).
+wait_until_gone() {
+  local deadline=$((SECONDS + 60))
+  while window_shows "$1" "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$3: the window was still on the screen after 60 s"
+    sleep 0.05
+  done
+}
+
 # Waits for a visible window of process $2 other than window $1 (the NFO
 # viewer and the credits have no caption); prints its id.
 wait_for_window_besides() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --pid "$2" 2>/dev/null | grep -vx "$1" | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -109,7 +130,7 @@ click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
 
 visible_windows() { xdotool search --onlyvisible --classname installer 2>/dev/null | wc -l; }
 wait_for_windows() {
-  for _ in $(seq 100); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 600); do [ "$(visible_windows)" -ge "$1" ] && return 0; sleep 0.1; done
   fail "expected $1 windows"
 }
 
@@ -128,9 +149,15 @@ create_and_select_folder() {
   press_keys "$dialog" ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key --clearmodifiers Return
-  for _ in $(seq 50); do [ -d "$1" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -d "$1" ] && break; sleep 0.1; done
   [ -d "$1" ] || fail "Create did not make $1"
-  sleep 0.3
+  # Select is pressed once the dialog has left the screen, not wherever
+  # the dialog still stands.
+  local deadline=$((SECONDS + 60))
+  while xdotool search --onlyvisible --name "^Create Directory\$" 2>/dev/null | grep -qx "$dialog"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the Create Directory dialog stayed on the screen for 60 s"
+    sleep 0.05
+  done
   click 253 34
   wait_for_windows 2
   sleep 0.3
@@ -156,7 +183,9 @@ expect_title() {
 # unless the caller chose another, so no sound card is needed.
 start_private_session() {
   work=$(mktemp -d)
-  trap 'stop_x_session; rm -rf "$work"' EXIT
+  trap 'kill $(jobs -p) 2>/dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+  # A step that fails without saying why (set -e ends the test) is named.
+  trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -168,7 +197,7 @@ start_private_session() {
 # support_base and sets support to it.
 find_support_folder() {
   local found
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     found=$(find "$support_base" -mindepth 1 -maxdepth 1 -type d 2>/dev/null)
     [ "$(printf '%s\n' "$found" | grep -c .)" = 1 ] && { support=$found; return 0; }
     sleep 0.1

@@ -236,6 +236,33 @@ TEST(SpaceCheck, TheSentenceSaysHowMuchIsNeededAndHowMuchIsFree) {
             "The release needs 1.2 GiB but the destination folder's file system has only 300.0 MiB free.");
 }
 
+// Figures no real disk here gives: free blocks and block sizes far apart,
+// so that blocks taken for bytes (or the wrong size, or the blocks only root
+// may use) show.
+TEST(SpaceCheck, FreeBlocksAreCountedInBytesOfTheFragmentSize) {
+  const struct {
+    const char* Fault;
+    fsblkcnt_t Free, Available;
+    unsigned long Fragment, Block;
+    uint64_t Bytes;
+  } Cases[] = {
+      {"blocks taken for bytes", 2000, 1000, 4096, 4096, 4096000},
+      {"the block size taken for the fragment size", 2000, 1000, 1024, 65536, 1024000},
+      {"no fragment size: the block size counts", 2000, 1000, 0, 512, 512000},
+      {"the blocks kept for root counted as free", 3000000, 5, 4096, 4096, 20480},
+      {"a count past 64 bits wraps around", UINT64_MAX / 2, UINT64_MAX / 2, 4096, 4096, UINT64_MAX},
+      {"no sizes at all", 1000, 1000, 0, 0, 0},
+  };
+  for (const auto& C : Cases) {
+    struct statvfs Info {};
+    Info.f_bfree = C.Free;
+    Info.f_bavail = C.Available;
+    Info.f_frsize = C.Fragment;
+    Info.f_bsize = C.Block;
+    EXPECT_EQ(AvailableBytes(Info), C.Bytes) << C.Fault;
+  }
+}
+
 TEST(SpaceCheck, AFolderNotMadeYetIsMeasuredByItsParent) {
   TScratchDir Dir;
   const auto Here = FreeSpaceOf(Dir.Path);

@@ -68,6 +68,8 @@ refusal "Disks past the set's end" "\"Demo Release.part6.rar\" says it is the ar
   "$base" --ini "$(ini_with disks7.ini Disks= Disks=7)" --nfo "$nfo" "${rar[@]}" "$(named "${rar[5]}" "Demo Release.part7.rar")"
 refusal "ACE volumes under each other's names" "\"Demo Release.c00\" is volume 3 of its set, but its name makes it volume 2." \
   "$base" --ini "$ace_ini" --nfo "$nfo" "${ace[0]}" "$(named "${ace[2]}" "Demo Release.c00")" "$(named "${ace[1]}" "Demo Release.c01")" "${ace[3]}"
+refusal "a whole ACE archive as the set's first volume" "\"Demo Release.ace\" is a whole archive, not a volume of a set, but installer.ini names 4 (Disks=4)." \
+  "$base" --ini "$ace_ini" --nfo "$nfo" "$(named "$(dirname "$0")/../fixtures/ace/patool-t.ace" "Demo Release.ace")" "${ace[@]:1}"
 refusal "no archive named" "installer.ini names no archive ([Archive] FileName is empty)." \
   "$base" --ini "$(ini_with noarchive.ini FileName= FileName=)" --nfo "$nfo" "${rar[@]}"
 refusal "an archive outside the support folder" "installer.ini names the archive \"../Demo Release.part1.rar\", which is not a plain file name: the installer looks for it in its support folder." \

@@ -132,8 +132,10 @@ int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
   return kExitFailed;
 }
 
-// Extracts the archive installer.ini names from SupportDir into Target.
-int Install(const std::string& SupportDir, const std::string& Target, TDesignData& InstallDesign, TComponent& Owner) {
+// Extracts the archive installer.ini names from SupportDir (named SupportName
+// to the user) into Target.
+int Install(const std::string& SupportDir, const std::string& SupportName, const std::string& Target,
+            TDesignData& InstallDesign, TComponent& Owner) {
   const TIniFile Ini(SupportDir + "installer.ini");
   const std::string ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
   const std::string Password = ConfiguredPassword(InstallDesign);
@@ -154,6 +156,7 @@ int Install(const std::string& SupportDir, const std::string& Target, TDesignDat
     Ace->ArchivePath = ArchivePath;
     Run = std::move(Ace);
   }
+  Run->SupportFolder = {SupportDir, SupportName};
   struct TLibraryRelease {
     ~TLibraryRelease() { UnloadUnAceLibrary(); }
   } Release;
@@ -267,7 +270,7 @@ int RunUnattended(const std::string& Target, TDesignData& Storage, TDesignData& 
       if (Check) Check->Verify();
       throw;
     }
-    return Install(Files.Storage->ExtractFolder(), Target, InstallDesign, Files);
+    return Install(Files.Storage->ExtractFolder(), Files.Storage->ExtractFolderName(), Target, InstallDesign, Files);
   } catch (const std::exception& E) {
     Say(E.what());
     return StopSignal ? kExitInterrupted : kExitFailed;

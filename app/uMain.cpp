@@ -25,12 +25,12 @@ TfrmMain* frmMain = nullptr;
 namespace {
 // The scrolling line as the design stores it: every character one code up.
 // The audio library: its file, the version it must report (1.1), the
-// output it is asked for, and the flags of the module (loop, with 1).
+// output it is asked for, and the flags of the module.
 const char kBassLibrary[] = "bass.dll";
-constexpr uint32_t kBassVersion = 65537;
+constexpr uint32_t kBassVersion = BASS_VERSION;
 constexpr int32_t kDefaultDevice = -1;
 constexpr uint32_t kOutputRate = 44100;
-constexpr uint32_t kMusicFlags = 5;
+constexpr uint32_t kMusicFlags = BASS_MUSIC_LOOP | BASS_MUSIC_RAMP;
 // How long the music waits for the window to reach the screen.
 constexpr int kMusicWaitForWindowMs = 1000;
 // A start ended for a missing or wrong audio library is no failure of the

@@ -7,34 +7,37 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 
 bool AceStopRequested = false;
 
 namespace {
 
-TAceExtraction* CurrentExtraction = nullptr;
+TAceSession* ActiveSession = nullptr;
 
-// A listing in progress: the state callbacks add up the entries' sizes and
-// the other callbacks stay silent (the run that follows says what fails).
-struct TAceListing {
-  uint64_t Total = 0;
-  bool Failed = false;
+// Codes and kinds the callbacks' tables know that the library's header
+// leaves unnamed (our library never sends them).
+constexpr uint32_t kAceErrorNetworkSpace = 518;
+constexpr uint32_t kAceErrorArchiveAuthenticity = 546;
+constexpr uint32_t kAceErrorNoFilesSpecified = 558;
+constexpr uint32_t kAceKindRequestOther = 3;
+constexpr uint32_t kAceKindNamedFirst = 3;
+constexpr uint32_t kAceKindNamedLast = 5;
+
+// Error records of kinds 3 to 5 carry the address of a plain name where
+// other kinds carry an entry record's.
+struct TAceNamedErrorRecord {
+  uint32_t Kind;
+  uint32_t Code;
+  uint32_t Operation;
+  AceGlobalData* Global;
+  AceArchiveData* Archive;
+  const char* Name;
 };
-TAceListing* CurrentListing = nullptr;
-
-char AceTempFolder[kAcePathBufferSize];
-// The password handed to the library for the run; typed ones are kept for
-// the rest of the program's run, never shown or written anywhere.
-std::string AcePassword;
-std::string AceTypedPassword;
-// The entry being written, for the progress of a view without gauges.
-std::string AceEntryName;
-
-constexpr int32_t kAnswerGoOn = ACE_ANSWER_GO_ON;
-constexpr int32_t kAnswerNo = ACE_ANSWER_NO;
-constexpr int32_t kAnswerCancel = ACE_ANSWER_CANCEL;
+static_assert(sizeof(TAceNamedErrorRecord) == sizeof(AceErrorRecord));
+static_assert(offsetof(TAceNamedErrorRecord, Name) == offsetof(AceErrorRecord, File));
 
 struct TAceErrorText {
   uint32_t Code;
@@ -42,25 +45,25 @@ struct TAceErrorText {
 };
 
 constexpr TAceErrorText kGeneralErrors[] = {
-    {512, "not enough memory"},
-    {518, "could not detect available space on network drive"},
+    {ACE_ERROR_MEMORY, "not enough memory"},
+    {kAceErrorNetworkSpace, "could not detect available space on network drive"},
 };
 constexpr TAceErrorText kArchiveErrors[] = {
-    {546, "AV of archive %s invalid"},
-    {550, "could not open archive %s for reading"},
-    {552, "error reading from archive %s"},
-    {556, "archive %s is broken"},
-    {558, "no files specified"},
-    {559, "file is not an ACE archive"},
-    {561, "this Dll version is not able to handle the archive"},
+    {kAceErrorArchiveAuthenticity, "AV of archive %s invalid"},
+    {ACE_ERROR_OPEN_ARCHIVE, "could not open archive %s for reading"},
+    {ACE_ERROR_READ_ARCHIVE, "error reading from archive %s"},
+    {ACE_ERROR_BROKEN_ARCHIVE, "archive %s is broken"},
+    {kAceErrorNoFilesSpecified, "no files specified"},
+    {ACE_ERROR_NOT_ACE, "file is not an ACE archive"},
+    {ACE_ERROR_VERSION, "this Dll version is not able to handle the archive"},
 };
 constexpr TAceErrorText kEntryErrors[] = {
-    {576, "could not extract %s: name used by directory"},
-    {580, "error writing %s"},
-    {582, "error opening %s for writing"},
-    {586, "compression method not known to this Dll version"},
-    {587, "not enough space to extract %s"},
-    {588, "creation of %s failed (write-protection?)"},
+    {ACE_ERROR_NAME_USED_BY_DIR, "could not extract %s: name used by directory"},
+    {ACE_ERROR_WRITE, "error writing %s"},
+    {ACE_ERROR_CREATE, "error opening %s for writing"},
+    {ACE_ERROR_METHOD, "compression method not known to this Dll version"},
+    {ACE_ERROR_DISK_FULL, "not enough space to extract %s"},
+    {ACE_ERROR_READ_ONLY, "creation of %s failed (write-protection?)"},
 };
 constexpr const char* kUnknown = "unknown";
 
@@ -83,15 +86,16 @@ std::string Text(const char* P) { return P ? std::string(P) : std::string(); }
 // The gauges count in signed 32-bit steps; what does not fit shows as full.
 int32_t GaugeValue(uint64_t V) { return static_cast<int32_t>(std::min<uint64_t>(V, INT32_MAX)); }
 
-// Runs a callback's body for the current extraction's listener; a failure
+// Runs a callback's body for the running extraction's session; a failure
 // inside is shown and cancels the run, since nothing may unwind into the
-// library. Without an extraction there is no one to ask: the run ends.
-int32_t Guarded(const std::function<int32_t(TExtractionListener&)>& Body) {
-  if (!CurrentExtraction) return kAnswerCancel;
-  TExtractionListener& Listener = CurrentExtraction->Listener();
+// library. Without a run there is no one to ask: the run ends.
+int32_t Guarded(const std::function<int32_t(TAceSession&, TExtractionListener&)>& Body) {
+  TAceSession* Session = TAceSession::Active();
+  if (!Session || !Session->Extraction) return ACE_ANSWER_CANCEL;
+  TExtractionListener& Listener = Session->Extraction->Listener();
   std::string Failure;
   try {
-    return Body(Listener);
+    return Body(*Session, Listener);
   } catch (const std::exception& E) {
     Failure = E.what();
   } catch (...) {
@@ -102,52 +106,91 @@ int32_t Guarded(const std::function<int32_t(TExtractionListener&)>& Body) {
   } catch (...) {
     // Nowhere left to say it; the cancelled run still ends.
   }
-  return kAnswerCancel;
+  return ACE_ANSWER_CANCEL;
 }
 
 int32_t UnknownRequest(TExtractionListener& Listener) {
   Listener.Tell("unknown request", TNoticeKind::Error);
-  return kAnswerCancel;
+  return ACE_ANSWER_CANCEL;
 }
 
-int32_t AskForPassword(TExtractionListener& Listener, AceRequestRecord& R) {
+// The entry in progress failed: a typed password it was decrypted with was
+// most likely mistyped, so the next encrypted entry asks again.
+void EntryFailed(TAceSession& Session, std::string& TypedPassword) {
+  if (!Session.EntryUsesTypedPassword) return;
+  std::fill(TypedPassword.begin(), TypedPassword.end(), '\0');
+  TypedPassword.clear();
+  Session.EntryUsesTypedPassword = false;
+}
+
+void HandPassword(TAceSession& Session, AceRequestRecord& R, const std::string& Password) {
+  Session.Password = Password;
+  if (R.Global) R.Global->DecryptPassword = Session.Password.c_str();
+}
+
+int32_t AskForPassword(TAceSession& Session, std::string& TypedPassword, TExtractionListener& Listener,
+                       AceRequestRecord& R) {
   const std::string Name = R.File ? Text(R.File->Name) : std::string();
-  const std::string& Configured = CurrentExtraction->ConfiguredPassword();
-  if (Configured.empty() && AceTypedPassword.empty()) {
+  Session.EntryUsesTypedPassword = false;
+  if (Session.ConfiguredPassword.empty() && TypedPassword.empty()) {
     std::string Typed;
     if (!Listener.AskPassword("The file " + Name + " is encrypted. Enter the archive's password:", Typed))
-      return kAnswerNo;
-    AceTypedPassword = Typed;
-    AcePassword = Typed;
-    if (R.Global) R.Global->DecryptPassword = AcePassword.c_str();
-    return kAnswerGoOn;
+      return ACE_ANSWER_NO;
+    TypedPassword = Typed;
+    HandPassword(Session, R, TypedPassword);
+    Session.EntryUsesTypedPassword = true;
+    return ACE_ANSWER_GO_ON;
   }
-  AcePassword = Configured.empty() ? AceTypedPassword : Configured;
-  if (R.Global) R.Global->DecryptPassword = AcePassword.c_str();
-  return Listener.Confirm("The file " + Name + " is encrypted. It will be extracted with the archive's password. Go on?")
-             ? kAnswerGoOn
-             : kAnswerNo;
+  const bool Typed = Session.ConfiguredPassword.empty();
+  HandPassword(Session, R, Typed ? TypedPassword : Session.ConfiguredPassword);
+  if (!Listener.Confirm("The file " + Name + " is encrypted. It will be extracted with the archive's password. Go on?"))
+    return ACE_ANSWER_NO;
+  Session.EntryUsesTypedPassword = Typed;
+  return ACE_ANSWER_GO_ON;
 }
 
-void ShowProgress(TExtractionListener& Listener, const AceProgressData& Progress) {
+void ShowProgress(TAceSession& Session, TExtractionListener& Listener, const AceProgressData& Progress) {
   Listener.Idle();
   Listener.SetEntryPosition(static_cast<int32_t>(static_cast<uint32_t>(Progress.FileProcessed)));
   Listener.SetRunPosition(GaugeValue(Progress.TotalProcessed / 1024));
   Listener.SetRunScale(GaugeValue(Progress.TotalSize / 1024));
-  Listener.RunBytes(AceEntryName, Progress.TotalProcessed, Progress.TotalSize);
+  Listener.RunBytes(Session.EntryName, Progress.TotalProcessed, Progress.TotalSize);
   Listener.Idle();
 }
 
-int32_t ListedEntry(const AceStateRecord& State) {
+int32_t ListedEntry(TAceListing& Listing, const AceStateRecord& State) {
   if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File &&
       (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) == 0) {
     const uint64_t Size = State.File->Size;
-    CurrentListing->Total = Size > UINT64_MAX - CurrentListing->Total ? UINT64_MAX : CurrentListing->Total + Size;
+    Listing.Total = Size > UINT64_MAX - Listing.Total ? UINT64_MAX : Listing.Total + Size;
   }
-  return kAnswerGoOn;
+  return ACE_ANSWER_GO_ON;
+}
+
+TAceListing* ActiveListing() {
+  TAceSession* Session = TAceSession::Active();
+  return Session ? Session->Listing : nullptr;
 }
 
 }  // namespace
+
+TAceSession::TAceSession(TAceExtraction& Run, std::string Configured)
+    : Extraction(&Run), ConfiguredPassword(std::move(Configured)) {
+  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
+  ActiveSession = this;
+}
+
+TAceSession::TAceSession(TAceListing& Into) : Listing(&Into) {
+  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
+  ActiveSession = this;
+}
+
+TAceSession::~TAceSession() {
+  std::fill(Password.begin(), Password.end(), '\0');
+  ActiveSession = nullptr;
+}
+
+TAceSession* TAceSession::Active() { return ActiveSession; }
 
 std::string PrepareUnAce(const std::string& Folder) {
   if (!LoadUnAceLibrary(Folder)) return "Unable to load unace2.dll!";
@@ -158,112 +201,112 @@ std::string PrepareUnAce(const std::string& Folder) {
 
 int32_t InitUnAce() {
   AceInitData Init{};
-  Init.MaxArchiveTestBytes = 0x1FFFF;
-  Init.MaxFileBufSize = 0x2FFFF;
-  Init.CommentBuf = AceCommentBuffer();
-  Init.CommentBufSize = kAceCommentBufferUsable;
-  const std::string Temp = GetTempPath();
-  std::snprintf(AceTempFolder, sizeof AceTempFolder, "%s", Temp.c_str());
-  Init.TemporaryDir = AceTempFolder;
+  Init.MaxArchiveTestBytes = kAceMaxArchiveTestBytes;
+  Init.MaxFileBufSize = kAceMaxFileBufSize;
   Init.InfoCallback = AceInfoCallback;
   Init.ErrorCallback = AceErrorCallback;
   Init.RequestCallback = AceRequestCallback;
   Init.StateCallback = AceStateCallback;
-  return CallAceInitDll(Init);
+  return CallAceInitDll(Init, GetTempPath());
 }
 
-int32_t AceInfoCallback(AceInfoRecord*) { return kAnswerGoOn; }
+int32_t AceInfoCallback(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
 
 int32_t AceErrorCallback(AceErrorRecord* Error) {
-  if (CurrentListing) {
-    CurrentListing->Failed = true;
-    return kAnswerCancel;
+  if (TAceListing* Listing = ActiveListing()) {
+    Listing->Failed = true;
+    return ACE_ANSWER_CANCEL;
   }
-  return Guarded([Error](TExtractionListener& Listener) -> int32_t {
+  return Guarded([Error](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     Listener.Tell("ErrorProc", TNoticeKind::Plain);
+    const TShownFolder& Folder = Session.Extraction->SupportFolder;
     const char* Template = nullptr;
     std::string Name;
-    switch (Error->Kind) {
-      case 0:
-        Template = FindTemplate(kGeneralErrors, Error->Code);
-        Listener.Tell(std::string("Error: ") + (Template ? Template : kUnknown), TNoticeKind::Error);
-        return Template ? kAnswerGoOn : kAnswerCancel;
-      case 1:
-        Template = FindTemplate(kArchiveErrors, Error->Code);
-        Name = Error->Archive ? Text(Error->Archive->ArchiveName) : std::string();
-        break;
-      case 2:
-        Template = FindTemplate(kEntryErrors, Error->Code);
-        Name = Error->File ? Text(Error->File->Name) : std::string();
-        break;
-      case 3:
-      case 4:
-      case 5:
-        // These kinds carry a plain name where an entry record would be.
-        Name = Text(reinterpret_cast<const char*>(Error->File));
-        break;
-      default:
-        return kAnswerCancel;
+    if (Error->Kind == ACE_KIND_GENERAL) {
+      Template = FindTemplate(kGeneralErrors, Error->Code);
+      Listener.Tell(std::string("Error: ") + (Template ? Template : kUnknown), TNoticeKind::Error);
+      return Template ? ACE_ANSWER_GO_ON : ACE_ANSWER_CANCEL;
+    }
+    if (Error->Kind == ACE_KIND_ARCHIVE) {
+      // The stream broke or could not be read: a typed password may be why.
+      EntryFailed(Session, Session.Extraction->FTypedPassword);
+      Template = FindTemplate(kArchiveErrors, Error->Code);
+      Name = Error->Archive ? Folder.Shown(Text(Error->Archive->ArchiveName)) : std::string();
+    } else if (Error->Kind == ACE_KIND_ENTRY) {
+      Template = FindTemplate(kEntryErrors, Error->Code);
+      Name = Error->File ? Text(Error->File->Name) : std::string();
+    } else if (Error->Kind >= kAceKindNamedFirst && Error->Kind <= kAceKindNamedLast) {
+      TAceNamedErrorRecord Named;
+      std::memcpy(&Named, Error, sizeof Named);
+      Name = Folder.Shown(Text(Named.Name));
+    } else {
+      return ACE_ANSWER_CANCEL;
     }
     Listener.Tell(WithName(Template ? Template : kUnknown, Name), TNoticeKind::Error);
-    return Template ? kAnswerGoOn : kAnswerCancel;
+    return Template ? ACE_ANSWER_GO_ON : ACE_ANSWER_CANCEL;
   });
 }
 
 int32_t AceRequestCallback(AceRequestRecord* Request) {
-  if (CurrentListing)
-    return Request->Kind == ACE_KIND_ARCHIVE && Request->Code == ACE_REQUEST_NEXT_VOLUME ? kAnswerGoOn : kAnswerCancel;
-  return Guarded([Request](TExtractionListener& Listener) -> int32_t {
+  if (ActiveListing())
+    return Request->Kind == ACE_KIND_ARCHIVE && Request->Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_GO_ON
+                                                                                         : ACE_ANSWER_CANCEL;
+  return Guarded([Request](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     switch (Request->Kind) {
-      case 0:
-      case 3:
+      case ACE_KIND_GENERAL:
+      case kAceKindRequestOther:
         return UnknownRequest(Listener);
-      case 1:
-        return Request->Code == ACE_REQUEST_NEXT_VOLUME ? kAnswerGoOn : UnknownRequest(Listener);
-      case 2:
+      case ACE_KIND_ARCHIVE:
+        return Request->Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_GO_ON : UnknownRequest(Listener);
+      case ACE_KIND_ENTRY:
         if (Request->Code == ACE_REQUEST_OVERWRITE) {
           const std::string Name = Request->File ? Text(Request->File->Name) : std::string();
-          return Listener.Confirm("overwrite existing file " + Name) ? kAnswerGoOn : kAnswerNo;
+          return Listener.Confirm("overwrite existing file " + Name) ? ACE_ANSWER_GO_ON : ACE_ANSWER_NO;
         }
-        if (Request->Code == ACE_REQUEST_PASSWORD) return AskForPassword(Listener, *Request);
+        if (Request->Code == ACE_REQUEST_PASSWORD)
+          return AskForPassword(Session, Session.Extraction->FTypedPassword, Listener, *Request);
         return UnknownRequest(Listener);
       default:
-        return kAnswerCancel;
+        return ACE_ANSWER_CANCEL;
     }
   });
 }
 
 int32_t AceStateCallback(AceStateRecord* State) {
-  if (CurrentListing) return ListedEntry(*State);
-  if (AceStopRequested) return kAnswerCancel;
-  return Guarded([State](TExtractionListener& Listener) -> int32_t {
+  if (TAceListing* Listing = ActiveListing()) return ListedEntry(*Listing, *State);
+  if (AceStopRequested) return ACE_ANSWER_CANCEL;
+  return Guarded([State](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     switch (State->Kind) {
-      case 1:
+      case ACE_KIND_ARCHIVE:
         if (State->Code == ACE_STATE_ARCHIVE && State->Operation == ACE_OPERATION_EXTRACT && State->Archive)
-          Listener.ShowLine(Text(State->Archive->ArchiveName));
+          Listener.ShowLine(Session.Extraction->SupportFolder.Shown(Text(State->Archive->ArchiveName)));
         break;
-      case 2:
+      case ACE_KIND_ENTRY:
         if (State->Code == ACE_STATE_ENTRY && State->Operation == ACE_OPERATION_EXTRACT && State->File) {
-          AceEntryName = Text(State->File->Name);
-          Listener.ShowLine(AceEntryName);
+          Session.EntryUsesTypedPassword = false;
+          Session.EntryName = Text(State->File->Name);
+          Listener.ShowLine(Session.EntryName);
           // The low 32 bits, as a signed value; a gauge takes no maximum
           // below zero, so those show as the largest it can.
           const int32_t Low = static_cast<int32_t>(static_cast<uint32_t>(State->File->Size));
           Listener.SetEntryScale(Low < 0 ? INT32_MAX : Low);
         }
         break;
-      case 7:
-        if (State->Code == ACE_STATE_PROGRESS && State->Detail.Progress) ShowProgress(Listener, *State->Detail.Progress);
+      case ACE_KIND_PROGRESS:
+        if (State->Code == ACE_STATE_PROGRESS && State->Detail.Progress)
+          ShowProgress(Session, Listener, *State->Detail.Progress);
         break;
-      case 8:
-        if (State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk == 0)
+      case ACE_KIND_CHECKSUM:
+        if (State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk == 0) {
+          EntryFailed(Session, Session.Extraction->FTypedPassword);
           Listener.Tell("CRC-check error", TNoticeKind::Error);
+        }
         break;
       default:
         break;
     }
     // Cancel may have been pressed while messages were processed.
-    return AceStopRequested ? kAnswerCancel : kAnswerGoOn;
+    return AceStopRequested ? ACE_ANSWER_CANCEL : ACE_ANSWER_GO_ON;
   });
 }
 
@@ -281,27 +324,21 @@ std::string ReadArchivePassword(TStream& Stream) {
   return Bytes;
 }
 
-TAceExtraction::TAceExtraction(TExtractionListener& Listener, const std::string& ConfiguredPassword)
-    : FListener(Listener), FConfiguredPassword(ConfiguredPassword) {
-  CurrentExtraction = this;
-}
-
-TAceExtraction::~TAceExtraction() {
-  if (CurrentExtraction == this) CurrentExtraction = nullptr;
-}
+TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Password)
+    : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
 std::optional<uint64_t> TAceExtraction::UnpackedSize() {
   TAceListing Listing;
-  CurrentListing = &Listing;
-  const int32_t Result = AceListArchive(ArchivePath);
-  CurrentListing = nullptr;
+  int32_t Result;
+  {
+    TAceSession Session(Listing);
+    Result = AceListArchive(ArchivePath);
+  }
   if (Result != 0 || Listing.Failed) return std::nullopt;
   return Listing.Total;
 }
 
 TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
-  CurrentExtraction = this;
-  AceEntryName.clear();
   auto Refuse = [this](const std::string& Sentence) {
     FListener.Tell(Sentence, TNoticeKind::Error);
     return TExtractionResult{TExtractionOutcome::Failed, Sentence};
@@ -313,10 +350,14 @@ TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
     return Refuse("The destination folder's path is " + std::to_string(TargetFolder.size()) +
                   " bytes long, more than the ACE library accepts (" + std::to_string(kAcePathBufferSize - 1) +
                   "). Choose a folder with a shorter path.");
-  const int32_t Result = AceExtractArchive(ArchivePath, TargetFolder, "", 0);
-  const std::string End = Result == 0 ? "Done extracting!" : "Aborting extraction!";
+  int32_t Result;
+  {
+    TAceSession Session(*this, ConfiguredPassword);
+    Result = AceExtractArchive(ArchivePath, TargetFolder, "", 0);
+  }
+  const std::string End = Result == ACE_SUCCESS ? "Done extracting!" : "Aborting extraction!";
   FListener.Tell(End, TNoticeKind::Information);
-  if (Result == 0) return {TExtractionOutcome::Done, End};
+  if (Result == ACE_SUCCESS) return {TExtractionOutcome::Done, End};
   return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An ACE archive extracted through the ACE library. The library's callbacks
-// are the process's own (set once, at its initialisation): they report to
-// the listener of the ACE extraction made last.
+// are the process's own (set once, at its initialisation) and carry no user
+// pointer: they report to the one session open at the time (a run, or the
+// listing before it), reached through TAceSession::Active.
 
 #include "install/Extraction.h"
 #include "libs/ace/unacev2.h"
@@ -9,6 +10,7 @@
 #include <string>
 
 class TStream;
+class TAceExtraction;
 
 // Set by Cancel and never cleared: the library's state callback answers
 // "cancel" from then on, in every later run of the program.
@@ -29,24 +31,69 @@ int32_t AceStateCallback(AceStateRecord* State);
 constexpr int64_t kMaxArchivePasswordBytes = 4096;
 std::string ReadArchivePassword(TStream& Stream);
 
+// A listing in progress: the state callbacks add up the entries' sizes and
+// the other callbacks stay silent (the run that follows says what fails).
+struct TAceListing {
+  uint64_t Total = 0;
+  bool Failed = false;
+};
+
+// What the callbacks of one library call work with. Opening a session makes
+// it the active one until it closes; only one is open at a time (opening a
+// second raises Exception). Run and UnpackedSize open their own; a caller
+// that plays the library's part opens one to drive the callbacks.
+class TAceSession {
+public:
+  // A run of Extraction, encrypted entries opened with ConfiguredPassword
+  // (empty: the listener is asked).
+  TAceSession(TAceExtraction& Extraction, std::string ConfiguredPassword);
+  // A listing into Listing.
+  explicit TAceSession(TAceListing& Listing);
+  ~TAceSession();
+  TAceSession(const TAceSession&) = delete;
+  TAceSession& operator=(const TAceSession&) = delete;
+
+  // The open session, or none.
+  static TAceSession* Active();
+
+  TAceExtraction* const Extraction = nullptr;
+  TAceListing* const Listing = nullptr;
+  const std::string ConfiguredPassword;
+  // The password handed to the library for the entry in progress (it keeps
+  // its address until the entry is done); never shown or written anywhere.
+  std::string Password;
+  // The entry being written, for the progress of a view without gauges.
+  std::string EntryName;
+  // The entry in progress is decrypted with the password the user typed:
+  // if it fails, that password is forgotten and the next entry asks again.
+  bool EntryUsesTypedPassword = false;
+};
+
 class TAceExtraction : public TExtraction {
 public:
-  // ConfiguredPassword is read whenever an encrypted entry is met (empty:
-  // the listener is asked for one).
-  TAceExtraction(TExtractionListener& Listener, const std::string& ConfiguredPassword);
-  ~TAceExtraction() override;
+  // ConfiguredPassword opens encrypted entries (empty: the listener is
+  // asked); it is copied, and each run takes it as it starts.
+  explicit TAceExtraction(TExtractionListener& Listener, std::string ConfiguredPassword = {});
 
-  // The archive's path (its first volume).
+  // The archive's path (its first volume), and the password of encrypted
+  // entries from the installer's design.
   std::string ArchivePath;
+  std::string ConfiguredPassword;
 
   std::optional<uint64_t> UnpackedSize() override;
   TExtractionResult Run(const std::string& TargetFolder) override;
   void Cancel() override;
 
   TExtractionListener& Listener() const { return FListener; }
-  const std::string& ConfiguredPassword() const { return FConfiguredPassword; }
 
 private:
+  friend class TAceSession;
+  friend int32_t AceErrorCallback(AceErrorRecord*);
+  friend int32_t AceRequestCallback(AceRequestRecord*);
+  friend int32_t AceStateCallback(AceStateRecord*);
+
   TExtractionListener& FListener;
-  const std::string& FConfiguredPassword;
+  // A password the user typed, kept for later entries and runs until an
+  // entry fails with it; never shown or written anywhere.
+  std::string FTypedPassword;
 };

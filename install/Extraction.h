@@ -15,6 +15,21 @@ enum class TNoticeKind { Plain, Error, Information, Fault };
 
 enum class TExtractionOutcome { Done, Failed, Cancelled };
 
+// The support folder is opened through the handle the installer holds on
+// it ("/proc/self/fd/N/"), which keeps a folder swapped in meanwhile from
+// being used; a user knows it by its real path. Paths are opened as given
+// and named to the user through Shown.
+struct TShownFolder {
+  // Both end in '/'; an empty AccessPath names every path as it is.
+  std::string AccessPath;
+  std::string Path;
+
+  std::string Shown(const std::string& Opened) const {
+    if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
+    return Path + Opened.substr(AccessPath.size());
+  }
+};
+
 struct TExtractionResult {
   TExtractionOutcome Outcome = TExtractionOutcome::Failed;
   // The last sentence the run said (the end, or the failure); empty when a
@@ -63,4 +78,8 @@ public:
   // Asks a run to stop, as Cancel does; asked between runs, it holds for
   // the next one as the format's own rules say.
   virtual void Cancel() = 0;
+
+  // Where the archive's folder is opened and how it is named in every
+  // sentence of the run.
+  TShownFolder SupportFolder;
 };

@@ -10,7 +10,6 @@
 
 namespace {
 
-// The library and the run are one per process.
 struct TUnrarLibrary {
   decltype(&RAROpenArchive) OpenArchive = nullptr;
   decltype(&RARCloseArchive) CloseArchive = nullptr;
@@ -21,33 +20,47 @@ struct TUnrarLibrary {
   decltype(&RARSetPassword) SetPassword = nullptr;
 };
 
-TLibrary UnrarLibrary;
-TUnrarLibrary Library;
-void* ArchiveHandle = nullptr;
-TdRar* CurrentComponent = nullptr;
-bool RunInProgress = false;
+}  // namespace
 
-void UnloadUnrarLibrary() {
-  UnrarLibrary.Unload();
-  Library = TUnrarLibrary{};
-}
+// One run (or listing) of the library: the library loaded for it, the open
+// archive, and the component whose events the callbacks fire. The library's
+// callbacks carry no user pointer, so the one open session is reached
+// through Active; only one can be open in the process at a time. Whatever
+// way it ends, an exception from a handler included, the archive is closed
+// and the library released.
+class TRarSession {
+public:
+  explicit TRarSession(TdRar& Run) : Component(Run) {
+    if (Active) throw Exception("An extraction is already running; wait for it to finish.");
+    Active = this;
+  }
+  ~TRarSession() {
+    if (Archive) EntryPoints.CloseArchive(Archive);
+    Library.Unload();
+    Active = nullptr;
+  }
+  TRarSession(const TRarSession&) = delete;
+  TRarSession& operator=(const TRarSession&) = delete;
 
-bool LoadUnrarLibrary(const std::string& Folder, const std::string& Name) {
-  TUnrarLibrary& L = Library;
-  return UnrarLibrary.Load(Folder, Name.empty() ? "unrar.dll" : Name,
-                           {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
-                            EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
-                            EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
-                            EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
-                            EntryPoint("RARSetPassword", L.SetPassword)});
-}
+  bool Load(const std::string& Folder, const std::string& Name) {
+    TUnrarLibrary& L = EntryPoints;
+    return Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
+                        {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
+                         EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
+                         EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
+                         EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
+                         EntryPoint("RARSetPassword", L.SetPassword)});
+  }
 
-void CloseRarArchive() {
-  if (ArchiveHandle) Library.CloseArchive(ArchiveHandle);
-  ArchiveHandle = nullptr;
-}
+  static inline TRarSession* Active = nullptr;
 
-bool IsFolder(const TRARHeaderData& H) { return (H.Flags & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY; }
+  TdRar& Component;
+  TLibrary Library;
+  TUnrarLibrary EntryPoints;
+  void* Archive = nullptr;
+};
+
+namespace {
 
 // Archives made on Windows store a backslash between folder names, others
 // a slash, and a list of wanted names may be written either way: names are
@@ -72,7 +85,7 @@ TStringList WantedNames(const TStringList& FilesToProcess) {
 struct TRarCallbacks {
   template <class F>
   static int Guarded(F&& Handler) {
-    TdRar* C = CurrentComponent;
+    TdRar* C = &TRarSession::Active->Component;
     if (C->FPendingError) return -1;
     try {
       return Handler(C);
@@ -99,61 +112,46 @@ void TdRar::RethrowPendingError() {
   std::rethrow_exception(E);
 }
 
+std::string RarEntryName(const TRARHeaderData& Header) {
+  return std::string(Header.FileName, strnlen(Header.FileName, sizeof Header.FileName));
+}
+
+bool IsRarFolder(const TRARHeaderData& Header) { return (Header.Flags & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY; }
+
 TdRar::TdRar(TComponent* AOwner) : TComponent(AOwner) { FFilesToProcess.Sorted = true; }
 
-namespace {
-
-// Marks the one run (or listing) of the process. Whatever way it ends, an
-// exception from a handler included, the archive is closed and the
-// library released.
-struct TRunGuard {
-  TRunGuard() {
-    if (RunInProgress) throw Exception("An extraction is already running; wait for it to finish.");
-    RunInProgress = true;
-  }
-  ~TRunGuard() {
-    CloseRarArchive();
-    UnloadUnrarLibrary();
-    RunInProgress = false;
-  }
-  TRunGuard(const TRunGuard&) = delete;
-  TRunGuard& operator=(const TRunGuard&) = delete;
-};
-
-}  // namespace
-
 int32_t TdRar::Extract() {
-  TRunGuard Guard;
-  return Run();
+  TRarSession Session(*this);
+  return Run(Session);
 }
 
 int32_t TdRar::List(const std::function<void(const TRARHeaderData& Header)>& Entry) {
-  TRunGuard Guard;
-  if (!LoadUnrarLibrary(Path2UnrarDll, NameofUnrarDll)) return kRarLibraryNotLoaded;
+  TRarSession Session(*this);
+  if (!Session.Load(Path2UnrarDll, NameofUnrarDll)) return kRarLibraryNotLoaded;
+  const TUnrarLibrary& Library = Session.EntryPoints;
   RAROpenArchiveData Open{};
   Open.ArcName = Archivefilename.c_str();
   Open.OpenMode = RAR_OM_LIST;
-  ArchiveHandle = Library.OpenArchive(&Open);
-  if (Open.OpenResult != 0 || !ArchiveHandle)
+  Session.Archive = Library.OpenArchive(&Open);
+  if (Open.OpenResult != 0 || !Session.Archive)
     return Open.OpenResult != 0 ? static_cast<int32_t>(Open.OpenResult) : RAR_EOPEN;
   TRARHeaderData Header{};
   for (;;) {
-    const int HeaderResult = Library.ReadHeader(ArchiveHandle, &Header);
+    const int HeaderResult = Library.ReadHeader(Session.Archive, &Header);
     if (HeaderResult == RAR_END_ARCHIVE) return 0;
     if (HeaderResult != 0) return HeaderResult;
     Entry(Header);
-    if (const int Skipped = Library.ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr); Skipped != 0)
+    if (const int Skipped = Library.ProcessFile(Session.Archive, RAR_SKIP, nullptr, nullptr); Skipped != 0)
       return Skipped;
   }
 }
 
-int32_t TdRar::Run() {
+int32_t TdRar::Run(TRarSession& Session) {
   auto Error = [this](int32_t Code) {
     if (OnError) OnError(this, Code);
   };
-  CurrentComponent = this;
   FPendingError = nullptr;
-  if (!LoadUnrarLibrary(Path2UnrarDll, NameofUnrarDll)) {
+  if (!Session.Load(Path2UnrarDll, NameofUnrarDll)) {
     Error(kRarLibraryNotLoaded);
     return kRarLibraryNotLoaded;
   }
@@ -164,24 +162,26 @@ int32_t TdRar::Run() {
   Open.OpenMode = RAR_OM_EXTRACT;
   Open.CmtBuf = Comment->CmtBuf;
   Open.CmtBufSize = 65535;
-  ArchiveHandle = Library.OpenArchive(&Open);
+  const TUnrarLibrary& Library = Session.EntryPoints;
+  Session.Archive = Library.OpenArchive(&Open);
+  void* const Archive = Session.Archive;
   Comment->CmtSize = Open.CmtSize;
-  if (Open.OpenResult != 0 || !ArchiveHandle) {
+  if (Open.OpenResult != 0 || !Archive) {
     const int32_t Reported = Open.OpenResult != 0 ? static_cast<int32_t>(Open.OpenResult) : RAR_EOPEN;
     const int32_t Code = Reported == RAR_BAD_DATA || Reported == RAR_BAD_ARCHIVE ? Reported : kRarOpenFailed;
     Error(Reported);
     Error(Code);
     return Code;
   }
-  if (OnVolumeChange) Library.SetChangeVolProc(ArchiveHandle, &TRarCallbacks::ChangeVolume);
+  if (OnVolumeChange) Library.SetChangeVolProc(Archive, &TRarCallbacks::ChangeVolume);
   if (OnComment) OnComment(this, *Comment);
-  if (OnProcessData) Library.SetProcessDataProc(ArchiveHandle, &TRarCallbacks::ProcessData);
+  if (OnProcessData) Library.SetProcessDataProc(Archive, &TRarCallbacks::ProcessData);
 
   TRARHeaderData Header{};
   std::string Password;
   const TStringList Wanted = WantedNames(FFilesToProcess);
   for (;;) {
-    const int HeaderResult = Library.ReadHeader(ArchiveHandle, &Header);
+    const int HeaderResult = Library.ReadHeader(Archive, &Header);
     RethrowPendingError();
     if (Stop) {
       Stop = false;
@@ -191,22 +191,22 @@ int32_t TdRar::Run() {
       Error(HeaderResult);
       return HeaderResult;
     }
-    const std::string EntryName(Header.FileName, strnlen(Header.FileName, sizeof Header.FileName));
+    const std::string EntryName = RarEntryName(Header);
     if (OnExtracting) OnExtracting(this, Header);
     FRunningPosition = 0;
 
     int Result;
     if (!Wanted.Empty() && Wanted.IndexOf(WithSlashes(EntryName)) < 0) {
-      Result = Library.ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr);
+      Result = Library.ProcessFile(Archive, RAR_SKIP, nullptr, nullptr);
       RethrowPendingError();
     } else {
       if ((Header.Flags & RAR_HDR_PASSWORD) && OnReqPassword) {
         OnReqPassword(this, Header, Password);
-        if (!Password.empty()) Library.SetPassword(ArchiveHandle, Password.c_str());
+        if (!Password.empty()) Library.SetPassword(Archive, Password.c_str());
       }
-      Result = Library.ProcessFile(ArchiveHandle, RAR_EXTRACT, TargetDirectory.data(), nullptr);
+      Result = Library.ProcessFile(Archive, RAR_EXTRACT, TargetDirectory.data(), nullptr);
       RethrowPendingError();
-      if (!ErrorOnDirExists && Result == RAR_ECREATE && IsFolder(Header)) Result = 0;
+      if (!ErrorOnDirExists && Result == RAR_ECREATE && IsRarFolder(Header)) Result = 0;
       if (OnExtract) OnExtract(this, Header, Result == 0);
     }
     if (Result != 0) {
@@ -231,7 +231,7 @@ void TdRar::GetErrorText(int32_t Code, std::string& Text) {
     case RAR_SMALL_BUF: Text = "Buffer is too small for comment"; break;
     case RAR_ENCRYPTED: Text = "The archive is encrypted, and this installer cannot decrypt it"; break;
     case kRarEndOfArchive: Text = "End of archive, All Done !"; break;
-    case kRarReadError: Text = "Read error"; break;
+    case kRarOpenFailed: Text = "The archive could not be opened"; break;
     case RAR_CANCELLED: Text = "Decompression Canceled by user !"; break;
     case kRarLibraryNotLoaded: Text = "Unable to load Unrar.Dll..."; break;
     default: Text = "Unknown error !\rCode :" + std::to_string(Code); break;

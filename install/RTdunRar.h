@@ -33,10 +33,16 @@ using TCommentProc = std::function<void(TComponent* Sender, const TComment& Comm
 constexpr int32_t kRarStopped = 255;
 constexpr int32_t kRarLibraryNotLoaded = -101;
 constexpr int32_t kRarOpenFailed = 101;
-// Codes the error-text table knows beyond the library's own: an end of the
-// archive and a read error as older library versions reported them.
+// A code the error-text table knows beyond the library's own: an end of
+// the archive as older library versions reported it.
 constexpr int32_t kRarEndOfArchive = 100;
-constexpr int32_t kRarReadError = kRarOpenFailed;
+
+// An entry's name (its path inside the archive) from its header, and
+// whether the entry is a folder.
+std::string RarEntryName(const TRARHeaderData& Header);
+bool IsRarFolder(const TRARHeaderData& Header);
+
+class TRarSession;
 
 class TdRar : public TComponent {
 public:
@@ -76,7 +82,7 @@ public:
 
 private:
   friend struct TRarCallbacks;
-  int32_t Run();
+  int32_t Run(TRarSession& Session);
 
   // An error raised by a handler the library called back into; it is
   // raised again once the library call has returned.

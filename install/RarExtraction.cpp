@@ -2,22 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-
-namespace {
-
-std::string EntryName(const TRARHeaderData& Header) {
-  return std::string(Header.FileName, strnlen(Header.FileName, sizeof Header.FileName));
-}
-
-bool IsFolder(const TRARHeaderData& Header) { return (Header.Flags & RAR_HDR_DIRECTORY) == RAR_HDR_DIRECTORY; }
-
-}  // namespace
 
 TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount)
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
-  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) { FEntryName = EntryName(Header); };
+  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) { FEntryName = RarEntryName(Header); };
   FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool) { ReportExtracted(FListener, Header); };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
@@ -32,7 +21,7 @@ std::optional<uint64_t> TRarExtraction::UnpackedSize() {
   uint64_t Total = 0;
   // The header carries the low 32 bits of a size.
   const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
-    if (!IsFolder(Header)) Total += Header.UnpSize;
+    if (!IsRarFolder(Header)) Total += Header.UnpSize;
   });
   if (Code != 0) return std::nullopt;
   FRunTotal = Total;
@@ -47,7 +36,7 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
   FListener.SetRunScale(FVolumeCount());
   FRar.Extract();
   if (!FLastCode) return {TExtractionOutcome::Cancelled, ""};
-  const std::string Text = TdRar::ErrorText(*FLastCode);
+  const std::string Text = Sentence(*FLastCode);
   switch (*FLastCode) {
     case RAR_END_ARCHIVE:
     case kRarEndOfArchive:
@@ -63,7 +52,16 @@ void TRarExtraction::Cancel() { FRar.Stop = true; }
 
 void TRarExtraction::Error(int32_t Code) {
   FLastCode = Code;
-  FListener.Tell(TdRar::ErrorText(Code), TNoticeKind::Plain);
+  FListener.Tell(Sentence(Code), TNoticeKind::Plain);
+}
+
+std::string TRarExtraction::Sentence(int32_t Code) const {
+  // The component's text for an archive that cannot be opened names no
+  // archive; the user is told which one, by the path they can look at.
+  if (Code == kRarOpenFailed)
+    return "The archive " + SupportFolder.Shown(FRar.Archivefilename) +
+           " could not be opened. The installer may be damaged: download it again.";
+  return TdRar::ErrorText(Code);
 }
 
 int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {
@@ -74,7 +72,7 @@ int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {
 }
 
 void TRarExtraction::ReportExtracted(TExtractionListener& Listener, const TRARHeaderData& Entry) {
-  const std::string Name = EntryName(Entry);
+  const std::string Name = RarEntryName(Entry);
   if (Entry.UnpSize != 0) {
     const size_t Cut = Name.find_last_of("/\\");
     Listener.ShowLine("Extracting File: " + (Cut == std::string::npos ? Name : Name.substr(Cut + 1)));

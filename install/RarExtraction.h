@@ -26,6 +26,8 @@ public:
 
 private:
   void Error(int32_t Code);
+  // What the user is told for a code the component reported.
+  std::string Sentence(int32_t Code) const;
   int32_t ProcessData(int32_t BlockSize, int32_t Position);
 
   TdRar& FRar;

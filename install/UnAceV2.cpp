@@ -2,11 +2,16 @@
 
 #include "platform/LibraryLoader.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-TLibrary UnAceLibrary;
+constexpr size_t kFileListBufferSize = 32768;
+constexpr size_t kCommentBufferSize = 8192;
+constexpr uint32_t kCommentBufferUsable = kCommentBufferSize - 1;
 
 struct TUnAceEntryPoints {
   decltype(&ACEInitDll) InitDll = nullptr;
@@ -14,74 +19,94 @@ struct TUnAceEntryPoints {
   decltype(&ACEList) List = nullptr;
   decltype(&ACETest) Test = nullptr;
   decltype(&ACEExtract) Extract = nullptr;
-} EntryPoints;
+};
 
-constexpr size_t kFileListBufferSize = 32768;
-constexpr size_t kCommentBufferSize = 8192;
+// The library and what it keeps the addresses of from its initialisation:
+// one per process, as the library itself is.
+struct TUnAceBinding {
+  TLibrary Library;
+  TUnAceEntryPoints EntryPoints;
+  std::array<char, kCommentBufferSize> CommentBuffer{};
+  std::array<char, kAcePathBufferSize> TemporaryFolder{};
+};
 
-// Both stay all zeros: empty strings for the extraction record.
-char FileListBuffer[kFileListBufferSize];
-char CommentBuffer[kCommentBufferSize];
-char EmptyText[1];
+TUnAceBinding UnAce;
+
+// The buffers of one call: the extraction record points into them while the
+// library works. The file list stays all zeros, an empty string.
+struct TAceCallBuffers {
+  std::array<char, kFileListBufferSize> FileList{};
+  std::array<char, kAcePathBufferSize> Destination{};
+  std::array<char, kAcePathBufferSize> Text{};
+  char Empty[1] = {};
+
+  // The record every call takes: empty strings where the library wants
+  // them.
+  AceExtractData Record() {
+    AceExtractData R{};
+    R.Reserved0 = Empty;
+    R.Reserved4 = FileList.data();
+    R.Reserved8 = Empty;
+    R.Reserved12 = 0;
+    R.Password = Empty;
+    return R;
+  }
+};
 
 // Copies Text with its NUL into Buffer; false when it does not fit.
-bool CopyWhole(char (&Buffer)[kAcePathBufferSize], const std::string& Text) {
-  if (Text.size() >= kAcePathBufferSize || Text.find('\0') != std::string::npos) return false;
-  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+bool CopyWhole(std::array<char, kAcePathBufferSize>& Buffer, const std::string& Text) {
+  if (Text.size() >= Buffer.size() || Text.find('\0') != std::string::npos) return false;
+  std::memcpy(Buffer.data(), Text.c_str(), Text.size() + 1);
   return true;
 }
 
 }  // namespace
 
 bool LoadUnAceLibrary(const std::string& Folder) {
-  TUnAceEntryPoints& E = EntryPoints;
+  TUnAceEntryPoints& E = UnAce.EntryPoints;
   const bool Loaded =
-      UnAceLibrary.Load(Folder, "UnAceV2.Dll",
-                        {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
-                         EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
-                         EntryPoint("ACEExtract", E.Extract)});
-  if (!Loaded) EntryPoints = TUnAceEntryPoints{};
+      UnAce.Library.Load(Folder, "UnAceV2.Dll",
+                         {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
+                          EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
+                          EntryPoint("ACEExtract", E.Extract)});
+  if (!Loaded) E = TUnAceEntryPoints{};
   return Loaded;
 }
 
 void UnloadUnAceLibrary() {
-  UnAceLibrary.Unload();
-  EntryPoints = TUnAceEntryPoints{};
+  UnAce.Library.Unload();
+  UnAce.EntryPoints = TUnAceEntryPoints{};
 }
 
-bool UnAceLibraryLoaded() { return UnAceLibrary.Loaded() && EntryPoints.Extract != nullptr; }
+bool UnAceLibraryLoaded() { return UnAce.Library.Loaded() && UnAce.EntryPoints.Extract != nullptr; }
 
-char* AceCommentBuffer() { return CommentBuffer; }
-
-int32_t CallAceInitDll(AceInitData& Init) {
+int32_t CallAceInitDll(AceInitData& Init, const std::string& TemporaryFolder) {
   if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
-  return EntryPoints.InitDll(&Init);
+  UnAce.CommentBuffer.fill('\0');
+  // The folder is asked with room for 255 characters; a longer one is cut.
+  std::snprintf(UnAce.TemporaryFolder.data(), UnAce.TemporaryFolder.size(), "%s", TemporaryFolder.c_str());
+  Init.CommentBuf = UnAce.CommentBuffer.data();
+  Init.CommentBufSize = kCommentBufferUsable;
+  Init.TemporaryDir = UnAce.TemporaryFolder.data();
+  return UnAce.EntryPoints.InitDll(&Init);
 }
 
 int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Destination, const std::string& Text,
                           int32_t Flag) {
   if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
-  static char DestinationBuffer[kAcePathBufferSize];
-  static char TextBuffer[kAcePathBufferSize];
-  if (!CopyWhole(DestinationBuffer, Destination)) return kAceDestinationTooLong;
-  if (!CopyWhole(TextBuffer, Text)) return kAceDestinationTooLong;
-  AceExtractData Record{};
-  Record.Reserved0 = EmptyText;
-  Record.Reserved4 = FileListBuffer;
-  Record.Reserved8 = EmptyText;
-  Record.Reserved12 = 0;
-  Record.DestinationDir = DestinationBuffer;
+  const auto Buffers = std::make_unique<TAceCallBuffers>();
+  if (!CopyWhole(Buffers->Destination, Destination)) return kAceDestinationTooLong;
+  if (!CopyWhole(Buffers->Text, Text)) return kAceDestinationTooLong;
+  AceExtractData Record = Buffers->Record();
+  Record.DestinationDir = Buffers->Destination.data();
   Record.Flags = static_cast<uint32_t>(Flag);
-  Record.Password = TextBuffer;
-  return EntryPoints.Extract(ArchivePath.c_str(), &Record);
+  Record.Password = Buffers->Text.data();
+  return UnAce.EntryPoints.Extract(ArchivePath.c_str(), &Record);
 }
 
 int32_t AceListArchive(const std::string& ArchivePath) {
   if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
-  AceExtractData Record{};
-  Record.Reserved0 = EmptyText;
-  Record.Reserved4 = FileListBuffer;
-  Record.Reserved8 = EmptyText;
-  Record.Password = EmptyText;
-  return EntryPoints.List(ArchivePath.c_str(), &Record);
+  const auto Buffers = std::make_unique<TAceCallBuffers>();
+  AceExtractData Record = Buffers->Record();
+  return UnAce.EntryPoints.List(ArchivePath.c_str(), &Record);
 }

@@ -16,19 +16,20 @@ constexpr size_t kAcePathBufferSize = 256;
 constexpr int32_t kAceLibraryNotLoaded = -1;
 constexpr int32_t kAceDestinationTooLong = -2;
 
+// What the initialisation record carries besides the callbacks.
+constexpr uint32_t kAceMaxArchiveTestBytes = 0x1FFFF;
+constexpr uint32_t kAceMaxFileBufSize = 0x2FFFF;
+
 bool LoadUnAceLibrary(const std::string& Folder);
 void UnloadUnAceLibrary();
 bool UnAceLibraryLoaded();
-// ACEInitDll with the caller's record; kAceLibraryNotLoaded without the
-// library.
-int32_t CallAceInitDll(AceInitData& Init);
+// ACEInitDll with the caller's record, its comment buffer and temporary
+// folder filled in from buffers that live as long as the library (it keeps
+// their addresses); kAceLibraryNotLoaded without the library.
+int32_t CallAceInitDll(AceInitData& Init, const std::string& TemporaryFolder);
 // 0 when the archive was extracted.
 int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Destination,
                           const std::string& Text, int32_t Flag);
 // ACEList: the state callback hears of every entry; 0 when the whole
 // archive was read.
 int32_t AceListArchive(const std::string& ArchivePath);
-// The module's comment buffer for the initialisation record, and its usable
-// size.
-char* AceCommentBuffer();
-constexpr uint32_t kAceCommentBufferUsable = 8191;

@@ -8,7 +8,6 @@
 #include "platform/MessageBoxes.h"
 #include "platform/ShellCtrls.h"
 
-#include <QTreeWidgetItem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

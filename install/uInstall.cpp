@@ -12,6 +12,11 @@
 #include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StdCtrls.h"
+#include "storage/acFileStorage.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
 
 TfrmInstall* frmInstall = nullptr;
 
@@ -101,7 +106,7 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   dRar->SetName("dRar");
   FView = std::make_unique<TView>(*this);
   FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });
-  FAceRun = std::make_unique<TAceExtraction>(*FView, ArchivePassword);
+  FAceRun = std::make_unique<TAceExtraction>(*FView);
 
   FinishCreate(Design);
 }
@@ -127,6 +132,9 @@ void TfrmInstall::FormCreate(TComponent*) {
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString("Archive", "Filename", "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
+  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  FRarRun->SupportFolder = Support;
+  FAceRun->SupportFolder = Support;
 }
 
 void TfrmInstall::LoadSkin() {
@@ -158,6 +166,7 @@ void TfrmInstall::btnStartClick(TComponent*) {
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   FAceRun->ArchivePath = dRar->Archivefilename;
+  FAceRun->ConfiguredPassword = ArchivePassword;
   TExtraction& Run = Extraction();
   if (!TargetHasRoom(Run)) return;
   Run.Run(TargetFolder);

@@ -44,6 +44,8 @@ public:
   void dRarExtract(TComponent* Sender, TRARHeaderData eFile, bool Result);
 
   bool Running() const { return FRunning; }
+  // The ACE extraction Start! runs.
+  TAceExtraction& AceRun() const { return *FAceRun; }
   // Asks a run in progress to end after its current entry, as Cancel does.
   void RequestStop();
 

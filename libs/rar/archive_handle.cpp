@@ -23,19 +23,17 @@ namespace {
 // One read from a volume. Big enough that syscalls and callbacks do not
 // dominate, small enough to keep memory flat (and small archives quick).
 constexpr size_t kReadBufferSize = 256 << 10;
+// The error numbers libarchive records for failures of its own; archive.h
+// names them without values, and on this platform they are these.
+constexpr int kArchiveErrnoFileFormat = EILSEQ;
+constexpr int kArchiveErrnoProgrammer = EINVAL;
+constexpr int kArchiveErrnoMisc = -1;
 // Far more than any real set; it only bounds the search for names.
 constexpr size_t kMaxVolumes = 10000;
 
 bool fileExists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string normalizeEntryName(const char* name) {
-  std::string s = name == nullptr ? std::string() : std::string(name);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
 }
 
 // Copies into a fixed record field, cutting at a UTF-8 character boundary.
@@ -59,10 +57,6 @@ int openVolumeFile(const std::string& path) {
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
-}
-
-bool contains(const std::string& haystack, const char* needle) {
-  return haystack.find(needle) != std::string::npos;
 }
 
 }  // namespace
@@ -203,7 +197,7 @@ int ArchiveHandle::startSession(size_t firstVolume, bool initial) {
   notifyOnOpen_ = !initial;
   if (archive_read_open1(reader_) != ARCHIVE_OK) {
     if (volumeError_ != 0) return volumeError_;
-    return initial ? RAR_BAD_ARCHIVE : failureFromArchive();
+    return initial ? RAR_BAD_ARCHIVE : failureFromArchive(nullptr);
   }
   return RAR_SUCCESS;
 }
@@ -285,6 +279,7 @@ ssize_t ArchiveHandle::onRead(archive* a, void* data, const void** buffer) {
   *buffer = self->buffer_.get();
   for (;;) {
     ssize_t n = ::read(fd, self->buffer_.get(), kReadBufferSize);
+    if (n == 0 && node->volume + 1 == self->volumes_.size()) self->inputEnded_ = true;
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     archive_set_error(a, errno, "I/O error reading volume");
@@ -326,23 +321,33 @@ int ArchiveHandle::onSwitch(archive*, void* from, void* to) {
   return self->enterVolume(newNode->volume, true) ? ARCHIVE_OK : ARCHIVE_FATAL;
 }
 
-// Maps the reason libarchive gave up to one of our codes. A failed volume
-// change wins: libarchive only sees an early end of data.
-int ArchiveHandle::failureFromArchive() {
+// Maps the reason libarchive gave up to one of our codes, by the error
+// number it recorded, the entry's encryption flags and whether the input
+// had run out, never by the wording of its messages.
+// A failed volume change wins: libarchive only sees an early end of data.
+// Entry is what libarchive was reading (the header it failed to fill, or
+// the entry whose data it failed to give), or none.
+int ArchiveHandle::failureFromArchive(archive_entry* entry) {
   if (volumeError_ != 0) return volumeError_;
   if (reader_ == nullptr) return RAR_BAD_DATA;
-  const char* text = archive_error_string(reader_);
-  std::string msg = text == nullptr ? std::string() : std::string(text);
-  std::transform(msg.begin(), msg.end(), msg.begin(), [](unsigned char c) { return std::tolower(c); });
-  const int err = archive_errno(reader_);
-  if (contains(msg, "encrypt") || contains(msg, "password")) return RAR_ENCRYPTED;
-  if (contains(msg, "crc") || contains(msg, "checksum")) return RAR_BAD_DATA;
-  if (err == ENOMEM || contains(msg, "memory") || contains(msg, "allocate")) return RAR_NO_MEMORY;
-  if (err == EIO || contains(msg, "truncated") || contains(msg, "premature") || contains(msg, "i/o") ||
-      contains(msg, "unexpected end")) {
-    return RAR_EREAD;
+  if (entry != nullptr &&
+      (archive_entry_is_data_encrypted(entry) == 1 || archive_entry_is_metadata_encrypted(entry) == 1)) {
+    return RAR_ENCRYPTED;
   }
-  return RAR_BAD_DATA;
+  switch (archive_errno(reader_)) {
+    case ENOMEM:
+      return RAR_NO_MEMORY;
+    case 0:
+    case kArchiveErrnoFileFormat:
+    case kArchiveErrnoProgrammer:
+    case kArchiveErrnoMisc:
+      // libarchive's own verdict: the data makes no sense to it. When the
+      // last volume had run out under it, the archive was cut short.
+      return inputEnded_ ? RAR_EREAD : RAR_BAD_DATA;
+    default:
+      // A system error number: our read callback failed on a volume.
+      return RAR_EREAD;
+  }
 }
 
 void ArchiveHandle::refreshEntries() {
@@ -402,14 +407,14 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
     }
     // FAILED as well as FATAL: going on after a failed header is how bsdtar
     // ends up looping over one of the test archives forever.
-    return sticky_ = failureFromArchive();
+    return sticky_ = failureFromArchive(e);
   }
 
   entry_ = e;
   entryPending_ = true;
   const char* name = archive_entry_pathname_utf8(e);
   if (name == nullptr) name = archive_entry_pathname(e);
-  entryName_ = normalizeEntryName(name);
+  entryName_ = normalizeEntryName(name == nullptr ? std::string() : std::string(name));
   const EntryInfo* info = matchEntry(entryName_);
   if (info != nullptr) entryName_ = info->first.name;
   entrySuspect_ = info == nullptr;
@@ -443,7 +448,7 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
     header->FileAttr = info->first.attr;
   } else {
     header->UnpSize = static_cast<uint32_t>(entrySize_);
-    header->HostOS = 3;
+    header->HostOS = RAR_HOST_UNIX;
     header->FileAttr = archive_entry_mode(e);
   }
   if (header->FileTime == 0 && archive_entry_mtime_is_set(e)) {
@@ -461,7 +466,7 @@ int ArchiveHandle::processFile(int operation, const char* destPath, const char* 
       const int r = archive_read_data_skip(reader_);
       if (volumeError_ != 0) return sticky_ = volumeError_;
       if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) return RAR_SUCCESS;
-      return sticky_ = failureFromArchive();
+      return sticky_ = failureFromArchive(entry_);
     }
     case RAR_TEST:
     case RAR_EXTRACT:
@@ -573,7 +578,7 @@ int ArchiveHandle::writeEntryData(PendingFile* out) {
     const int r = archive_read_data_block(reader_, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      const int code = failureFromArchive();
+      const int code = failureFromArchive(entry_);
       if (r == ARCHIVE_FATAL) sticky_ = code;
       return code;
     }

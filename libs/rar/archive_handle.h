@@ -63,7 +63,7 @@ class ArchiveHandle {
   const EntryInfo* currentEntry();
   int checkAgainstHeader(uint64_t size, uint32_t crc);
   int checkLinkData(const std::string& target);
-  int failureFromArchive();
+  int failureFromArchive(archive_entry* entry);
   int extractData(int operation, const char* destPath, const char* destName);
   int writeEntryData(PendingFile* out);
 
@@ -82,6 +82,7 @@ class ArchiveHandle {
   size_t current_ = 0;        // volume libarchive is reading
   int volumeError_ = 0;       // why the last volume change failed
   int sticky_ = 0;            // a failure every later call repeats
+  bool inputEnded_ = false;   // the last volume was read to its end
   bool notifyOnOpen_ = false; // the session's first volume is a change
   std::unique_ptr<unsigned char[]> buffer_;  // uninitialised: read() fills it
 

@@ -168,12 +168,6 @@ std::string decodeRar4UnicodeName(const unsigned char* field, size_t size) {
   return utf16ToUtf8(out);
 }
 
-std::string normalizeName(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name;
-}
-
 // Finds the signature at the start, or behind a self-extractor stub.
 bool findSignature(Reader& in, Format& format, uint64_t& offset) {
   unsigned char head[8] = {};
@@ -230,14 +224,31 @@ constexpr uint16_t kRar4FileLarge = 0x0100;      // 64-bit sizes
 constexpr uint16_t kRar4FileUnicodeName = 0x0200;
 // End block flags.
 constexpr uint16_t kRar4EndNextVolume = 0x0001;
-// File header fields (offsets from the block start).
+// Fields of every block header (offsets from the block start).
+constexpr size_t kRar4HeadCrc = 0;    // 16 bits: the low half of the header's CRC-32
+constexpr size_t kRar4HeadType = 2;   // 8 bits
+constexpr size_t kRar4HeadFlags = 3;  // 16 bits
+constexpr size_t kRar4HeadSize = 5;   // 16 bits: the whole header
+constexpr size_t kRar4BaseHeaderSize = 7;
+constexpr size_t kRar4AddSize = 7;    // 32 bits: the data size of a long block
+constexpr size_t kRar4LongBlockHeaderSize = 11;
+// Main header: the base fields, two reserved fields.
+constexpr size_t kRar4MainHeaderSize = 13;
+// File header fields.
+constexpr size_t kRar4PackSize = 7;   // 32 bits, where a long block keeps its data size
+constexpr size_t kRar4UnpSize = 11;   // 32 bits
+constexpr size_t kRar4HostOs = 15;    // 8 bits
+constexpr size_t kRar4FileCrc = 16;   // 32 bits
+constexpr size_t kRar4FileTime = 20;  // 32 bits, MS-DOS date and time
+constexpr size_t kRar4UnpVer = 24;    // 8 bits
+constexpr size_t kRar4Method = 25;    // 8 bits
+constexpr size_t kRar4NameSize = 26;  // 16 bits
+constexpr size_t kRar4FileAttr = 28;  // 32 bits
 constexpr size_t kRar4FileHeaderSize = 32;
-constexpr size_t kRar4LargeFileHeaderSize = 40;
-constexpr size_t kRar4HighPackSize = 32;
+constexpr size_t kRar4HighPackSize = 32;  // large files: the high halves of the sizes
 constexpr size_t kRar4HighUnpSize = 36;
+constexpr size_t kRar4LargeFileHeaderSize = 40;
 constexpr uint8_t kRar4MethodStore = 0x30;
-constexpr uint8_t kHostMsDos = 0;
-constexpr uint8_t kHostWin32 = 2;
 constexpr uint32_t kDosAttrDirectory = 0x10;
 
 ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
@@ -247,19 +258,19 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   // Reads one block header at pos into hdr; returns its data size through
   // dataSize. false when the volume ends or the header is unusable.
   auto readBlock = [&](uint64_t& dataSize, bool& truncated, bool& readError) -> bool {
-    unsigned char base[7];
+    unsigned char base[kRar4BaseHeaderSize];
     ssize_t n = in.read(pos, base, sizeof base);
     if (n < 0) {
       readError = true;
       return false;
     }
     if (n == 0) return false;
-    if (n < 7) {
+    if (n < static_cast<ssize_t>(kRar4BaseHeaderSize)) {
       truncated = true;
       return false;
     }
-    const uint16_t size = le::get16(base + 5);
-    if (size < 7) {
+    const uint16_t size = le::get16(base + kRar4HeadSize);
+    if (size < kRar4BaseHeaderSize) {
       out.damaged = true;
       return false;
     }
@@ -273,19 +284,19 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       truncated = true;
       return false;
     }
-    const uint8_t type = hdr[2];
-    const uint16_t flags = le::get16(&hdr[3]);
+    const uint8_t type = hdr[kRar4HeadType];
+    const uint16_t flags = le::get16(&hdr[kRar4HeadFlags]);
     dataSize = 0;
     if (type == kRar4File || type == kRar4NewSub) {
       if (size < kRar4FileHeaderSize) {
         out.damaged = true;
         return false;
       }
-      dataSize = le::get32(&hdr[7]);
+      dataSize = le::get32(&hdr[kRar4PackSize]);
       if ((flags & kRar4FileLarge) != 0 && size >= kRar4LargeFileHeaderSize)
         dataSize |= static_cast<uint64_t>(le::get32(&hdr[kRar4HighPackSize])) << 32;
-    } else if ((flags & kRar4LongBlock) != 0 && size >= 11) {
-      dataSize = le::get32(&hdr[7]);
+    } else if ((flags & kRar4LongBlock) != 0 && size >= kRar4LongBlockHeaderSize) {
+      dataSize = le::get32(&hdr[kRar4AddSize]);
     }
     return true;
   };
@@ -297,9 +308,9 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
     if (readError) return ParseResult::ReadError;
     return ParseResult::Truncated;
   }
-  if (hdr[2] != kRar4Main || hdr.size() < 13) return ParseResult::Truncated;
+  if (hdr[kRar4HeadType] != kRar4Main || hdr.size() < kRar4MainHeaderSize) return ParseResult::Truncated;
   {
-    const uint16_t flags = le::get16(&hdr[3]);
+    const uint16_t flags = le::get16(&hdr[kRar4HeadFlags]);
     out.isVolume = (flags & kRar4MainVolume) != 0;
     out.newNumbering = (flags & kRar4MainNewNumbering) != 0;
     out.headersEncrypted = (flags & kRar4MainEncryptedHeaders) != 0;
@@ -314,19 +325,19 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   if (!nextBlockAt(pos, hdr.size(), dataSize, in.size(), pos)) return ParseResult::Truncated;
 
   while (readBlock(dataSize, truncated, readError)) {
-    const uint16_t storedCrc = le::get16(&hdr[0]);
+    const uint16_t storedCrc = le::get16(&hdr[kRar4HeadCrc]);
     uint64_t next = 0;
-    if ((crc32Of(hdr.data() + 2, hdr.size() - 2) & 0xFFFF) != storedCrc ||
+    if ((crc32Of(hdr.data() + kRar4HeadType, hdr.size() - kRar4HeadType) & 0xFFFF) != storedCrc ||
         !nextBlockAt(pos, hdr.size(), dataSize, in.size(), next)) {
       out.damaged = true;
       break;
     }
-    const uint8_t type = hdr[2];
-    const uint16_t flags = le::get16(&hdr[3]);
+    const uint8_t type = hdr[kRar4HeadType];
+    const uint16_t flags = le::get16(&hdr[kRar4HeadFlags]);
     if (type == kRar4File || type == kRar4NewSub) {
       const bool large = (flags & kRar4FileLarge) != 0;
       const size_t nameOffset = large ? kRar4LargeFileHeaderSize : kRar4FileHeaderSize;
-      const uint16_t nameSize = le::get16(&hdr[26]);
+      const uint16_t nameSize = le::get16(&hdr[kRar4NameSize]);
       if (nameOffset + nameSize > hdr.size()) {
         out.damaged = true;
         break;
@@ -334,7 +345,7 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       const unsigned char* nameField = hdr.data() + nameOffset;
       if (type == kRar4File) {
         Piece p;
-        p.name = normalizeName((flags & kRar4FileUnicodeName) != 0
+        p.name = normalizeEntryName((flags & kRar4FileUnicodeName) != 0
                                    ? decodeRar4UnicodeName(nameField, nameSize)
                                    : std::string(reinterpret_cast<const char*>(nameField), nameSize));
         p.splitBefore = (flags & kRar4FileSplitBefore) != 0;
@@ -343,30 +354,30 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
         p.directory = (flags & kRar4FileDirectory) == kRar4FileDirectory;
         p.flags = flags & kRar4FileLowFlags;
         p.packSize = dataSize;
-        p.unpSize = le::get32(&hdr[11]);
+        p.unpSize = le::get32(&hdr[kRar4UnpSize]);
         if (large) p.unpSize |= static_cast<uint64_t>(le::get32(&hdr[kRar4HighUnpSize])) << 32;
-        p.hostOs = hdr[15];
+        p.hostOs = hdr[kRar4HostOs];
         p.crcPresent = true;
-        p.crc = le::get32(&hdr[16]);
-        p.dosTime = le::get32(&hdr[20]);
-        p.unpVer = hdr[24];
-        p.method = hdr[25];
-        p.attr = le::get32(&hdr[28]);
+        p.crc = le::get32(&hdr[kRar4FileCrc]);
+        p.dosTime = le::get32(&hdr[kRar4FileTime]);
+        p.unpVer = hdr[kRar4UnpVer];
+        p.method = hdr[kRar4Method];
+        p.attr = le::get32(&hdr[kRar4FileAttr]);
         // Windows hosts mark folders by attribute; libarchive goes by that.
-        if ((p.hostOs == kHostMsDos || p.hostOs == kHostWin32) && (p.attr & kDosAttrDirectory) != 0)
+        if ((p.hostOs == RAR_HOST_MSDOS || p.hostOs == RAR_HOST_WIN32) && (p.attr & kDosAttrDirectory) != 0)
           p.directory = true;
         if (p.directory) p.flags |= RAR_HDR_DIRECTORY;
         out.pieces.push_back(std::move(p));
       } else if (nameSize == 3 && std::memcmp(nameField, "CMT", 3) == 0 && !out.comment.present) {
         out.comment.present = true;
-        const uint8_t method = hdr[25];
+        const uint8_t method = hdr[kRar4Method];
         if (method == kRar4MethodStore && dataSize <= kCommentLimit && (flags & kRar4FileEncrypted) == 0) {
           std::vector<unsigned char> text(dataSize);
           ssize_t n = in.read(pos + hdr.size(), text.data(), text.size());
           if (n == static_cast<ssize_t>(text.size())) {
             out.comment.readable = true;
             out.comment.text.assign(text.begin(), text.end());
-            out.comment.crcOk = crc32Of(text.data(), text.size()) == le::get32(&hdr[16]);
+            out.comment.crcOk = crc32Of(text.data(), text.size()) == le::get32(&hdr[kRar4FileCrc]);
           }
         }
       }
@@ -423,6 +434,11 @@ enum : uint64_t {
   kRar5End = 5,
 };
 
+// Every RAR 5 header starts with its CR-32, then its size as a variable
+// length number of at most three bytes.
+constexpr size_t kRar5HeadCrcSize = 4;
+constexpr size_t kRar5HeadStart = kRar5HeadCrcSize + 3;
+
 // RAR 5 header flags (every header).
 constexpr uint64_t kRar5HasExtra = 0x0001;
 constexpr uint64_t kRar5HasData = 0x0002;
@@ -444,6 +460,9 @@ constexpr uint32_t kRar5MethodBase = 0x30;  // the RAR 4 method number of "store
 constexpr uint64_t kRar5ExtraEncryption = 0x01;
 // End of archive flags.
 constexpr uint64_t kRar5EndNotLast = 0x0001;
+// File header: host systems (RAR 4 numbers them otherwise).
+constexpr uint64_t kRar5HostWindows = 0;
+constexpr uint64_t kRar5HostUnix = 1;
 
 ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
   out.newNumbering = true;
@@ -451,22 +470,22 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
   std::vector<unsigned char> hdr;
   bool sawMain = false;
   for (;;) {
-    unsigned char start[7];
+    unsigned char start[kRar5HeadStart];
     ssize_t n = in.read(pos, start, sizeof start);
     if (n < 0) return ParseResult::ReadError;
     if (n == 0) break;
-    if (n < 5) {
+    if (n < static_cast<ssize_t>(kRar5HeadCrcSize + 1)) {
       out.damaged = true;
       break;
     }
-    VintCursor sizeCursor(start + 4, static_cast<size_t>(n) - 4);
+    VintCursor sizeCursor(start + kRar5HeadCrcSize, static_cast<size_t>(n) - kRar5HeadCrcSize);
     uint64_t headerSize = 0;
     if (!sizeCursor.vint(headerSize) || headerSize == 0 || headerSize > kRar5HeaderLimit) {
       out.damaged = true;
       break;
     }
     const size_t sizeLen = sizeCursor.pos();
-    const size_t total = 4 + sizeLen + static_cast<size_t>(headerSize);
+    const size_t total = kRar5HeadCrcSize + sizeLen + static_cast<size_t>(headerSize);
     if (total > in.size() - pos) {
       out.damaged = true;
       break;
@@ -478,11 +497,11 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
       out.damaged = true;
       break;
     }
-    if (crc32Of(hdr.data() + 4, total - 4) != le::get32(hdr.data())) {
+    if (crc32Of(hdr.data() + kRar5HeadCrcSize, total - kRar5HeadCrcSize) != le::get32(hdr.data())) {
       out.damaged = true;
       break;
     }
-    VintCursor c(hdr.data() + 4 + sizeLen, static_cast<size_t>(headerSize));
+    VintCursor c(hdr.data() + kRar5HeadCrcSize + sizeLen, static_cast<size_t>(headerSize));
     uint64_t type = 0, headFlags = 0, extraSize = 0, dataSize = 0;
     if (!c.vint(type) || !c.vint(headFlags) || ((headFlags & kRar5HasExtra) && !c.vint(extraSize)) ||
         ((headFlags & kRar5HasData) && !c.vint(dataSize)) || extraSize > headerSize) {
@@ -517,7 +536,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
       // Extra area records: size, type, data. Type 1 is file encryption.
       bool encrypted = false;
       const size_t extraStart = static_cast<size_t>(headerSize - extraSize);
-      VintCursor extra(hdr.data() + 4 + sizeLen + extraStart, static_cast<size_t>(extraSize));
+      VintCursor extra(hdr.data() + kRar5HeadCrcSize + sizeLen + extraStart, static_cast<size_t>(extraSize));
       while (extra.pos() < extraSize) {
         const size_t recordStart = extra.pos();
         uint64_t recordSize = 0, recordType = 0;
@@ -533,7 +552,7 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
       const uint64_t method = (compression >> kRar5MethodShift) & kRar5MethodMask;
       if (type == kRar5File) {
         Piece p;
-        p.name = normalizeName(std::string(reinterpret_cast<const char*>(name), nameLen));
+        p.name = normalizeEntryName(std::string(reinterpret_cast<const char*>(name), nameLen));
         p.splitBefore = (headFlags & kRar5SplitBefore) != 0;
         p.splitAfter = (headFlags & kRar5SplitAfter) != 0;
         p.directory = (fileFlags & kRar5FileDirectory) != 0;
@@ -545,7 +564,9 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
         p.packSize = dataSize;
         p.unpSize = unpSize;
         p.sizeKnown = (fileFlags & kRar5FileSizeUnknown) == 0;
-        p.hostOs = host == 0 ? 2 : host == 1 ? 3 : static_cast<uint32_t>(host);
+        p.hostOs = host == kRar5HostWindows ? uint32_t{RAR_HOST_WIN32}
+                 : host == kRar5HostUnix  ? uint32_t{RAR_HOST_UNIX}
+                                          : static_cast<uint32_t>(host);
         p.crcPresent = (fileFlags & kRar5FileHasCrc) != 0;
         p.crc = crc;
         p.dosTime = (fileFlags & kRar5FileHasTime) ? dosTimeFromUnix(mtime) : 0;
@@ -581,6 +602,12 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
 }
 
 }  // namespace
+
+std::string normalizeEntryName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
 
 ParseResult parseVolume(int fd, VolumeInfo& out) {
   out = VolumeInfo{};

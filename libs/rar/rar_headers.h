@@ -78,4 +78,8 @@ void mergePieces(const std::vector<const VolumeInfo*>& volumes,
 
 uint32_t dosTimeFromUnix(int64_t seconds);
 
+// An entry name as both readers hand it on: '/' between folders, whichever
+// separator the archive used, and no '/' at the end.
+std::string normalizeEntryName(std::string name);
+
 }  // namespace unrar

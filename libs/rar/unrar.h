@@ -127,6 +127,9 @@ enum {
   RAR_HDR_DIRECTORY = 0xE0     /* all three bits set: a folder */
 };
 
+/* RARHeaderData.HostOS: the system the archive was made on. */
+enum { RAR_HOST_MSDOS = 0, RAR_HOST_OS2 = 1, RAR_HOST_WIN32 = 2, RAR_HOST_UNIX = 3 };
+
 /* Comment states (RAROpenArchiveData.CmtState). */
 enum {
   RAR_CMT_NONE = 0, /* no comment, or no buffer given */
@@ -161,7 +164,7 @@ struct RARHeaderData {
   uint32_t Flags;       /* RAR_HDR_* bits */
   uint32_t PackSize;    /* packed size, all volumes (low 32 bits) */
   uint32_t UnpSize;     /* entry size (low 32 bits) */
-  uint32_t HostOS;      /* 0 MS-DOS, 1 OS/2, 2 Windows, 3 Unix, ... */
+  uint32_t HostOS;      /* RAR_HOST_*, or another system's number */
   uint32_t FileCRC;     /* CRC-32 of the data when known, else 0 */
   uint32_t FileTime;    /* modification time, MS-DOS format, local time */
   uint32_t UnpVer;      /* version needed: 10 * major + minor (RAR 5: 50) */

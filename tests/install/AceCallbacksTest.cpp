@@ -13,6 +13,7 @@
 #include "platform/DesignData.h"
 #include "platform/Gauges.h"
 #include "platform/StdCtrls.h"
+#include "storage/acFileStorage.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>
@@ -86,6 +87,7 @@ AceFileData EntryNamed(const char* Name, uint64_t Size = 0) {
 }
 
 TEST_F(AceInstall, ErrorCallbackShowsErrorProcFirstThenTheTabledText) {
+  TAceSession Session(frmInstall->AceRun(), "");
   AceArchiveData Archive{};
   Archive.ArchiveName = "/support/release.ace";
   AceFileData Entry = EntryNamed("docs\\setup.exe");
@@ -128,6 +130,7 @@ TEST_F(AceInstall, RequestCallbackAnswersAsTabled) {
   R.Global = &Global;
   R.File = &Entry;
   int32_t Answer = -1;
+  auto Session = std::make_unique<TAceSession>(frmInstall->AceRun(), "");
 
   R.Kind = 1;
   R.Code = ACE_REQUEST_NEXT_VOLUME;
@@ -153,7 +156,8 @@ TEST_F(AceInstall, RequestCallbackAnswersAsTabled) {
   EXPECT_EQ(Answer, 2);
 
   // The configured password goes into the global record, never into a box.
-  frmInstall->ArchivePassword = "hunter2";
+  Session.reset();
+  Session = std::make_unique<TAceSession>(frmInstall->AceRun(), "hunter2");
   R.Code = ACE_REQUEST_PASSWORD;
   const auto Boxes = BoxesDuring([&] { Answer = AceRequestCallback(&R); }, [](QMessageBox* B) { Press(B, QMessageBox::Yes); });
   ASSERT_EQ(Boxes.size(), 1u);
@@ -165,6 +169,7 @@ TEST_F(AceInstall, RequestCallbackAnswersAsTabled) {
 }
 
 TEST_F(AceInstall, WithoutAConfiguredPasswordAMaskedBoxAsksAndCancelAnswersNo) {
+  TAceSession Session(frmInstall->AceRun(), "");
   AceFileData Entry = EntryNamed("secret.txt");
   AceGlobalData Global{};
   AceRequestRecord R{};
@@ -182,6 +187,7 @@ TEST_F(AceInstall, WithoutAConfiguredPasswordAMaskedBoxAsksAndCancelAnswersNo) {
 }
 
 TEST_F(AceInstall, StateCallbackDrivesTheLineAndGauges) {
+  TAceSession Session(frmInstall->AceRun(), "");
   AceArchiveData Archive{};
   Archive.ArchiveName = "/support/release.ace";
   AceFileData Entry = EntryNamed("docs\\readme.txt", 5000);
@@ -252,6 +258,52 @@ TEST_F(AceInstall, StartInstallsAnAceSetAndSaysDone) {
   EXPECT_TRUE(ReadAll(Target / "docs/readme.txt") == Entries[1].data);
   EXPECT_TRUE(ReadAll(Target / "docs/secret.txt") == Secret.data);
   EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), "docs\\secret.txt");
+}
+
+// The support folder is opened through the handle the installer holds on
+// it, but every sentence and line names it by the path a user can look at.
+TEST_F(AceInstall, MessagesNameTheSupportFolderByItsRealPath) {
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  ASSERT_EQ(Support.rfind("/proc/self/fd/", 0), 0u) << Support;
+  ASSERT_EQ(Shown.find("/proc/"), std::string::npos) << Shown;
+  const std::vector<acew::Entry> Release = {acew::Entry::file("data.bin", acew::noise(90000, 4))};
+  acew::Options Volumes;
+  Volumes.volumeSize = 30000;
+  const struct {
+    const char* Fault;
+    std::string Type;
+    std::function<void()> Place;
+    std::string Named;  // the file the messages must name
+  } Rows[] = {
+      {"a missing first volume", "ACE", [] {}, "release.ace"},
+      {"a missing next volume", "ACE",
+       [&] {
+         ASSERT_GT(acew::write(Support + "release", Release, Volumes).size(), 2u);
+         std::filesystem::remove(Support + "release.c01");
+       },
+       "release.c01"},
+      {"a file that is no ACE archive", "ACE", [&] { WriteAll(Support + "release.ace", std::string(4000, 'x')); },
+       "release.ace"},
+      {"the line naming the archive", "ACE", [&] { acew::write(Support + "release", {}, {}); }, "release.ace"},
+      {"a missing RAR archive", "RAR", [] {}, "release.ace"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    std::filesystem::remove(Support + "release.ace");
+    std::filesystem::remove(Support + "release.c00");
+    frmInstall->ArchiveType = R.Type;
+    frmInstall->dRar->Archivefilename = Support + "release.ace";
+    frmInstall->lblCurrentFile->SetCaption("");
+    R.Place();
+    std::vector<std::string> Seen = Start();
+    Seen.push_back(frmInstall->lblCurrentFile->Caption());
+    bool Named = false;
+    for (const std::string& Text : Seen) {
+      EXPECT_EQ(Text.find("/proc/self/fd/"), std::string::npos) << Text;
+      Named = Named || Text.find(Shown + R.Named) != std::string::npos;
+    }
+    EXPECT_TRUE(Named) << testing::PrintToString(Seen);
+  }
 }
 
 TEST_F(AceInstall, CancelStopsTheRunAndEveryLaterRun) {

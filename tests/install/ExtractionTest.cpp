@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -205,6 +206,85 @@ TEST_P(Extraction, CancelStopsTheRunWithoutAHalfWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),
                          [](const auto& Info) { return std::string(Info.param->Name); });
+
+// Which question an encrypted ACE entry brings: a masked box asking for the
+// password ("ask") or a yes/no naming the password to be used ("confirm").
+// A password the user typed is kept while it works; once an entry fails
+// with it, the next entry and the next run ask again, so a typing mistake
+// can be mended. A configured password is never replaced.
+struct TPasswordView : TExtractionListener {
+  std::vector<std::string> Prompts;
+  std::vector<std::optional<std::string>> Typed;  // none: the box cancelled
+
+  void Tell(const std::string&, TNoticeKind) override {}
+  bool Confirm(const std::string&) override {
+    Prompts.push_back("confirm");
+    return true;
+  }
+  bool AskPassword(const std::string&, std::string& Password) override {
+    Prompts.push_back("ask");
+    if (Typed.empty() || !Typed.front()) {
+      if (!Typed.empty()) Typed.erase(Typed.begin());
+      return false;
+    }
+    Password = *Typed.front();
+    Typed.erase(Typed.begin());
+    return true;
+  }
+};
+
+TEST(AcePassword, AMistypedPasswordIsAskedForAgain) {
+  const std::string Right = "open sesame";
+  const std::vector<std::string> Names = {"a.txt", "b.txt", "c.txt"};
+  TScratchDir Work;
+  std::vector<acew::Entry> Entries;
+  for (size_t I = 0; I < Names.size(); ++I) {
+    Entries.push_back(acew::Entry::file(Names[I], acew::text(20000, static_cast<unsigned>(I + 1))));
+    Entries.back().password = Right;
+  }
+  const std::string Archive = acew::write(Work / "secret", Entries, {}).front();
+  ASSERT_EQ(PrepareUnAce(kLibraries), "");
+
+  const std::optional<std::string> Cancelled;
+  const struct {
+    const char* Fault;
+    std::string Configured;
+    std::vector<std::optional<std::string>> Typed;
+    std::vector<std::string> FirstRun, SecondRun;
+    std::vector<std::string> FirstRunWrote;
+  } Rows[] = {
+      {"a right typed password is asked for once", "", {Right},
+       {"ask", "confirm", "confirm"}, {"confirm", "confirm", "confirm"}, Names},
+      {"a mistyped password is kept for every later entry", "", {"wrong", Right},
+       {"ask", "ask", "confirm"}, {"confirm", "confirm", "confirm"}, {"b.txt", "c.txt"}},
+      {"a mistyped password is kept for the next run", "", {"wrong", "wrong", "wrong", Right},
+       {"ask", "ask", "ask"}, {"ask", "confirm", "confirm"}, {}},
+      {"a cancelled box asks no more", "", {Cancelled, Right},
+       {"ask", "ask", "confirm"}, {"confirm", "confirm", "confirm"}, {"b.txt", "c.txt"}},
+      {"the configured password is asked about", Right, {},
+       {"confirm", "confirm", "confirm"}, {"confirm", "confirm", "confirm"}, Names},
+      {"a wrong configured password gives way to a question", "wrong", {},
+       {"confirm", "confirm", "confirm"}, {"confirm", "confirm", "confirm"}, {}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    AceStopRequested = false;
+    TPasswordView View;
+    View.Typed = R.Typed;
+    TAceExtraction Run(View, R.Configured);
+    Run.ArchivePath = Archive;
+    TScratchDir First, Second;
+    Run.Run(First.Path);
+    EXPECT_EQ(View.Prompts, R.FirstRun);
+    std::vector<std::string> Wrote;
+    for (const auto& Name : Names)
+      if (std::filesystem::exists(First / Name)) Wrote.push_back(Name);
+    EXPECT_EQ(Wrote, R.FirstRunWrote);
+    View.Prompts.clear();
+    Run.Run(Second.Path);
+    EXPECT_EQ(View.Prompts, R.SecondRun);
+  }
+}
 
 // The password travels in the installer's data: a line end left by the
 // text file it was set from is dropped, and a value no password could be is

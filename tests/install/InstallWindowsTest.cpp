@@ -167,7 +167,12 @@ TEST_F(InstallWindows, TheArchiveIsFoundWithoutRegardToLetterCase) {
 
 TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
   const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
-  EXPECT_EQ(Messages, (std::vector<std::string>{"File open error", "Read error"}));
+  // The second names the archive that could not be opened, where the user
+  // can look for it, and says what to do; it is no read error.
+  EXPECT_EQ(Messages, (std::vector<std::string>{
+                          "File open error", "The archive " + frmMain->FileStorage->ExtractFolderName() +
+                                                 "Demo Release.part1.rar could not be opened. The installer may be "
+                                                 "damaged: download it again."}));
 }
 
 TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest) {
@@ -272,7 +277,9 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_EQ(frmInstall->ArchiveType, "rar");
   PlaceRelease();
   EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
-            (std::vector<std::string>{"ErrorProc", "file is not an ACE archive" + Support + "Demo Release.part1.rar",
+            (std::vector<std::string>{"ErrorProc",
+                                      "file is not an ACE archive" + frmMain->FileStorage->ExtractFolderName() +
+                                          "Demo Release.part1.rar",
                                       "Aborting extraction!"}));
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;

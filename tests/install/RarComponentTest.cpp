@@ -158,7 +158,8 @@ TEST_F(RarRun, OpenFailuresAreReportedTwice) {
     EXPECT_EQ(Rar.Extract(), C.Result) << C.Fault;
     EXPECT_EQ(Errors, C.Errors) << C.Fault;
   }
-  EXPECT_EQ(TdRar::ErrorText(15) + " / " + TdRar::ErrorText(101), "File open error / Read error");
+  // Both name an open failure: the second is no read error.
+  EXPECT_EQ(TdRar::ErrorText(15) + " / " + TdRar::ErrorText(101), "File open error / The archive could not be opened");
 }
 
 TEST_F(RarRun, TheLibraryIsFoundWhateverTheFolderAndNameSpelling) {
@@ -310,7 +311,8 @@ TEST(RarErrorText, Table) {
       {14, "Unknown comment format"}, {15, "File open error"},
       {16, "File create error, either a ReadOnly-File or a directory that already exists..."},
       {17, "File close error"}, {18, "Read error"}, {19, "Write error"},
-      {20, "Buffer is too small for comment"}, {100, "End of archive, All Done !"}, {101, "Read error"},
+      {20, "Buffer is too small for comment"}, {100, "End of archive, All Done !"},
+      {101, "The archive could not be opened"},
       {255, "Decompression Canceled by user !"}, {-101, "Unable to load Unrar.Dll..."},
       {0, "Unknown error !\rCode :0"}, {-7, "Unknown error !\rCode :-7"}, {21, "Unknown error !\rCode :21"},
   };

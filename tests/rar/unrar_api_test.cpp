@@ -396,6 +396,54 @@ TEST(RarDamage, DamagedDataFailsAndLeavesNoFile) {
   }
 }
 
+// libarchive's failures are told apart by the error number it records and
+// by whether the input ran out under it, never by the wording of its
+// messages (which differ between its RAR 4 and RAR 5 readers): a set cut
+// short is a read error, data that makes no sense is damage. A single
+// volume cut short is found damaged by our own header walk first.
+TEST(RarDamage, AFailureIsToldByWhatWentWrongNotByItsWording) {
+  TempDir dir;
+  const std::string whole = readFile(fixture("test_read_format_rar_binary_data.rar"));
+  ASSERT_GT(whole.size(), 600000u);
+  std::string scrambled = whole;
+  for (size_t i = 400000; i < 420000; ++i) scrambled[i] = static_cast<char>(scrambled[i] * 31 + 7);
+  writeFile(dir / "cut.rar", whole.substr(0, whole.size() / 2));
+  writeFile(dir / "scrambled.rar", scrambled);
+  // Sets whose last volume is cut short.
+  for (const char* set : {"rar5_set", "rar4_stored_set"}) {
+    fs::create_directories(dir / set);
+    for (const auto& v : fs::directory_iterator(fixture(""))) {
+      const std::string name = v.path().filename().string();
+      if (name.rfind(std::string(set) + ".", 0) == 0) fs::copy_file(v.path(), fs::path(dir / set) / name);
+    }
+  }
+  auto cut = [](const std::string& path, size_t keep) {
+    const std::string data = readFile(path);
+    writeFile(path, data.substr(0, std::min(keep, data.size())));
+  };
+  cut(dir / "rar5_set/rar5_set.r06", 100);
+  cut(dir / "rar4_stored_set/rar4_stored_set.r08", 100);
+  struct Row {
+    const char* fault;
+    std::string archive;
+    int expected;
+  } rows[] = {
+      {"compressed data cut short", dir / "cut.rar", RAR_BAD_DATA},
+      {"compressed data scrambled", dir / "scrambled.rar", RAR_BAD_DATA},
+      {"rar5 last volume cut", dir / "rar5_set/rar5_set.rar", RAR_EREAD},
+      {"rar4 last volume cut", dir / "rar4_stored_set/rar4_stored_set.rar", RAR_EREAD},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    TempDir out;
+    const RunResult run = runArchive(row.archive, {.destination = out.path()});
+    EXPECT_EQ(run.openResult, RAR_SUCCESS);
+    EXPECT_EQ(run.endCode, row.expected);
+    ASSERT_FALSE(run.entries.empty());
+    EXPECT_EQ(run.entries.back().result, row.expected);
+  }
+}
+
 // Entries that libarchive and our own header walk see differently: whatever
 // libarchive makes of them, the header's CRC and size judge the data, and
 // the run never ends as if all was well.

@@ -19,7 +19,7 @@ TAceExtraction* CurrentExtraction = nullptr;
 // A listing in progress: the state callbacks add up the entries' sizes and
 // the other callbacks stay silent (the run that follows says what fails).
 struct TAceListing {
-  uint64_t Total = 0;
+  std::function<void(const TArchiveEntry&)> Entry;
   bool Failed = false;
 };
 TAceListing* CurrentListing = nullptr;
@@ -139,10 +139,9 @@ void ShowProgress(TExtractionListener& Listener, const AceProgressData& Progress
 }
 
 int32_t ListedEntry(const AceStateRecord& State) {
-  if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File &&
-      (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) == 0) {
-    const uint64_t Size = State.File->Size;
-    CurrentListing->Total = Size > UINT64_MAX - CurrentListing->Total ? UINT64_MAX : CurrentListing->Total + Size;
+  if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File) {
+    const bool Folder = (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
+    CurrentListing->Entry({Text(State.File->Name), Folder ? 0 : State.File->Size, Folder});
   }
   return kAnswerGoOn;
 }
@@ -291,30 +290,49 @@ TAceExtraction::~TAceExtraction() {
 }
 
 std::optional<uint64_t> TAceExtraction::UnpackedSize() {
-  TAceListing Listing;
+  uint64_t Total = 0;
+  const bool Listed = List([&](const TArchiveEntry& Entry) {
+    Total = Entry.Size > UINT64_MAX - Total ? UINT64_MAX : Total + Entry.Size;
+  });
+  if (!Listed) return std::nullopt;
+  return Total;
+}
+
+bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
+  TAceListing Listing{Entry};
   CurrentListing = &Listing;
   const int32_t Result = AceListArchive(ArchivePath);
   CurrentListing = nullptr;
-  if (Result != 0 || Listing.Failed) return std::nullopt;
-  return Listing.Total;
+  return Result == 0 && !Listing.Failed;
 }
 
 TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
+  if (TargetFolder.size() >= kAcePathBufferSize) {
+    const std::string Sentence = "The destination folder's path is " + std::to_string(TargetFolder.size()) +
+                                 " bytes long, more than the ACE library accepts (" +
+                                 std::to_string(kAcePathBufferSize - 1) + "). Choose a folder with a shorter path.";
+    FListener.Tell(Sentence, TNoticeKind::Error);
+    return {TExtractionOutcome::Failed, Sentence};
+  }
+  return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
+}
+
+TExtractionResult TAceExtraction::Test() {
+  return Pass([&] { return AceTestArchive(ArchivePath); }, "Done testing!");
+}
+
+TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, const std::string& Done) {
   CurrentExtraction = this;
   AceEntryName.clear();
-  auto Refuse = [this](const std::string& Sentence) {
+  if (!UnAceLibraryLoaded()) {
+    const std::string Sentence =
+        "The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
+        "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.";
     FListener.Tell(Sentence, TNoticeKind::Error);
-    return TExtractionResult{TExtractionOutcome::Failed, Sentence};
-  };
-  if (!UnAceLibraryLoaded())
-    return Refuse("The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
-                  "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.");
-  if (TargetFolder.size() >= kAcePathBufferSize)
-    return Refuse("The destination folder's path is " + std::to_string(TargetFolder.size()) +
-                  " bytes long, more than the ACE library accepts (" + std::to_string(kAcePathBufferSize - 1) +
-                  "). Choose a folder with a shorter path.");
-  const int32_t Result = AceExtractArchive(ArchivePath, TargetFolder, "", 0);
-  const std::string End = Result == 0 ? "Done extracting!" : "Aborting extraction!";
+    return {TExtractionOutcome::Failed, Sentence};
+  }
+  const int32_t Result = Call();
+  const std::string End = Result == 0 ? Done : "Aborting extraction!";
   FListener.Tell(End, TNoticeKind::Information);
   if (Result == 0) return {TExtractionOutcome::Done, End};
   return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End};

@@ -6,6 +6,7 @@
 #include "install/Extraction.h"
 #include "libs/ace/unacev2.h"
 
+#include <functional>
 #include <string>
 
 class TStream;
@@ -40,13 +41,19 @@ public:
   std::string ArchivePath;
 
   std::optional<uint64_t> UnpackedSize() override;
+  bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
   TExtractionResult Run(const std::string& TargetFolder) override;
+  TExtractionResult Test() override;
   void Cancel() override;
 
   TExtractionListener& Listener() const { return FListener; }
   const std::string& ConfiguredPassword() const { return FConfiguredPassword; }
 
 private:
+  // One pass of the library over the archive (Call), ending with Done or
+  // "Aborting extraction!".
+  TExtractionResult Pass(const std::function<int32_t()>& Call, const std::string& Done);
+
   TExtractionListener& FListener;
   const std::string& FConfiguredPassword;
 };

@@ -204,7 +204,8 @@ int32_t TdRar::Run() {
         OnReqPassword(this, Header, Password);
         if (!Password.empty()) Library.SetPassword(ArchiveHandle, Password.c_str());
       }
-      Result = Library.ProcessFile(ArchiveHandle, RAR_EXTRACT, TargetDirectory.data(), nullptr);
+      Result = TestOnly ? Library.ProcessFile(ArchiveHandle, RAR_TEST, nullptr, nullptr)
+                        : Library.ProcessFile(ArchiveHandle, RAR_EXTRACT, TargetDirectory.data(), nullptr);
       RethrowPendingError();
       if (!ErrorOnDirExists && Result == RAR_ECREATE && IsFolder(Header)) Result = 0;
       if (OnExtract) OnExtract(this, Header, Result == 0);

@@ -48,6 +48,8 @@ public:
   std::string NameofUnrarDll = "unrar.dll";
   bool Stop = false;
   bool ErrorOnDirExists = false;
+  // Extract decodes and checks every entry without writing it.
+  bool TestOnly = false;
 
   TErrorProc OnError;
   TFileBeingExtracted OnExtracting;

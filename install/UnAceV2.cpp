@@ -76,12 +76,29 @@ int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Des
   return EntryPoints.Extract(ArchivePath.c_str(), &Record);
 }
 
-int32_t AceListArchive(const std::string& ArchivePath) {
-  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+namespace {
+
+// The record of a listing or a test: every text empty (an encrypted entry's
+// password comes through the request callback).
+AceExtractData ReadingRecord() {
   AceExtractData Record{};
   Record.Reserved0 = EmptyText;
   Record.Reserved4 = FileListBuffer;
   Record.Reserved8 = EmptyText;
   Record.Password = EmptyText;
+  return Record;
+}
+
+}  // namespace
+
+int32_t AceListArchive(const std::string& ArchivePath) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  AceExtractData Record = ReadingRecord();
   return EntryPoints.List(ArchivePath.c_str(), &Record);
+}
+
+int32_t AceTestArchive(const std::string& ArchivePath) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  AceExtractData Record = ReadingRecord();
+  return EntryPoints.Test(ArchivePath.c_str(), &Record);
 }

@@ -57,6 +57,7 @@ public:
   int Errors() const { return FErrors; }
   // The entry written last, as stored; empty before the first.
   const std::string& Entry() const { return FEntry; }
+  bool Quiet() const { return FStyle == TCommandLine::Quiet; }
 
   // Ends the progress; a run that failed shows what quiet held back.
   void Finish(bool Failed) {
@@ -300,7 +301,7 @@ int TestRelease(TRelease& Release, TStderrView& View) {
         ". Download the installer again.");
     return kExitFailed;
   }
-  Say("The installer and its release archive \"" + Release.Name() + "\" are whole.");
+  if (!View.Quiet()) Say("The installer and its release archive \"" + Release.Name() + "\" are whole.");
   return kExitInstalled;
 }
 

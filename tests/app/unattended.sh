@@ -212,11 +212,15 @@ run 0 "$work/rar-installer" --check
 said "are whole"
 run 0 "$work/ace-installer" --check
 said "are whole"
+run 0 "$work/ace-installer" --check --quiet
+[ ! -s "$work/err" ] || fail "--check --quiet said: $(cat "$work/err")"
 # A byte of the archive's data changed, packed afresh (a whole payload).
 cp "$work/expect.rar" "$work/damaged.rar"
 printf '\xff' | dd of="$work/damaged.rar" bs=1 seek=100000 conv=notrunc 2>/dev/null
 pack "$work/damaged-installer" RAR damaged.rar "$work/damaged.rar"
 run 1 "$work/damaged-installer" --check
+said "The release archive \"damaged.rar\" is damaged (at the entry \"data.bin\")"
+run 1 "$work/damaged-installer" --check --quiet
 said "The release archive \"damaged.rar\" is damaged (at the entry \"data.bin\")"
 # A byte of the installer's own payload changed.
 cp "$work/rar-installer" "$work/bad-payload"

@@ -116,10 +116,15 @@ int main(int argc, char** argv) {
     case TCommandLine::Help:
       std::fputs(UsageText(Program).c_str(), stdout);
       return kExitInstalled;
+    case TCommandLine::Version:
+      std::fputs(VersionText().c_str(), stdout);
+      return kExitInstalled;
     case TCommandLine::Wrong:
       std::fprintf(stderr, "%s\n\n%s", Command.Problem.c_str(), UsageText(Program).c_str());
       return kExitUsage;
     case TCommandLine::Unattended:
+    case TCommandLine::List:
+    case TCommandLine::Check:
       Windowless = true;
       break;
     case TCommandLine::Windows:
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
 
   if (Windowless) {
     TDesignData StorageDesign = TakeWindowDesign(Design, "FileStorage");
-    return RunUnattended(Command.Target, StorageDesign, InstallDesign, Check.get());
+    return RunUnattended(Command, StorageDesign, InstallDesign, Check.get());
   }
 
   try {
@@ -180,6 +185,9 @@ int main(int argc, char** argv) {
     }
   } catch (const Exception& E) {
     Application().DestroyForms();
+    // A signal cut the writing of the support files short: the program
+    // ends as the signal asked, without a box.
+    if (const int Signal = TerminationSignalPending()) return kSignalExitBase + Signal;
     return FailDamagedFirst(E);
   }
 

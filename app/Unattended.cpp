@@ -6,86 +6,150 @@
 #include "install/RarExtraction.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
+#include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
 #include "platform/Payload.h"
+#include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
-#include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-// A run stopped by Ctrl-C, SIGTERM or SIGHUP exits with one code, the one a
-// shell reports for Ctrl-C, so a script needs a single test for "interrupted".
-constexpr int kExitInterrupted = 130;
 
 int StopSignal = 0;
 TExtraction* ActiveRun = nullptr;
 
+// A signal that arrived counts even before the message loop has passed it
+// on (it may have cut the writing of the support files short).
+bool Interrupted() { return StopSignal != 0 || TerminationSignalPending() != 0; }
+
 void Say(const std::string& Sentence) { std::fprintf(stderr, "%s\n", Sentence.c_str()); }
 
-// The run on stderr: one progress line (the entry and the percentage of the
-// run), rewritten in place on a terminal and a line of its own for each
-// change elsewhere; every sentence of the run on a line of its own. The
-// questions get the fixed answers the README lists.
+// The run on stderr, in the style the command line chose:
+// - Lines: one progress line (the entry and the percentage of the run),
+//   rewritten in place on a terminal and a line of its own for each change
+//   elsewhere; every sentence of the run on a line of its own;
+// - Quiet: no progress; the sentences are held and shown only when the run
+//   fails;
+// - Plain: every sentence on stderr as with Lines, and on stdout one line
+//   per entry once it is written: "PERCENT<tab>BYTES<tab>NAME", the
+//   percentage and the bytes of the whole run done so far ("-" for a
+//   percentage that cannot be known).
+// The questions get the fixed answers the README lists.
 class TStderrView : public TExtractionListener {
 public:
-  TStderrView() : FTerminal(::isatty(STDERR_FILENO) == 1) {}
+  explicit TStderrView(TCommandLine::TProgress Style)
+      : FStyle(Style), FTerminal(::isatty(STDERR_FILENO) == 1) {}
 
   // Encrypted entries left out for want of a password.
   int Skipped() const { return FSkipped; }
-  void EndProgressLine() {
-    if (FLineOpen) std::fputc('\n', stderr);
-    FLineOpen = false;
+  // Sentences told as errors (a damaged entry in a test among them).
+  int Errors() const { return FErrors; }
+  // The entry written last, as stored; empty before the first.
+  const std::string& Entry() const { return FEntry; }
+  bool Quiet() const { return FStyle == TCommandLine::Quiet; }
+
+  // Ends the progress; a run that failed shows what quiet held back.
+  void Finish(bool Failed) {
+    EndProgressLine();
+    FlushPlainEntry();
+    if (Failed)
+      for (const std::string& Sentence : FHeld) Say(Sentence);
+    FHeld.clear();
   }
 
   void RunBytes(const std::string& Entry, uint64_t Done, uint64_t Total) override {
-    const int Percent = Total == 0 ? -1 : static_cast<int>(std::min<uint64_t>(Done, Total) * 100 / Total);
-    if (Entry != FEntry || Percent != FPercent) {
+    if (FStyle == TCommandLine::Plain) {
+      if (Entry != FEntry) FlushPlainEntry();
       FEntry = Entry;
-      FPercent = Percent;
-      const std::string Line = Percent < 0 ? Entry : Entry + "  " + std::to_string(Percent) + "%";
-      if (FTerminal) {
-        std::fprintf(stderr, "\r\033[K%s", Line.c_str());
-        std::fflush(stderr);
-        FLineOpen = true;
-      } else {
-        Say(Line);
-      }
+      FDone = Done;
+      FTotal = Total;
+      FPlainPending = true;
+    } else if (FStyle == TCommandLine::Lines) {
+      ShowProgressLine(Entry, Total == 0 ? -1 : PercentOf(Done, Total));
+    } else {
+      FEntry = Entry;
     }
     Idle();
   }
-  // A signal reaches the run through the event loop.
-  void Idle() override { QCoreApplication::processEvents(); }
-  void Tell(const std::string& Text, TNoticeKind) override {
-    EndProgressLine();
-    Say(Text);
+  // A signal reaches the run through the message loop.
+  void Idle() override { Application().ProcessMessages(); }
+  void Tell(const std::string& Text, TNoticeKind Kind) override {
+    if (Kind == TNoticeKind::Error || Kind == TNoticeKind::Fault) ++FErrors;
+    Show(Text);
   }
   bool Confirm(const std::string& Question) override {
-    EndProgressLine();
-    Say(Question + " Yes (unattended install).");
+    Show(Question + " Yes (unattended install).");
     return true;
   }
   bool AskPassword(const std::string& Prompt, std::string&) override {
-    EndProgressLine();
-    Say(Prompt + " None is configured (frmInstall ArchivePassword), so the entry is skipped.");
+    Show(Prompt + " None is configured (frmInstall ArchivePassword), so the entry is skipped.");
     ++FSkipped;
     return false;
   }
 
 private:
+  static int PercentOf(uint64_t Done, uint64_t Total) {
+    return static_cast<int>(std::min<uint64_t>(Done, Total) * 100 / Total);
+  }
+
+  void Show(const std::string& Sentence) {
+    if (FStyle == TCommandLine::Quiet) {
+      FHeld.push_back(Sentence);
+      return;
+    }
+    EndProgressLine();
+    Say(Sentence);
+  }
+
+  void ShowProgressLine(const std::string& Entry, int Percent) {
+    if (Entry == FEntry && Percent == FPercent) return;
+    FEntry = Entry;
+    FPercent = Percent;
+    const std::string Line = Percent < 0 ? Entry : Entry + "  " + std::to_string(Percent) + "%";
+    if (FTerminal) {
+      std::fprintf(stderr, "\r\033[K%s", Line.c_str());
+      std::fflush(stderr);
+      FLineOpen = true;
+    } else {
+      Say(Line);
+    }
+  }
+
+  void EndProgressLine() {
+    if (FLineOpen) std::fputc('\n', stderr);
+    FLineOpen = false;
+  }
+
+  void FlushPlainEntry() {
+    if (!FPlainPending) return;
+    FPlainPending = false;
+    const std::string Percent = FTotal == 0 ? "-" : std::to_string(PercentOf(FDone, FTotal));
+    std::printf("%s\t%llu\t%s\n", Percent.c_str(), static_cast<unsigned long long>(FDone), FEntry.c_str());
+    std::fflush(stdout);
+  }
+
+  const TCommandLine::TProgress FStyle;
   const bool FTerminal;
   bool FLineOpen = false;
   std::string FEntry;
   int FPercent = -2;
+  uint64_t FDone = 0;
+  uint64_t FTotal = 0;
+  bool FPlainPending = false;
   int FSkipped = 0;
+  int FErrors = 0;
+  std::vector<std::string> FHeld;
 };
 
 // The stored files, written and removed as the main window's storage does
@@ -122,46 +186,67 @@ std::string ConfiguredPassword(TDesignData& Install) {
   return ReadArchivePassword(*Stream);
 }
 
-int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
-  if (StopSignal) return kExitInterrupted;
-  if (Result.Outcome != TExtractionOutcome::Done) return kExitFailed;
-  if (Skipped == 0) return kExitInstalled;
+// The release archive installer.ini names, in the support folder, with the
+// extraction of its format (exactly "RAR" is RAR; any other type is ACE, as
+// in the window).
+struct TRelease {
+  std::string ArchivePath;
+  std::string Password;
+  std::unique_ptr<TExtraction> Extraction;
+
+  TRelease() = default;
+  TRelease(const TRelease&) = delete;
+  TRelease& operator=(const TRelease&) = delete;
+  ~TRelease() {
+    Extraction.reset();
+    UnloadUnAceLibrary();
+  }
+
+  // Empty, or the sentence saying why the release cannot be read. The
+  // support folder is SupportDir, named SupportName to the user.
+  std::string Open(const std::string& SupportDir, const std::string& SupportName, TDesignData& InstallDesign,
+                   TExtractionListener& View, TComponent& Owner) {
+    const TIniFile Ini(SupportDir + "installer.ini");
+    ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
+    Password = ConfiguredPassword(InstallDesign);
+    if (Ini.ReadString("Archive", "Type", "") == "RAR") {
+      auto* Rar = new TdRar(&Owner);
+      Rar->Archivefilename = ArchivePath;
+      Rar->Path2UnrarDll = SupportDir;
+      Extraction = std::make_unique<TRarExtraction>(*Rar, View, [] { return 1; });
+      Extraction->SupportFolder = {SupportDir, SupportName};
+      return "";
+    }
+    if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
+    auto Ace = std::make_unique<TAceExtraction>(View, Password);
+    Ace->ArchivePath = ArchivePath;
+    Extraction = std::move(Ace);
+    Extraction->SupportFolder = {SupportDir, SupportName};
+    return "";
+  }
+
+  std::string Name() const { return ExtractFileName(ArchivePath); }
+};
+
+// Runs Pass with the signal handler able to stop it.
+TExtractionResult Stoppable(TExtraction& Run, const std::function<TExtractionResult()>& Pass) {
+  struct TActive {
+    explicit TActive(TExtraction* R) { ActiveRun = R; }
+    ~TActive() { ActiveRun = nullptr; }
+  } Active(&Run);
+  return Pass();
+}
+
+int SkippedEntriesFailure(int Skipped) {
   Say(std::to_string(Skipped) + (Skipped == 1 ? " encrypted entry was" : " encrypted entries were") +
       " not installed. Set the archive password with `installer-files set INSTALLER frmInstall ArchivePassword "
       "FILE -o NEW` and install again.");
   return kExitFailed;
 }
 
-// Extracts the archive installer.ini names from SupportDir (named SupportName
-// to the user) into Target.
-int Install(const std::string& SupportDir, const std::string& SupportName, const std::string& Target,
-            TDesignData& InstallDesign, TComponent& Owner) {
-  const TIniFile Ini(SupportDir + "installer.ini");
-  const std::string ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
-  const std::string Password = ConfiguredPassword(InstallDesign);
-  TStderrView View;
-  std::unique_ptr<TExtraction> Run;
-  // Exactly "RAR" is RAR; any other type is ACE, as in the window.
-  if (Ini.ReadString("Archive", "Type", "") == "RAR") {
-    auto* Rar = new TdRar(&Owner);
-    Rar->Archivefilename = ArchivePath;
-    Rar->Path2UnrarDll = SupportDir;
-    Run = std::make_unique<TRarExtraction>(*Rar, View, [] { return 1; });
-  } else {
-    if (const std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) {
-      Say(Failure);
-      return kExitFailed;
-    }
-    auto Ace = std::make_unique<TAceExtraction>(View, Password);
-    Ace->ArchivePath = ArchivePath;
-    Run = std::move(Ace);
-  }
-  Run->SupportFolder = {SupportDir, SupportName};
-  struct TLibraryRelease {
-    ~TLibraryRelease() { UnloadUnAceLibrary(); }
-  } Release;
-
-  if (const std::optional<uint64_t> Needed = Run->UnpackedSize()) {
+// Extracts the release into Target.
+int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
+  if (const std::optional<uint64_t> Needed = Release.Extraction->UnpackedSize()) {
     if (const std::optional<uint64_t> Free = FreeSpaceOf(Target)) {
       if (const std::string Shortage = SpaceShortage(*Needed, *Free); !Shortage.empty()) {
         Say(Shortage + " Free some space there or choose another folder.");
@@ -169,21 +254,76 @@ int Install(const std::string& SupportDir, const std::string& SupportName, const
       }
     }
   }
-  QCoreApplication::processEvents();
-  if (StopSignal) return kExitInterrupted;
-  // A signal reaches the run only while it goes, however it ends.
-  struct TActive {
-    explicit TActive(TExtraction* R) { ActiveRun = R; }
-    ~TActive() { ActiveRun = nullptr; }
-  };
-  TExtractionResult Result;
-  {
-    TActive Active(Run.get());
-    Result = Run->Run(Target);
-  }
-  View.EndProgressLine();
-  return ExitCodeOf(Result, View.Skipped());
+  Application().ProcessMessages();
+  if (Interrupted()) return kExitInterrupted;
+  const TExtractionResult Result =
+      Stoppable(*Release.Extraction, [&] { return Release.Extraction->Run(Target); });
+  const bool Done = Result.Outcome == TExtractionOutcome::Done;
+  View.Finish(!Done || View.Skipped() != 0);
+  if (Interrupted()) return kExitInterrupted;
+  if (!Done) return kExitFailed;
+  return View.Skipped() == 0 ? kExitInstalled : SkippedEntriesFailure(View.Skipped());
 }
+
+// The entries on stdout: size and name as it will be installed (either
+// separator of the archive as '/'; a folder's name ends in '/'), then the
+// count and the sum.
+int ListEntries(TRelease& Release) {
+  uint64_t Count = 0;
+  uint64_t Total = 0;
+  const bool Listed = Release.Extraction->List([&](const TArchiveEntry& Entry) {
+    std::string Name = Entry.Name;
+    std::replace(Name.begin(), Name.end(), '\\', '/');
+    if (Entry.Folder && (Name.empty() || Name.back() != '/')) Name += '/';
+    std::printf("%12llu  %s\n", static_cast<unsigned long long>(Entry.Size), Name.c_str());
+    ++Count;
+    Total += Entry.Size;
+  });
+  if (!Listed) {
+    Say("The release archive \"" + Release.Name() +
+        "\" cannot be read to its end (a volume is missing or damaged); the list above is incomplete. "
+        "Download the installer again.");
+    return kExitFailed;
+  }
+  std::printf("%llu entries, %llu bytes\n", static_cast<unsigned long long>(Count),
+              static_cast<unsigned long long>(Total));
+  return kExitInstalled;
+}
+
+// Decodes every entry and checks it; the payload was checked when the
+// support files were written.
+int TestRelease(TRelease& Release, TStderrView& View) {
+  const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(); });
+  const bool Whole = Result.Outcome == TExtractionOutcome::Done && View.Errors() == 0 && View.Skipped() == 0;
+  View.Finish(!Whole);
+  if (Interrupted()) return kExitInterrupted;
+  if (!Whole) {
+    const std::string Where = View.Entry().empty() ? "" : " (at the entry \"" + View.Entry() + "\")";
+    Say("The release archive \"" + Release.Name() + "\" is damaged" + Where + ": " +
+        (Result.Text.empty() ? "it could not be read to its end" : Result.Text) +
+        ". Download the installer again.");
+    return kExitFailed;
+  }
+  if (!View.Quiet()) Say("The installer and its release archive \"" + Release.Name() + "\" are whole.");
+  return kExitInstalled;
+}
+
+// Creates the target folder with its parents, as mkdir -p does; empty, or
+// the sentence saying why it cannot be used.
+std::string PrepareTarget(const std::string& Target) {
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Target, Error);
+  if (std::filesystem::is_directory(Status)) return "";
+  if (std::filesystem::exists(Status))
+    return "The target \"" + Target + "\" is not a folder. Name a folder to install into.";
+  std::filesystem::create_directories(Target, Error);
+  if (Error)
+    return "The target folder \"" + Target + "\" cannot be created: " + Error.message() +
+           ". Name a folder you may create, or create it first.";
+  return "";
+}
+
+bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind(Prefix, 0) == 0; }
 
 }  // namespace
 
@@ -192,7 +332,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
   bool Ours = false;
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
-    Ours = Ours || A == "--unattended" || A == "--help" || A == "--target" || A.rfind("--target=", 0) == 0;
+    Ours = Ours || A == "--unattended" || A == "--help" || A == "--version" || A == "--list" || A == "--check" ||
+           A == "--quiet" || A == "--target" || StartsWith(A, "--target=") || StartsWith(A, "--progress");
   }
   if (!Ours) return Command;
 
@@ -203,15 +344,27 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
   };
   bool Unattended = false;
   bool HaveTarget = false;
+  bool Quiet = false;
+  bool Plain = false;
+  std::string Reading;  // --list or --check
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
-    if (A == "--help") {
-      Command.Mode = TCommandLine::Help;
+    if (A == "--help" || A == "--version") {
+      Command.Mode = A == "--help" ? TCommandLine::Help : TCommandLine::Version;
       return Command;
     }
     if (A == "--unattended") {
       Unattended = true;
-    } else if (A == "--target" || A.rfind("--target=", 0) == 0) {
+    } else if (A == "--list" || A == "--check") {
+      if (!Reading.empty() && Reading != A) return Wrong(Reading + " and " + A + " cannot be combined.");
+      Reading = A;
+    } else if (A == "--quiet") {
+      Quiet = true;
+    } else if (A == "--progress=plain") {
+      Plain = true;
+    } else if (StartsWith(A, "--progress")) {
+      return Wrong("Unknown progress style \"" + A + "\": the one there is, is --progress=plain.");
+    } else if (A == "--target" || StartsWith(A, "--target=")) {
       if (HaveTarget) return Wrong("--target is given twice.");
       HaveTarget = true;
       if (A == "--target") {
@@ -227,52 +380,107 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
       return Wrong("Unexpected argument \"" + A + "\".");
     }
   }
-  if (!Unattended) return Wrong("--target is only for an unattended install: add --unattended.");
+  if (Quiet && Plain) return Wrong("--quiet and --progress=plain cannot be combined.");
+  if (!Reading.empty()) {
+    if (Unattended || HaveTarget) return Wrong(Reading + " installs nothing: leave out --unattended and --target.");
+    if (Plain) return Wrong("--progress=plain is for an unattended install.");
+    Command.Mode = Reading == "--list" ? TCommandLine::List : TCommandLine::Check;
+    if (Quiet) Command.Progress = TCommandLine::Quiet;
+    return Command;
+  }
+  if (!Unattended) {
+    if (HaveTarget) return Wrong("--target is only for an unattended install: add --unattended.");
+    return Wrong(std::string(Quiet ? "--quiet" : "--progress=plain") + " is for an unattended install: add --unattended --target DIR.");
+  }
   if (!HaveTarget) return Wrong("--unattended needs --target DIR, the folder to install into.");
   std::error_code Error;
-  if (!std::filesystem::is_directory(Command.Target, Error))
-    return Wrong(std::filesystem::exists(Command.Target, Error)
-                     ? "The target \"" + Command.Target + "\" is not a folder."
-                     : "The target folder \"" + Command.Target + "\" does not exist; create it first.");
   Command.Target = std::filesystem::absolute(Command.Target, Error).lexically_normal().string();
   while (Command.Target.size() > 1 && Command.Target.back() == '/') Command.Target.pop_back();
+  Command.Progress = Quiet ? TCommandLine::Quiet : Plain ? TCommandLine::Plain : TCommandLine::Lines;
   Command.Mode = TCommandLine::Unattended;
   return Command;
 }
 
 std::string UsageText(const std::string& Program) {
-  return "Usage: " + Program + " --unattended --target DIR\n"
+  return "Usage: " + Program + " --unattended --target DIR [--quiet | --progress=plain]\n"
+         "       " + Program + " --list\n"
+         "       " + Program + " --check [--quiet]\n"
+         "       " + Program + " --version\n"
          "       " + Program + " --help\n"
          "\n"
-         "Installs the release without windows or music: the support files are written\n"
-         "and removed as usual, and the release archive is extracted into DIR (which\n"
-         "must exist), with its progress and every message on stderr. Existing files\n"
-         "are overwritten; an encrypted entry uses the configured archive password,\n"
-         "and without one it is skipped and the install fails.\n"
+         "--unattended --target DIR\n"
+         "    Installs the release without windows or music: the support files are\n"
+         "    written and removed as usual, and the release archive is extracted into\n"
+         "    DIR, which is created with its parents when missing. Progress and every\n"
+         "    message go to stderr. Existing files are overwritten; an encrypted entry\n"
+         "    uses the configured archive password, and without one it is skipped and\n"
+         "    the install fails.\n"
+         "--quiet\n"
+         "    No progress and no messages, only the errors of a run that fails.\n"
+         "--progress=plain\n"
+         "    For scripts: one line on stdout per entry written, PERCENT<tab>BYTES<tab>NAME\n"
+         "    (the percentage and the bytes of the whole run so far; \"-\" when the\n"
+         "    percentage cannot be known); messages stay on stderr.\n"
+         "--list\n"
+         "    Prints the release's entries with their sizes (a folder's name ends\n"
+         "    in /), then their count and the sum. Installs nothing.\n"
+         "--check\n"
+         "    Checks the installer's stored files and tests every entry of the release\n"
+         "    archive, writing nothing; a damage found is named on stderr.\n"
+         "--version\n"
+         "    Prints the installer's version.\n"
+         "\n"
          "Without these options the installer opens its windows.\n"
          "\n"
-         "Exit codes: 0 installed, 1 failed, 2 wrong usage,\n"
+         "Exit codes: 0 installed (listed, whole), 1 failed (or damaged; the sentence on\n"
+         "            stderr says why; a target that is not a folder or cannot be created\n"
+         "            among them), 2 wrong usage,\n"
          "            130 interrupted (Ctrl-C, SIGTERM or SIGHUP stop the run as Cancel does).\n";
 }
+
+std::string VersionText() { return std::string("Maltrev's Installer ") + kInstallerVersion + "\n"; }
 
 void StopUnattendedRun(int Signal) {
   if (!StopSignal) StopSignal = Signal;
   if (ActiveRun) ActiveRun->Cancel();
 }
 
-int RunUnattended(const std::string& Target, TDesignData& Storage, TDesignData& InstallDesign, TPayloadCheck* Check) {
+int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData& InstallDesign,
+                  TPayloadCheck* Check) {
+  if (Command.Mode == TCommandLine::Unattended) {
+    if (const std::string Problem = PrepareTarget(Command.Target); !Problem.empty()) {
+      Say(Problem);
+      return kExitFailed;
+    }
+  }
   TSupportFiles Files;
   try {
     try {
       Files.Write(Storage, Check);
     } catch (const Exception&) {
+      // Cut short by a signal: nothing to report, and no time to read the
+      // rest of the block.
+      if (Interrupted()) return kExitInterrupted;
       // A failure that a damaged block explains is reported as the damage.
       if (Check) Check->Verify();
       throw;
     }
-    return Install(Files.Storage->ExtractFolder(), Files.Storage->ExtractFolderName(), Target, InstallDesign, Files);
+    TStderrView View(Command.Progress);
+    TRelease Release;
+    if (const std::string Failure = Release.Open(Files.Storage->ExtractFolder(), Files.Storage->ExtractFolderName(),
+                                                 InstallDesign, View, Files);
+        !Failure.empty()) {
+      Say(Failure);
+      return kExitFailed;
+    }
+    switch (Command.Mode) {
+      case TCommandLine::List: return ListEntries(Release);
+      case TCommandLine::Check: return TestRelease(Release, View);
+      default: return Install(Release, Command.Target, View);
+    }
   } catch (const std::exception& E) {
+    if (Interrupted()) return kExitInterrupted;
     Say(E.what());
-    return StopSignal ? kExitInterrupted : kExitFailed;
+    return kExitFailed;
   }
 }

@@ -18,7 +18,7 @@ const char kMusicLine[] = "Nvtjd;!b!usbdlfs!mppq";        // "Music: a tracker l
 }  // namespace
 
 TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
-  DesignToolWindow(*this, "frmCredits", 396, 292);
+  DesignToolWindow(*this, "frmCredits", 396, 292, TToolWindowPlace::Above);
   SetStayOnTop(true);
   Position = poScreenCenter;
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };

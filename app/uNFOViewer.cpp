@@ -90,7 +90,7 @@ std::string NFOText(const std::string& DosBytes) {
 }
 
 TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
-  DesignToolWindow(*this, "frmNFOViewer", 555, 422);
+  DesignToolWindow(*this, "frmNFOViewer", 555, 422, TToolWindowPlace::Beside);
   move(192, 114);
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
 

@@ -1,24 +1,37 @@
 #pragma once
-// The design both plain windows of the shell share: a tool window of the
-// main window, without caption, in the classic dialog colour and font.
+// The design both plain windows of the shell share: a small caption with
+// only a close box and an empty title, in the classic dialog colour and
+// font, without a task-bar entry of its own (the main window has the one).
+//
+// Above: kept above the main window (the modal credits). The NFO viewer is
+// not: the user goes back and forth between it and the main window, which
+// must come to the front when clicked, as independent windows do; a window
+// tied to the main one would stay above it and could hide it completely.
 
 #include "app/uMain.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
+#include "platform/WindowHints.h"
 
 #include <QFont>
 #include <QPalette>
 #include <QShortcut>
 #include <string>
 
-inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWidth, int ClientHeight) {
+enum class TToolWindowPlace { Beside, Above };
+
+inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWidth, int ClientHeight,
+                             TToolWindowPlace Place) {
   Form.SetName(Name);
   Form.SetCaption("");
   Form.resize(ClientWidth, ClientHeight);
   Form.SetBorderStyle(bsToolWindow);
-  // One task-bar entry with the main window, and kept above it.
-  Form.SetPopupParent(frmMain);
+  if (Place == TToolWindowPlace::Above)
+    Form.SetPopupParent(frmMain);
+  else  // a window of its own, not one tied to another (X11: no WM_TRANSIENT_FOR)
+    Form.setWindowFlags((Form.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  KeepWindowHints(Form, Form.Caption(), true);
   Form.setPalette(QPalette(clBtnFace));
   QFont WindowFont("MS Sans Serif");
   WindowFont.setPixelSize(11);

@@ -159,10 +159,9 @@ void ShowProgress(TAceSession& Session, TExtractionListener& Listener, const Ace
 }
 
 int32_t ListedEntry(TAceListing& Listing, const AceStateRecord& State) {
-  if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File &&
-      (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) == 0) {
-    const uint64_t Size = State.File->Size;
-    Listing.Total = Size > UINT64_MAX - Listing.Total ? UINT64_MAX : Listing.Total + Size;
+  if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File) {
+    const bool Folder = (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
+    Listing.Entry({Text(State.File->Name), Folder ? 0 : State.File->Size, Folder});
   }
   return ACE_ANSWER_GO_ON;
 }
@@ -328,34 +327,53 @@ TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Passwo
     : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
 std::optional<uint64_t> TAceExtraction::UnpackedSize() {
-  TAceListing Listing;
+  uint64_t Total = 0;
+  const bool Listed = List([&](const TArchiveEntry& Entry) {
+    Total = Entry.Size > UINT64_MAX - Total ? UINT64_MAX : Total + Entry.Size;
+  });
+  if (!Listed) return std::nullopt;
+  return Total;
+}
+
+bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
+  TAceListing Listing{Entry};
   int32_t Result;
   {
     TAceSession Session(Listing);
     Result = AceListArchive(ArchivePath);
   }
-  if (Result != 0 || Listing.Failed) return std::nullopt;
-  return Listing.Total;
+  return Result == ACE_SUCCESS && !Listing.Failed;
 }
 
 TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
-  auto Refuse = [this](const std::string& Sentence) {
+  if (TargetFolder.size() >= kAcePathBufferSize) {
+    const std::string Sentence = "The destination folder's path is " + std::to_string(TargetFolder.size()) +
+                                 " bytes long, more than the ACE library accepts (" +
+                                 std::to_string(kAcePathBufferSize - 1) + "). Choose a folder with a shorter path.";
     FListener.Tell(Sentence, TNoticeKind::Error);
-    return TExtractionResult{TExtractionOutcome::Failed, Sentence};
-  };
-  if (!UnAceLibraryLoaded())
-    return Refuse("The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
-                  "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.");
-  if (TargetFolder.size() >= kAcePathBufferSize)
-    return Refuse("The destination folder's path is " + std::to_string(TargetFolder.size()) +
-                  " bytes long, more than the ACE library accepts (" + std::to_string(kAcePathBufferSize - 1) +
-                  "). Choose a folder with a shorter path.");
+    return {TExtractionOutcome::Failed, Sentence};
+  }
+  return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
+}
+
+TExtractionResult TAceExtraction::Test() {
+  return Pass([&] { return AceTestArchive(ArchivePath); }, "Done testing!");
+}
+
+TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, const std::string& Done) {
+  if (!UnAceLibraryLoaded()) {
+    const std::string Sentence =
+        "The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
+        "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.";
+    FListener.Tell(Sentence, TNoticeKind::Error);
+    return {TExtractionOutcome::Failed, Sentence};
+  }
   int32_t Result;
   {
     TAceSession Session(*this, ConfiguredPassword);
-    Result = AceExtractArchive(ArchivePath, TargetFolder, "", 0);
+    Result = Call();
   }
-  const std::string End = Result == ACE_SUCCESS ? "Done extracting!" : "Aborting extraction!";
+  const std::string End = Result == ACE_SUCCESS ? Done : "Aborting extraction!";
   FListener.Tell(End, TNoticeKind::Information);
   if (Result == ACE_SUCCESS) return {TExtractionOutcome::Done, End};
   return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End};

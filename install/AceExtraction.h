@@ -7,6 +7,7 @@
 #include "install/Extraction.h"
 #include "libs/ace/unacev2.h"
 
+#include <functional>
 #include <string>
 
 class TStream;
@@ -31,10 +32,10 @@ int32_t AceStateCallback(AceStateRecord* State);
 constexpr int64_t kMaxArchivePasswordBytes = 4096;
 std::string ReadArchivePassword(TStream& Stream);
 
-// A listing in progress: the state callbacks add up the entries' sizes and
+// A listing in progress: the state callbacks hand over every entry and
 // the other callbacks stay silent (the run that follows says what fails).
 struct TAceListing {
-  uint64_t Total = 0;
+  std::function<void(const TArchiveEntry&)> Entry;
   bool Failed = false;
 };
 
@@ -81,7 +82,9 @@ public:
   std::string ConfiguredPassword;
 
   std::optional<uint64_t> UnpackedSize() override;
+  bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
   TExtractionResult Run(const std::string& TargetFolder) override;
+  TExtractionResult Test() override;
   void Cancel() override;
 
   TExtractionListener& Listener() const { return FListener; }
@@ -91,6 +94,9 @@ private:
   friend int32_t AceErrorCallback(AceErrorRecord*);
   friend int32_t AceRequestCallback(AceRequestRecord*);
   friend int32_t AceStateCallback(AceStateRecord*);
+  // One pass of the library over the archive (Call), ending with Done or
+  // "Aborting extraction!".
+  TExtractionResult Pass(const std::function<int32_t()>& Call, const std::string& Done);
 
   TExtractionListener& FListener;
   // A password the user typed, kept for later entries and runs until an

@@ -5,6 +5,7 @@
 // two gauges, or one line on stderr).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,13 @@ struct TShownFolder {
     if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
     return Path + Opened.substr(AccessPath.size());
   }
+};
+
+// One entry as the archive's headers give it.
+struct TArchiveEntry {
+  std::string Name;
+  uint64_t Size = 0;
+  bool Folder = false;
 };
 
 struct TExtractionResult {
@@ -72,9 +80,15 @@ public:
   // extracting anything; none when the archive cannot be listed (the run
   // then says why).
   virtual std::optional<uint64_t> UnpackedSize() = 0;
+  // Every entry, read from the headers without extracting anything; false
+  // when the archive cannot be listed to its end.
+  virtual bool List(const std::function<void(const TArchiveEntry&)>& Entry) = 0;
   // Extracts every entry into TargetFolder, reporting to the listener the
   // extraction was made with.
   virtual TExtractionResult Run(const std::string& TargetFolder) = 0;
+  // Decodes and checks every entry as a run does, writing nothing; the
+  // listener hears of the progress and of every failure as in a run.
+  virtual TExtractionResult Test() = 0;
   // Asks a run to stop, as Cancel does; asked between runs, it holds for
   // the next one as the format's own rules say.
   virtual void Cancel() = 0;

@@ -204,7 +204,8 @@ int32_t TdRar::Run(TRarSession& Session) {
         OnReqPassword(this, Header, Password);
         if (!Password.empty()) Library.SetPassword(Archive, Password.c_str());
       }
-      Result = Library.ProcessFile(Archive, RAR_EXTRACT, TargetDirectory.data(), nullptr);
+      Result = TestOnly ? Library.ProcessFile(Archive, RAR_TEST, nullptr, nullptr)
+                        : Library.ProcessFile(Archive, RAR_EXTRACT, TargetDirectory.data(), nullptr);
       RethrowPendingError();
       if (!ErrorOnDirExists && Result == RAR_ECREATE && IsRarFolder(Header)) Result = 0;
       if (OnExtract) OnExtract(this, Header, Result == 0);

@@ -54,6 +54,8 @@ public:
   std::string NameofUnrarDll = "unrar.dll";
   bool Stop = false;
   bool ErrorOnDirExists = false;
+  // Extract decodes and checks every entry without writing it.
+  bool TestOnly = false;
 
   TErrorProc OnError;
   TFileBeingExtracted OnExtracting;

@@ -20,12 +20,17 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
 std::optional<uint64_t> TRarExtraction::UnpackedSize() {
   uint64_t Total = 0;
   // The header carries the low 32 bits of a size.
-  const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
-    if (!IsRarFolder(Header)) Total += Header.UnpSize;
-  });
-  if (Code != 0) return std::nullopt;
+  if (!List([&](const TArchiveEntry& Entry) { Total += Entry.Size; })) return std::nullopt;
   FRunTotal = Total;
   return Total;
+}
+
+bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
+  const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
+    const bool Folder = IsRarFolder(Header);
+    Entry({RarEntryName(Header), Folder ? 0 : Header.UnpSize, Folder});
+  });
+  return Code == 0;
 }
 
 TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
@@ -46,6 +51,13 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
     default:
       return {TExtractionOutcome::Failed, Text};
   }
+}
+
+TExtractionResult TRarExtraction::Test() {
+  FRar.TestOnly = true;
+  const TExtractionResult Result = Run("");
+  FRar.TestOnly = false;
+  return Result;
 }
 
 void TRarExtraction::Cancel() { FRar.Stop = true; }

@@ -14,7 +14,9 @@ public:
   TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount);
 
   std::optional<uint64_t> UnpackedSize() override;
+  bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
   TExtractionResult Run(const std::string& TargetFolder) override;
+  TExtractionResult Test() override;
   // The component finishes the entry in progress; asked between runs, the
   // next run ends at its first entry and clears the request.
   void Cancel() override;

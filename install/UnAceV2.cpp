@@ -110,3 +110,11 @@ int32_t AceListArchive(const std::string& ArchivePath) {
   AceExtractData Record = Buffers->Record();
   return UnAce.EntryPoints.List(ArchivePath.c_str(), &Record);
 }
+
+int32_t AceTestArchive(const std::string& ArchivePath) {
+  if (!UnAceLibraryLoaded()) return kAceLibraryNotLoaded;
+  const auto Buffers = std::make_unique<TAceCallBuffers>();
+  AceExtractData Record = Buffers->Record();
+  return UnAce.EntryPoints.Test(ArchivePath.c_str(), &Record);
+}
+

@@ -33,3 +33,6 @@ int32_t AceExtractArchive(const std::string& ArchivePath, const std::string& Des
 // ACEList: the state callback hears of every entry; 0 when the whole
 // archive was read.
 int32_t AceListArchive(const std::string& ArchivePath);
+// ACETest: every entry decoded and checked, nothing written; 0 when the
+// whole archive was read.
+int32_t AceTestArchive(const std::string& ArchivePath);

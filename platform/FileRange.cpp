@@ -105,12 +105,17 @@ namespace {
 // measured faster than a kernel copy with a second read for the CRC.
 constexpr int64_t kCopyCrcChunk = 256 << 10;
 
+TCopyStopCheck CopyStopCheck = nullptr;
+
 }  // namespace
+
+void SetCopyStopCheck(TCopyStopCheck Check) { CopyStopCheck = Check; }
 
 int CopyRangeTo(const TFileRange& Range, int Fd) {
   std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length, kCopyCrcChunk)));
   uint32_t Crc = 0;
   for (int64_t Done = 0; Done < Range.Length;) {
+    if (CopyStopCheck && CopyStopCheck() != 0) return ECANCELED;
     const int64_t N = std::min(Range.Length - Done, kCopyCrcChunk);
     if (const int Error = PreadAll(Range.File->Fd(), Range.Offset + Done, Buffer.data(), N)) return Error;
     Crc = checksum::crc32Update(Crc, reinterpret_cast<const unsigned char*>(Buffer.data()), static_cast<size_t>(N));

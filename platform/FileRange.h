@@ -66,5 +66,11 @@ int WriteFully(int Fd, const char* Data, int64_t Count);
 // Appends the range's bytes to Fd at its current position, through a buffer
 // small enough to stay in cache, taking their CRC-32 on the way (noted on
 // the range's file): a check of the whole block then need not read them a
-// second time. Returns 0 or the errno of the step that failed.
+// second time. Returns 0 or the errno of the step that failed; ECANCELED
+// when the stop check (below) asked to stop between two pieces.
 int CopyRangeTo(const TFileRange& Range, int Fd);
+
+// Asked between the pieces of every copy: nonzero stops it, so that a
+// request to end the program is not kept waiting for a large file.
+using TCopyStopCheck = int (*)();
+void SetCopyStopCheck(TCopyStopCheck Check);

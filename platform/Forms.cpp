@@ -44,7 +44,9 @@ void TForm::SetPopupParent(TForm* Value) {
 
 void TForm::SetBorderStyle(TFormBorderStyle Value) {
   if (Value != bsToolWindow) return;
-  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool | Qt::CustomizeWindowHint |
+  // Only the close box: the minimise and maximise hints every new window
+  // starts with go.
+  setWindowFlags((windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Tool | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
 }

@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 
+#include "platform/FileRange.h"
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ extern "C" void OnTerminationSignal(int Signal) {
 
 }  // namespace
 
+int TerminationSignalPending() { return SignalReceived; }
+
 void WatchTerminationSignals(TSignalEvent OnSignal) {
   int Ends[2];
   if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -55,4 +58,7 @@ void WatchTerminationSignals(TSignalEvent OnSignal) {
   for (const int Signal : kTerminationSignals)
     if (::sigaction(Signal, &Action, nullptr) != 0)
       throw Exception(std::string("The installer cannot watch for signals to end: ") + std::strerror(errno) + ".");
+  // Copying the support files runs outside the message loop; it stops
+  // between two pieces instead of making the signal wait for its end.
+  SetCopyStopCheck(TerminationSignalPending);
 }

@@ -13,3 +13,8 @@ using TSignalEvent = std::function<void(int Signal)>;
 // Installs the handlers; OnSignal runs from the message loop for the first
 // signal that arrives. Call once, after the application object exists.
 void WatchTerminationSignals(TSignalEvent OnSignal);
+
+// The first such signal that arrived, or 0: known at once, before the
+// message loop passes it on, so that long work outside the loop (copying
+// the support files) can stop between its pieces.
+int TerminationSignalPending();

@@ -291,16 +291,33 @@ std::string TacFileStorage::ChooseTempFolder() const {
   int64_t Needed = kSpaceSlack;
   for (const auto& File : FFiles) Needed += File->Size + kSpacePerFile;
   std::string TooSmall;
+  std::string FirstUntrusted;
   const std::vector<std::string> Candidates = FFolders->TempCandidates();
   for (const std::string& Candidate : Candidates) {
     const std::optional<int64_t> Free = FFolders->FreeSpace(Candidate);
-    if (!Free || *Free >= Needed) return Candidate;
-    TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
+    if (Free && *Free < Needed) {
+      TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
+      continue;
+    }
+    // A folder of ours there that someone else made or can change (another
+    // user's /tmp/Installer) rules the candidate out as a full one does.
+    const std::string Why = CheckSharedFolder(Candidate);
+    if (Why.empty()) return Candidate;
+    std::fprintf(stderr, "The installer passes over the temporary folder \"%s\": %s\n", Candidate.c_str(),
+                 Why.c_str());
+    if (FirstUntrusted.empty()) FirstUntrusted = Why;
   }
   if (Candidates.empty()) return FFolders->TempPath();
+  if (!FirstUntrusted.empty()) throw EFolderError(FirstUntrusted);
   throw EFolderError("The installer needs " + MiB(Needed) +
                      " for its files, but no temporary folder has that much room (" + TooSmall +
                      "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
+}
+
+std::string TacFileStorage::CheckSharedFolder(const std::string& TempFolder) const {
+  const std::string Folder = TempFolder + FAutoExtract->ExtractTo().Subdirectory();
+  if (FAutoExtract->ExtractTo().CreatePath) ForceDirectories(Folder, kFolderMode);
+  return CheckPrivateFolder(Folder);
 }
 
 void TacFileStorage::CheckTargetFolder() const {

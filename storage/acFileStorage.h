@@ -153,7 +153,13 @@ public:
 private:
   bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
   void CheckStoredNames() const;
+  // The first temporary folder with room for the files whose folder of
+  // ours (Subdirectory) is private; one that is not is passed over, with a
+  // line on stderr saying why.
   std::string ChooseTempFolder() const;
+  // Makes the folder of ours below TempFolder (when CreatePath); empty when
+  // it is private, else the sentence saying why it cannot be trusted.
+  std::string CheckSharedFolder(const std::string& TempFolder) const;
   void CheckTargetFolder() const;
   std::optional<std::string> TargetPath(const std::string& Name) const;
 

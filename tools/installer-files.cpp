@@ -8,6 +8,7 @@
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
+#include "tools/OutputFile.h"
 #include "tools/ReleaseChecks.h"
 
 #include <algorithm>
@@ -94,30 +95,21 @@ TFileRange WholeFile(const std::string& Path) {
   }
 }
 
-// Written beside Path and renamed over it once complete, so a failed write
-// leaves no half installer (and Path may be the installer being edited).
+// Written beside Path and renamed over it once complete, so a failed or
+// interrupted write leaves no half installer (and Path may be the installer
+// being edited).
 void WriteInstaller(const std::string& Path, TPackage& P) {
-  std::string Temp = ExtractFilePath(Path) + "." + ExtractFileName(Path) + ".XXXXXX";
-  const int Fd = ::mkstemp(Temp.data());
-  if (Fd < 0) throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
+  TOutputFile Output(Path);
   try {
-    TFileStream Out(Fd);
+    TFileStream Out(Output.Handle());
     WritePayload(Out, P.Program, [&](TStream& S) { P.WriteTo(S); });
-    if (::fchmod(Fd, 0755) != 0)
+    if (::fchmod(Out.Handle(), 0755) != 0)
       throw Exception("Cannot make \"" + Path + "\" executable: " + std::strerror(errno) + ".");
-    if (::fsync(Fd) != 0) throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
+    if (::fsync(Out.Handle()) != 0) throw Exception("Cannot write \"" + Path + "\": " + std::strerror(errno) + ".");
   } catch (const EStreamError& E) {
-    ::unlink(Temp.c_str());
     throw Exception("Cannot write \"" + Path + "\": " + E.Message());
-  } catch (...) {
-    ::unlink(Temp.c_str());
-    throw;
   }
-  if (::rename(Temp.c_str(), Path.c_str()) != 0) {
-    const int Error = errno;
-    ::unlink(Temp.c_str());
-    throw Exception("Cannot write \"" + Path + "\": " + std::strerror(Error) + ".");
-  }
+  Output.Commit();
 }
 
 std::unique_ptr<TStoredFile> LoadFile(const std::string& Path) {
@@ -179,6 +171,8 @@ int Extract(const std::vector<std::string>& Args) {
 int Edit(const std::string& Command, std::vector<std::string> Args) {
   const std::string Out = TakeOutput(Args);
   if (Args.size() < 2) throw EUsage(Command + " takes an installer and at least one file.");
+  if (Command != "remove") TOutputFile::CheckTarget(Out, {Args.begin() + 1, Args.end()});
+  else TOutputFile::CheckTarget(Out, {});
   TPackage P;
   if (Command == "create")
     P.Program = ProgramPart(WholeFile(Args[0]).File);
@@ -223,6 +217,7 @@ void SetDesignValue(TPackage& P, const std::string& Component, const std::string
 int SetValue(std::vector<std::string> Args) {
   const std::string Out = TakeOutput(Args);
   if (Args.size() != 4) throw EUsage("set takes an installer, a component, a property and a file.");
+  TOutputFile::CheckTarget(Out, {Args[3]});
   TPackage P;
   OpenInstaller(Args[0], P);
   if (Args[1] == kStorageName && Args[2] == kStoredData)
@@ -257,6 +252,15 @@ TReleaseInput ParsePackArguments(const std::vector<std::string>& Args) {
   return In;
 }
 
+// The files pack reads besides BASE (which it may replace).
+std::vector<std::string> PackInputs(const TReleaseInput& In) {
+  std::vector<std::string> Inputs{In.Ini};
+  for (const auto* Given : {&In.Nfo, &In.Skin, &In.Button, &In.Module})
+    if (*Given) Inputs.push_back(**Given);
+  Inputs.insert(Inputs.end(), In.Volumes.begin(), In.Volumes.end());
+  return Inputs;
+}
+
 bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const TReleaseInput& In) {
   for (const char* Library : kSupportLibraries)
     if (SameStoredName(Name, Library)) return true;
@@ -271,6 +275,7 @@ int Pack(std::vector<std::string> Args) {
   const std::string Out = TakeOutput(Args);
   if (Args.empty()) throw EUsage("pack takes a base installer.");
   const TReleaseInput In = ParsePackArguments(Args);
+  TOutputFile::CheckTarget(Out, PackInputs(In));
   TPackage P;
   OpenInstaller(Args[0], P);
   const TReleaseConfig Config = ReadReleaseConfig(In.Ini);

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -179,12 +180,26 @@ TEST_F(MainWindow, ASkinThatCannotBeLoadedLeavesUsableUnskinnedWindows) {
   }
 }
 
-TEST_F(MainWindow, ASupportFolderOthersCanWriteIsRefusedBeforeAnythingIsWritten) {
+// Nothing is written where others can write: the start goes on to the
+// next temporary folder, as it does past a full one. (With no usable
+// folder left it ends; the storage tests hold that case, since the
+// system's /tmp is always a candidate here.)
+TEST_F(MainWindow, ASupportFolderOthersCanWriteIsPassedOverForTheNextTemporaryFolder) {
   ::mkdir(Support.c_str(), 0700);
   ::chmod(Support.c_str(), 0777);
+  TScratchDir Next;
+  ::chmod(Next.Path.c_str(), 0700);
+  const char* const OldTmpDir = std::getenv("TMPDIR");
+  const std::string KeptTmpDir = OldTmpDir ? OldTmpDir : "";
+  ::setenv("TMPDIR", Next.Path.c_str(), 1);
   TDesignData D = ShippedDesign();
-  EXPECT_THROW(TfrmMain(nullptr, &D), EFolderError);
-  EXPECT_TRUE(std::filesystem::is_empty(Support));
+  {
+    TfrmMain Main(nullptr, &D);
+    EXPECT_EQ(Main.FileStorage->ExtractFolderName().rfind(Next / "Installer/", 0), 0u)
+        << Main.FileStorage->ExtractFolderName();
+    EXPECT_TRUE(std::filesystem::is_empty(Support));
+  }
+  if (OldTmpDir) ::setenv("TMPDIR", KeptTmpDir.c_str(), 1); else ::unsetenv("TMPDIR");
 }
 
 TEST_F(MainWindow, DesignDataForAPartTheWindowLacksIsRefused) {

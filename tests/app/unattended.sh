@@ -44,7 +44,8 @@ run() {
   "$@" 2>"$work/err" >"$work/out" || rc=$?
   [ "$rc" = "$expected" ] || fail "$* ended with $rc, not $expected"
   local left
-  left=$(find "$XDG_RUNTIME_DIR" -type f)
+  # (A file in the place of the Installer folder is a test's own.)
+  left=$(find "$XDG_RUNTIME_DIR" ${TMPDIR:+"$TMPDIR"} -type f ! -path "$XDG_RUNTIME_DIR/Installer")
   [ -z "$left" ] || fail "support files left behind: $left"
 }
 said() { grep -qF -- "$1" "$work/err" || fail "stderr lacks \"$1\""; }
@@ -137,14 +138,37 @@ said "encrypted entry was not installed"
 echo "unattended ACE install without the password: ok"
 
 # The support folder gets the checks of a start with windows, and their
-# sentences go to stderr.
+# sentences go to stderr. An Installer folder that cannot be trusted (one
+# others can write to, a link, a file, another user's) is passed over as a
+# full one is, with a line naming it and why: the next temporary folder
+# ($TMPDIR here) takes the support files. That none is usable at all is the
+# storage tests' case (the system's /tmp is always a candidate).
+export TMPDIR="$work/tmp"
+mkdir -m 0700 "$TMPDIR"
+untrusted_case() {
+  local why=$1
+  mkdir -p "$work/to-untrusted"
+  run 0 "$work/rar-installer" --unattended --target "$work/to-untrusted"
+  said "The installer passes over the temporary folder \"$XDG_RUNTIME_DIR/\""
+  said "$why"
+  cmp "$work/to-untrusted/data.bin" "$work/x/data.bin" || fail "not installed past an Installer folder that $why"
+  [ -z "$(find "$TMPDIR" -type f)" ] || fail "support files left in $TMPDIR"
+  [ -z "$(ls -A "$TMPDIR/Installer")" ] || fail "a support folder left in $TMPDIR/Installer"
+  rm -rf "$work/to-untrusted" "$XDG_RUNTIME_DIR/Installer"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR/Installer"
+}
 chmod 0777 "$XDG_RUNTIME_DIR/Installer"
-mkdir "$work/to-unsafe"
-run 1 "$work/rar-installer" --unattended --target "$work/to-unsafe"
-said "can be written by other users"
-[ -z "$(ls -A "$work/to-unsafe")" ] || fail "installed from a support folder others can write to"
-chmod 0700 "$XDG_RUNTIME_DIR/Installer"
-echo "unattended install refusing an unsafe support folder: ok"
+untrusted_case "can be written by other users"
+rmdir "$XDG_RUNTIME_DIR/Installer" && mkdir -m 0700 "$work/elsewhere" && ln -s "$work/elsewhere" "$XDG_RUNTIME_DIR/Installer"
+untrusted_case "is a symbolic link"
+rmdir "$XDG_RUNTIME_DIR/Installer" && touch "$XDG_RUNTIME_DIR/Installer"
+untrusted_case "is not a folder"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$XDG_RUNTIME_DIR/Installer"
+  untrusted_case "belongs to another user"
+fi
+unset TMPDIR
+echo "unattended install passing over an Installer folder it cannot trust: ok"
 
 # --- wrong usage: 2, what is wrong, and the usage
 usage_case() {
@@ -158,7 +182,6 @@ usage_case "Unknown option --frobnicate" "$work/rar-installer" --unattended --ta
 usage_case "--unattended needs --target" "$work/rar-installer" --unattended
 usage_case "--target needs the folder" "$work/rar-installer" --unattended --target
 usage_case "Unexpected argument" "$work/rar-installer" --unattended --target "$work/to-rar" extra
-usage_case "does not exist" "$work/rar-installer" --unattended --target "$work/nowhere"
 usage_case "add --unattended" "$work/rar-installer" --target "$work/to-rar"
 run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
@@ -170,6 +193,124 @@ run 1 "$work/rar-installer"
 said "The installer cannot open its windows: no display could be reached (DISPLAY=\"\""
 said "rar-installer --unattended --target FOLDER"
 echo "no display: ok"
+
+# --- the target folder: made with its parents, as mkdir -p does; an
+# existing file, or a folder that cannot be made, is a failure (1) with a
+# sentence, before anything is written.
+run 0 "$work/rar-installer" --unattended --target "$work/new/deeper/target"
+cmp "$work/new/deeper/target/data.bin" "$work/x/data.bin" || fail "not installed into a target made for it"
+printf 'a file' >"$work/a-file"
+target_case() {
+  local why=$1 target=$2
+  run 1 "$work/rar-installer" --unattended --target "$target"
+  said "$why"
+  said "$target"
+  [ "$(cat "$work/a-file")" = "a file" ] || fail "the file in the target's place was changed"
+}
+target_case "is not a folder" "$work/a-file"
+target_case "cannot be created" "$work/a-file/sub"
+echo "unattended target folders: ok"
+
+# --- --version, --list, --check, --quiet, --progress=plain
+run 0 "$work/rar-installer" --version
+grep -qE "^Maltrev's Installer [0-9]+\.[0-9]+\.[0-9]+$" "$work/out" || fail "--version printed $(cat "$work/out")"
+for option in --version --list --check --quiet --progress=plain; do
+  "$work/rar-installer" --help | grep -qF -- "$option" || fail "--help does not describe $option"
+done
+
+# --list: every entry with its size, from the archive's headers, through
+# the same libraries; nothing stays written.
+run 0 "$work/rar-installer" --list
+grep -qxE ' +250000  data\.bin' "$work/out" || fail "--list lacks data.bin: $(cat "$work/out")"
+grep -qxE ' +13  docs/readme\.txt' "$work/out" || fail "--list lacks docs/readme.txt"
+grep -qxE ' +0  docs/' "$work/out" || fail "--list lacks the folder docs/"
+[ "$(tail -n 1 "$work/out")" = "4 entries, 250013 bytes" ] || fail "--list ends with $(tail -n 1 "$work/out")"
+run 0 "$work/ace-installer" --list
+for f in $(cd "$work/ace/expected" && find . -type f | sed 's|^\./||'); do
+  grep -qE "^ +$(stat -c %s "$work/ace/expected/$f")  $f\$" "$work/out" || fail "ACE --list lacks $f: $(cat "$work/out")"
+done
+run 1 "$work/rar-broken" --list
+said "cannot be read to its end"
+echo "unattended --list: ok"
+
+# --check: the payload and every entry of the release, nothing written.
+run 0 "$work/rar-installer" --check
+said "are whole"
+run 0 "$work/ace-installer" --check
+said "are whole"
+run 0 "$work/ace-installer" --check --quiet
+[ ! -s "$work/err" ] || fail "--check --quiet said: $(cat "$work/err")"
+# A byte of the archive's data changed, packed afresh (a whole payload).
+cp "$work/expect.rar" "$work/damaged.rar"
+printf '\xff' | dd of="$work/damaged.rar" bs=1 seek=100000 conv=notrunc 2>/dev/null
+pack "$work/damaged-installer" RAR damaged.rar "$work/damaged.rar"
+run 1 "$work/damaged-installer" --check
+said "The release archive \"damaged.rar\" is damaged (at the entry \"data.bin\")"
+run 1 "$work/damaged-installer" --check --quiet
+said "The release archive \"damaged.rar\" is damaged (at the entry \"data.bin\")"
+# A byte of the installer's own payload changed.
+cp "$work/rar-installer" "$work/bad-payload"
+size=$(stat -c %s "$work/bad-payload")
+printf '\x00' | dd of="$work/bad-payload" bs=1 seek=$((size - 20000)) conv=notrunc 2>/dev/null
+cmp -s "$work/bad-payload" "$work/rar-installer" && printf '\x01' | dd of="$work/bad-payload" bs=1 seek=$((size - 20000)) conv=notrunc 2>/dev/null
+run 1 "$work/bad-payload" --check
+said "damaged"
+echo "unattended --check: ok"
+
+# --quiet: nothing on stderr when all goes well; a failure still says why.
+rm -rf "$work/to-quiet"
+run 0 "$work/rar-installer" --unattended --quiet --target "$work/to-quiet"
+[ ! -s "$work/err" ] || fail "--quiet said: $(cat "$work/err")"
+cmp "$work/to-quiet/data.bin" "$work/x/data.bin" || fail "--quiet did not install"
+run 1 "$work/rar-broken" --unattended --quiet --target "$work/to-quiet-broken"
+said "File open error"
+usage_case "cannot be combined" "$work/rar-installer" --unattended --quiet --progress=plain --target "$work/x"
+usage_case "Unknown progress style" "$work/rar-installer" --unattended --progress=json --target "$work/x"
+echo "unattended --quiet: ok"
+
+# --progress=plain: one line per entry on stdout: percent, bytes, name.
+run 0 "$work/rar-installer" --unattended --progress=plain --target "$work/to-plain"
+awk -F '\t' 'NF != 3 || $1 !~ /^[0-9]+$/ || $2 !~ /^[0-9]+$/ { exit 1 }' "$work/out" ||
+  fail "--progress=plain printed lines of another shape: $(cat -A "$work/out")"
+[ "$(cut -f 3 "$work/out" | paste -sd ' ')" = "docs/readme.txt data.bin" ] || fail "--progress=plain entries: $(cat "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "$(printf '100\t250013\tdata.bin')" ] || fail "--progress=plain ends with $(tail -n 1 "$work/out")"
+! grep -q 'data.bin  ' "$work/err" || fail "--progress=plain also wrote the progress line on stderr"
+said "End of archive, All Done !"
+echo "unattended --progress=plain: ok"
+
+# --- a signal while a large stored file is being copied out acts between
+# two pieces of the copy: the copy stops at once (the file being written
+# grows no further), what was written is removed, and the code is 130.
+truncate -s 512M "$work/large.bin"
+"$tool" add "$work/rar-installer" "$work/large.bin" -o "$work/large-installer"
+stop_copy() {
+  local sig=$1 pid temp="" rc=0 stopped grown=0 size
+  "$work/large-installer" --unattended --target "$work/to-large" 2>"$work/err" &
+  pid=$!
+  local deadline=$((SECONDS + 60))
+  until temp=$(compgen -G "$XDG_RUNTIME_DIR/Installer/*/.large.bin.*") || [ $SECONDS -gt $deadline ]; do :; done
+  kill -s STOP "$pid"
+  [ -n "$temp" ] || { kill -s CONT "$pid"; fail "the large file was never copied"; }
+  stopped=$(stat -c %s "$temp" 2>/dev/null || echo 0)
+  local start=$SECONDS
+  kill -s "$sig" "$pid"
+  kill -s CONT "$pid"
+  # The largest size the file reaches before it is removed.
+  while kill -0 "$pid" 2>/dev/null; do
+    size=$(stat -c %s "$temp" 2>/dev/null || echo 0)
+    [ "$size" -gt "$grown" ] && grown=$size
+  done
+  wait "$pid" || rc=$?
+  [ "$rc" = 130 ] || fail "SIG$sig during the copy gave $rc, not 130: $(cat "$work/err")"
+  # One piece (256 KiB) may still be written after the signal.
+  [ "$grown" -le $((stopped + (1 << 20))) ] ||
+    fail "SIG$sig at $stopped bytes: the copy went on to $grown bytes"
+  [ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "support files left after SIG$sig during the copy"
+  ! grep -q 'could not write' "$work/err" || fail "SIG$sig during the copy was reported as a failure: $(cat "$work/err")"
+  echo "SIG$sig during the copy of a large stored file: ok (stopped at $stopped bytes, ended within $((SECONDS - start)) s)"
+}
+stop_copy INT
+stop_copy TERM
 
 # --- Ctrl-C or SIGTERM mid-run: stderr is a pipe the test stops reading
 # after the first progress line; the progress of 3000 entries with long

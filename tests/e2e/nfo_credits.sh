@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # NFO and Exit in a real X server: the viewer shows an NFO full of DOS
-# box-drawing art, Exit shows the credits over the running plasma, and
-# closing them ends the installer with code 0 and its support folder gone.
+# box-drawing art and lets the main window come to the front over it, Exit
+# shows the credits over the running plasma, both are tool windows with an
+# empty caption and only a close box, and closing them ends the installer
+# with code 0 and its support folder gone.
 # Leaves screenshots of both windows in the build folder.
 set -euo pipefail
 installer=$1
@@ -61,12 +63,41 @@ shot_once_painted() {
   done
 }
 
+# A pixel of the Install button as the screen shows it.
+install_pixel() { import -window root -crop "1x1+$((X + 240))+$((Y + 40))" +repage -format '%[pixel:p{0,0}]' info:; }
+install_seen=$(install_pixel)
+
 click 265 110
 viewer=$(wait_for_window_besides "$main" "$pid")
 shot_once_painted "$viewer" "$viewer_shot" "the NFO viewer"
 # Every art line is as wide as the frame's top line: the first column of
 # the right-hand border is the same on every framed line.
 [ "$(identify -format '%w' "$viewer_shot")" = 555 ] || fail "the viewer is $(identify -format '%wx%h' "$viewer_shot")"
+
+# A tool window as designed: an empty caption (not the program's file
+# name), a close box but no minimise or maximise, no task-bar entry.
+expect_tool_window() {
+  local id=$1 what=$2 hints functions decorations
+  # xprop shows an empty text as nothing after the "=".
+  xprop -id "$id" WM_NAME | grep -qx 'WM_NAME(STRING) = ' || fail "the $what is titled: $(xprop -id "$id" WM_NAME)"
+  xprop -id "$id" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = ' ||
+    fail "the $what is titled: $(xprop -id "$id" _NET_WM_NAME)"
+  hints=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
+  IFS=', ' read -r _ functions decorations _ <<<"$hints"
+  (( (functions & 0x20) != 0 )) || fail "the $what has no close box: $hints"
+  (( (functions & 0x18) == 0 && (decorations & 0x60) == 0 )) || fail "the $what can be minimised or maximised: $hints"
+  xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the $what has a task-bar entry of its own"
+}
+expect_tool_window "$viewer" "NFO viewer"
+# The viewer is a window of its own, not tied above the main window ...
+[ -z "$(transient_for "$viewer")" ] || fail "the NFO viewer is transient for $(transient_for "$viewer")"
+# ... so the main window comes to the front when activated, though the
+# viewer covers it whole at its designed place.
+[ "$(install_pixel)" != "$install_seen" ] || fail "the NFO viewer does not cover the main window"
+xdotool windowactivate --sync "$main"
+for _ in $(seq 50); do [ "$(install_pixel)" = "$install_seen" ] && break; sleep 0.05; done
+[ "$(install_pixel)" = "$install_seen" ] || fail "the activated main window stays under the NFO viewer"
+xdotool windowactivate --sync "$viewer"
 # Escape closes the viewer (its Close); the window may be gone already.
 xdotool windowactivate --sync "$viewer" key --clearmodifiers Escape || true
 xdotool windowclose "$viewer" 2>/dev/null || xdotool windowunmap "$viewer" 2>/dev/null || true
@@ -87,6 +118,7 @@ while import -window "$credits" "$work/credits2.png"
 done
 # The credits stay above the main window: the window manager was asked to.
 xprop -id "$credits" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the credits are not kept on top"
+expect_tool_window "$credits" "credits window"
 
 # Their Exit button ends the installer.
 close_credits "$credits"

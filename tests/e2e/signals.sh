@@ -6,6 +6,7 @@
 set -euo pipefail
 installer=$1
 rar4gen=$2
+tool=$3
 here=$(dirname "$0")
 . "$here/xsession.sh"
 
@@ -40,6 +41,24 @@ for sig in TERM INT HUP; do
   expect_clean_end "$pid" "$sig"
 done
 echo "signals during start-up: ok"
+
+# While a large stored file is still being copied out at start: the copy
+# stops between two of its pieces, and the installer ends with the signal's
+# code, without a box about the file it could not finish.
+truncate -s 512M "$work/large.bin"
+"$tool" add "$installer" "$work/large.bin" -o "$work/large-installer"
+for sig in TERM HUP; do
+  QT_QPA_PLATFORM=offscreen "$work/large-installer" 2>/dev/null &
+  pid=$!
+  temp=""
+  deadline=$((SECONDS + 60))
+  until temp=$(compgen -G "$XDG_RUNTIME_DIR/Installer/*/.large.bin.*") || [ $SECONDS -gt $deadline ]; do :; done
+  [ -n "$temp" ] || fail "the large stored file was never copied"
+  kill -s "$sig" "$pid"
+  expect_clean_end "$pid" "$sig"
+done
+rm "$work/large-installer" "$work/large.bin"
+echo "signals while the support files are copied: ok"
 
 start_installer() {
   # Away from where the clicks go: a move to where the pointer already is

@@ -7,6 +7,8 @@
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,32 @@ TEST(Payload, TheCheckAfterCopiesCatchesAFlippedByteAnywhere) {
       EXPECT_NE(E.Message().find("fails its checksum"), std::string::npos) << C.Fault << ": " << E.Message();
     }
   }
+}
+
+// A request to end the program stops a copy between two of its pieces
+// instead of after the whole range: the copy says ECANCELED, the pieces
+// before the request are all that was written, and no CRC is noted for the
+// range (its check reads it again).
+int StopChecks = 0;
+int StopAtThirdCheck() { return ++StopChecks >= 3 ? 15 : 0; }
+
+TEST(FileRange, ACopyAskedToStopEndsBetweenTwoPieces) {
+  TScratchDir Dir;
+  const int64_t MiB = 1 << 20;
+  WriteAll(Dir / "block", std::string(static_cast<size_t>(3 * MiB), 'x'));
+  const auto File = TFileHandle::Open(Dir / "block");
+  StopChecks = 0;
+  SetCopyStopCheck(StopAtThirdCheck);
+  int Result = 0;
+  {
+    TFileStream Out(Dir / "copy", TFileStream::fmCreate);
+    Result = CopyRangeTo(TFileRange{File, 0, 3 * MiB}, Out.Handle());
+  }
+  SetCopyStopCheck(nullptr);
+  EXPECT_EQ(Result, ECANCELED);
+  EXPECT_EQ(StopChecks, 3);
+  EXPECT_EQ(std::filesystem::file_size(Dir / "copy"), uint64_t(512 << 10));
+  EXPECT_TRUE(File->RangeCrcs().empty());
 }
 
 // Read from a file, a binary value stays there: what the components get is

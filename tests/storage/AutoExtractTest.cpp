@@ -7,6 +7,7 @@
 #include "storage/acFileStorage.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <cerrno>
 #include <cstring>
@@ -455,6 +456,53 @@ TEST_F(TStorageFixture, TheRunFolderGoesWhereTheFilesFit) {
     EXPECT_EQ(std::filesystem::file_size(S->ExtractFolder() + "release.rar"), uint64_t(4 * MiB)) << C.Fault;
     S.reset();
     std::filesystem::remove_all(Expected);
+  }
+}
+
+// An Installer folder in a temporary folder that someone else made or can
+// change (another user's /tmp/Installer) rules that folder out as a full
+// one does: the next one is used, and only when none is usable does the
+// start end, with the reason, and nothing written.
+TEST_F(TStorageFixture, AnInstallerFolderThatCannotBeTrustedIsPassedOver) {
+  const std::string Runtime = Dir / "runtime/", Tmp = Dir / "tmp/", Elsewhere = Dir / "elsewhere";
+  const struct {
+    const char* Fault;
+    std::function<void(const std::string& Installer)> Spoil;
+    const char* Reason;
+  } Cases[] = {
+      {"others can write to it", [](const std::string& F) { ::mkdir(F.c_str(), 0700); ::chmod(F.c_str(), 0777); },
+       "can be written by other users"},
+      {"it is a link", [&](const std::string& F) { ::symlink(Elsewhere.c_str(), F.c_str()); }, "symbolic link"},
+      {"it is a file", [](const std::string& F) { ::close(::open(F.c_str(), O_CREAT | O_WRONLY, 0600)); },
+       "is not a folder"},
+  };
+  ::mkdir(Elsewhere.c_str(), 0700);
+  for (const auto& C : Cases) {
+    for (const std::string& F : {Runtime, Tmp}) {
+      std::filesystem::remove_all(F);
+      ::mkdir(F.c_str(), 0700);
+    }
+    C.Spoil(Runtime + "Installer");
+    Folders.Candidates = {Runtime, Tmp};
+    auto S = NewStorage(true);
+    S->Add(Make("release.rar", "rar"));
+    S->Loaded();
+    EXPECT_EQ(S->ExtractFolderName().rfind(Tmp + "Installer/", 0), 0u) << C.Fault << ": " << S->ExtractFolderName();
+    S.reset();
+
+    // The only candidate: the start ends with the reason.
+    std::filesystem::remove_all(Tmp + "Installer");
+    C.Spoil(Tmp + "Installer");
+    Folders.Candidates = {Runtime, Tmp};
+    S = NewStorage(true);
+    S->Add(Make("release.rar", "rar"));
+    try {
+      S->Loaded();
+      ADD_FAILURE() << C.Fault << ": no candidate was usable, yet the files were written";
+    } catch (const EFolderError& E) {
+      EXPECT_NE(E.Message().find(C.Reason), std::string::npos) << C.Fault << ": " << E.Message();
+    }
+    EXPECT_TRUE(Entries(Elsewhere).empty()) << C.Fault;
   }
 }
 

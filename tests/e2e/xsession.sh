@@ -26,11 +26,30 @@ start_x_session() {
   # The window manager is ready once it owns the screen's WM selection; on
   # a machine busy with builds that can take a while.
   for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     kill -0 "$WM_PID" 2>/dev/null || { echo "openbox ended while starting" >&2; return 1; }
     sleep 0.1
   done
-  echo "openbox did not start" >&2
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; return 1; }
+  # Owning the screen is not yet managing windows: a window mapped while
+  # openbox still starts can stay unmapped for good (seen on a busy
+  # machine). It is ready once it shows a probe window; a probe it lost is
+  # replaced by another.
+  local deadline=$((SECONDS + 60)) probe id
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    xmessage -name wm-probe probe 2>/dev/null &
+    probe=$!
+    for _ in $(seq 50); do
+      id=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "wm-probe".*/\1/p' | head -n 1)
+      [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && break
+      id=""
+      sleep 0.1
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    [ -n "$id" ] && return 0
+  done
+  echo "openbox showed no window within 60 s" >&2
   return 1
 }
 

@@ -4,11 +4,13 @@
 
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
+#include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
+#include "platform/InstallerIni.h"
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -41,6 +43,8 @@ public:
 
   // Encrypted entries left out for want of a password.
   int Skipped() const { return FSkipped; }
+  // Files written whole in this run.
+  uint64_t Written() const { return FWritten; }
   void EndProgressLine() {
     if (FLineOpen) std::fputc('\n', stderr);
     FLineOpen = false;
@@ -68,6 +72,16 @@ public:
     EndProgressLine();
     Say(Text);
   }
+  // Unlike the window's box, the line says where: a log read later has
+  // nothing else to go by.
+  void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& Volume,
+                   const std::string& Entry) override {
+    std::string Where;
+    if (!Volume.empty()) Where = "volume " + Volume;
+    if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
+    Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
+  }
+  void EntryWritten() override { ++FWritten; }
   bool Confirm(const std::string& Question) override {
     EndProgressLine();
     Say(Question + " Yes (unattended install).");
@@ -86,6 +100,7 @@ private:
   std::string FEntry;
   int FPercent = -2;
   int FSkipped = 0;
+  uint64_t FWritten = 0;
 };
 
 // The stored files, written and removed as the main window's storage does
@@ -122,8 +137,21 @@ std::string ConfiguredPassword(TDesignData& Install) {
   return ReadArchivePassword(*Stream);
 }
 
-int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
-  if (StopSignal) return kExitInterrupted;
+// The last line of an interrupted run: what is there, and that nothing is
+// left half-written.
+int Interrupted(uint64_t Written, const std::string& Target) {
+  const char* Abbreviation = sigabbrev_np(StopSignal);
+  const std::string Signal = Abbreviation ? "SIG" + std::string(Abbreviation) : "signal " + std::to_string(StopSignal);
+  Say("Stopped by " + Signal + ": " +
+      std::to_string(Written) + (Written == 1 ? " file was" : " files were") + " installed into \"" + Target +
+      "\"; a file being written when the run stopped was removed, so none is left half-written. Install again "
+      "to complete the release.");
+  return kExitInterrupted;
+}
+
+int ExitCodeOf(const TExtractionResult& Result, const TStderrView& View, const std::string& Target) {
+  if (StopSignal) return Interrupted(View.Written(), Target);
+  const int Skipped = View.Skipped();
   if (Result.Outcome != TExtractionOutcome::Done) return kExitFailed;
   if (Skipped == 0) return kExitInstalled;
   Say(std::to_string(Skipped) + (Skipped == 1 ? " encrypted entry was" : " encrypted entries were") +
@@ -135,12 +163,12 @@ int ExitCodeOf(const TExtractionResult& Result, int Skipped) {
 // Extracts the archive installer.ini names from SupportDir into Target.
 int Install(const std::string& SupportDir, const std::string& Target, TDesignData& InstallDesign, TComponent& Owner) {
   const TIniFile Ini(SupportDir + "installer.ini");
-  const std::string ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
+  const std::string ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
   const std::string Password = ConfiguredPassword(InstallDesign);
   TStderrView View;
   std::unique_ptr<TExtraction> Run;
   // Exactly "RAR" is RAR; any other type is ACE, as in the window.
-  if (Ini.ReadString("Archive", "Type", "") == "RAR") {
+  if (Ini.ReadString(InstallerIni::kArchiveType, "") == InstallerIni::kTypeRar) {
     auto* Rar = new TdRar(&Owner);
     Rar->Archivefilename = ArchivePath;
     Rar->Path2UnrarDll = SupportDir;
@@ -166,8 +194,11 @@ int Install(const std::string& SupportDir, const std::string& Target, TDesignDat
       }
     }
   }
+  // Nobody is there to ask: files already there are replaced, each named.
+  if (const std::optional<std::vector<std::string>> Replaced = FilesToReplace(*Run, Target))
+    for (const std::string& Path : *Replaced) Say("\"" + Path + "\" is already there and is replaced.");
   QCoreApplication::processEvents();
-  if (StopSignal) return kExitInterrupted;
+  if (StopSignal) return Interrupted(0, Target);
   // A signal reaches the run only while it goes, however it ends.
   struct TActive {
     explicit TActive(TExtraction* R) { ActiveRun = R; }
@@ -179,7 +210,7 @@ int Install(const std::string& SupportDir, const std::string& Target, TDesignDat
     Result = Run->Run(Target);
   }
   View.EndProgressLine();
-  return ExitCodeOf(Result, View.Skipped());
+  return ExitCodeOf(Result, View, Target);
 }
 
 }  // namespace
@@ -244,8 +275,9 @@ std::string UsageText(const std::string& Program) {
          "Installs the release without windows or music: the support files are written\n"
          "and removed as usual, and the release archive is extracted into DIR (which\n"
          "must exist), with its progress and every message on stderr. Existing files\n"
-         "are overwritten; an encrypted entry uses the configured archive password,\n"
-         "and without one it is skipped and the install fails.\n"
+         "are overwritten, each named on stderr first; an encrypted entry uses the\n"
+         "configured archive password, and without one it is skipped and the install\n"
+         "fails.\n"
          "Without these options the installer opens its windows.\n"
          "\n"
          "Exit codes: 0 installed, 1 failed, 2 wrong usage,\n"

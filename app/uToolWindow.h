@@ -20,9 +20,7 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
   // One task-bar entry with the main window, and kept above it.
   Form.SetPopupParent(frmMain);
   Form.setPalette(QPalette(clBtnFace));
-  QFont WindowFont("MS Sans Serif");
-  WindowFont.setPixelSize(11);
-  Form.setFont(WindowFont);
+  Form.setFont(ClassicFont(11));
   Form.OldCreateOrder = false;
 }
 

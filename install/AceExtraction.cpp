@@ -21,6 +21,8 @@ TAceExtraction* CurrentExtraction = nullptr;
 struct TAceListing {
   uint64_t Total = 0;
   bool Failed = false;
+  // Told of every entry, when set.
+  const TListedEntryEvent* Entry = nullptr;
 };
 TAceListing* CurrentListing = nullptr;
 
@@ -139,12 +141,29 @@ void ShowProgress(TExtractionListener& Listener, const AceProgressData& Progress
 }
 
 int32_t ListedEntry(const AceStateRecord& State) {
-  if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File &&
-      (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (State.Kind != ACE_KIND_ENTRY || State.Code != ACE_STATE_ENTRY || !State.File) return kAnswerGoOn;
+  const bool Folder = (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!Folder) {
     const uint64_t Size = State.File->Size;
     CurrentListing->Total = Size > UINT64_MAX - CurrentListing->Total ? UINT64_MAX : CurrentListing->Total + Size;
   }
+  if (!CurrentListing->Entry) return kAnswerGoOn;
+  // Nothing may unwind into the library: a failure ends the listing.
+  try {
+    (*CurrentListing->Entry)({Text(State.File->Name), Folder});
+  } catch (...) {
+    CurrentListing->Failed = true;
+    return kAnswerCancel;
+  }
   return kAnswerGoOn;
+}
+
+// Lists the archive at Path into Listing; false when it cannot be read whole.
+bool RunListing(const std::string& Path, TAceListing& Listing) {
+  CurrentListing = &Listing;
+  const int32_t Result = AceListArchive(Path);
+  CurrentListing = nullptr;
+  return Result == 0 && !Listing.Failed;
 }
 
 }  // namespace
@@ -235,6 +254,10 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
 
 int32_t AceStateCallback(AceStateRecord* State) {
   if (CurrentListing) return ListedEntry(*State);
+  // Counted before a stop is answered: the library keeps a checked entry.
+  if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0 &&
+      CurrentExtraction)
+    CurrentExtraction->Listener().EntryWritten();
   if (AceStopRequested) return kAnswerCancel;
   return Guarded([State](TExtractionListener& Listener) -> int32_t {
     switch (State->Kind) {
@@ -292,11 +315,14 @@ TAceExtraction::~TAceExtraction() {
 
 std::optional<uint64_t> TAceExtraction::UnpackedSize() {
   TAceListing Listing;
-  CurrentListing = &Listing;
-  const int32_t Result = AceListArchive(ArchivePath);
-  CurrentListing = nullptr;
-  if (Result != 0 || Listing.Failed) return std::nullopt;
+  if (!RunListing(ArchivePath, Listing)) return std::nullopt;
   return Listing.Total;
+}
+
+bool TAceExtraction::ListEntries(const TListedEntryEvent& Entry) {
+  TAceListing Listing;
+  Listing.Entry = &Entry;
+  return RunListing(ArchivePath, Listing);
 }
 
 TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {

@@ -40,6 +40,7 @@ public:
   std::string ArchivePath;
 
   std::optional<uint64_t> UnpackedSize() override;
+  bool ListEntries(const TListedEntryEvent& Entry) override;
   TExtractionResult Run(const std::string& TargetFolder) override;
   void Cancel() override;
 

@@ -5,6 +5,7 @@
 // two gauges, or one line on stderr).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,11 +44,29 @@ public:
   // Lets the user interface repaint and take a Cancel.
   virtual void Idle() {}
   virtual void Tell(const std::string& Text, TNoticeKind Kind) = 0;
+  // A failure's sentence, with where the run was when it failed: the volume
+  // being read, as a phrase naming it ("\"name.part3.rar\""), and the entry
+  // being written (each empty when not known). A view that shows the
+  // format's own texts tells Text alone.
+  virtual void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& /*Volume*/,
+                           const std::string& /*Entry*/) {
+    Tell(Text, Kind);
+  }
+  // A file entry was written whole.
+  virtual void EntryWritten() {}
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& Question) = 0;
   // Asks for a password; false when none is given.
   virtual bool AskPassword(const std::string& Prompt, std::string& Password) = 0;
 };
+
+// One entry as the archive's headers list it.
+struct TListedEntry {
+  // The name as stored: a relative path, either separator.
+  std::string Name;
+  bool Folder = false;
+};
+using TListedEntryEvent = std::function<void(const TListedEntry& Entry)>;
 
 class TExtraction {
 public:
@@ -57,6 +76,10 @@ public:
   // extracting anything; none when the archive cannot be listed (the run
   // then says why).
   virtual std::optional<uint64_t> UnpackedSize() = 0;
+  // Hands every entry to Entry, read from the headers without extracting
+  // anything; false when the archive cannot be listed (the run then says
+  // why).
+  virtual bool ListEntries(const TListedEntryEvent& Entry) = 0;
   // Extracts every entry into TargetFolder, reporting to the listener the
   // extraction was made with.
   virtual TExtractionResult Run(const std::string& TargetFolder) = 0;

@@ -1,10 +1,14 @@
 #include "install/RarExtraction.h"
 
+#include "platform/FileUtils.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
+
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
 std::string EntryName(const TRARHeaderData& Header) {
   return std::string(Header.FileName, strnlen(Header.FileName, sizeof Header.FileName));
@@ -17,12 +21,23 @@ bool IsFolder(const TRARHeaderData& Header) { return (Header.Flags & RAR_HDR_DIR
 TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount)
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
-  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) { FEntryName = EntryName(Header); };
-  FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool) { ReportExtracted(FListener, Header); };
+  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) {
+    FEntryName = EntryName(Header);
+    FEntrySpansVolumes = false;
+  };
+  FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool Result) {
+    ReportExtracted(FListener, Header);
+    if (Result && !IsFolder(Header)) FListener.EntryWritten();
+  };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
   };
-  FRar.OnVolumeChange = [this](TComponent*, char*, int32_t) {
+  FRar.OnVolumeChange = [this](TComponent*, char* Volume, int32_t) {
+    if (Volume) {
+      FPreviousVolume = FVolume;
+      FVolume = Volume;
+      FEntrySpansVolumes = !FEntryName.empty();
+    }
     FListener.AdvanceRun();
     return 1;
   };
@@ -39,9 +54,16 @@ std::optional<uint64_t> TRarExtraction::UnpackedSize() {
   return Total;
 }
 
+bool TRarExtraction::ListEntries(const TListedEntryEvent& Entry) {
+  return FRar.List([&](const TRARHeaderData& Header) { Entry({EntryName(Header), IsFolder(Header)}); }) == 0;
+}
+
 TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
   FLastCode.reset();
   FEntryName.clear();
+  FVolume = FRar.Archivefilename;
+  FPreviousVolume.clear();
+  FEntrySpansVolumes = false;
   FRunDone = 0;
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
@@ -63,7 +85,14 @@ void TRarExtraction::Cancel() { FRar.Stop = true; }
 
 void TRarExtraction::Error(int32_t Code) {
   FLastCode = Code;
-  FListener.Tell(TdRar::ErrorText(Code), TNoticeKind::Plain);
+  const bool Failure = Code != RAR_END_ARCHIVE && Code != kRarEndOfArchive && Code != RAR_CANCELLED;
+  // Volumes lie in the support folder: their names are what a user knows.
+  std::string Volume = Quoted(ExtractFileName(FVolume));
+  if (FEntrySpansVolumes && !FPreviousVolume.empty()) Volume += ", after " + Quoted(ExtractFileName(FPreviousVolume));
+  if (Failure)
+    FListener.TellFailure(TdRar::ErrorText(Code), TNoticeKind::Plain, Volume, FEntryName);
+  else
+    FListener.Tell(TdRar::ErrorText(Code), TNoticeKind::Plain);
 }
 
 int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {

@@ -288,6 +288,26 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   frmInstall = Old;
 }
 
+// Presses Start!; the boxes it shows are answered with Answer where they
+// have that button, else accepted. Their texts, in order.
+std::vector<std::string> StartAnswering(QMessageBox::StandardButton Answer) {
+  std::vector<std::string> Boxes;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      Boxes.push_back(Box->text().toStdString());
+      if (QAbstractButton* B = Box->button(Answer))
+        B->click();
+      else
+        Box->accept();
+    }
+  });
+  Poll.start(5);
+  frmInstall->btnStartClick(frmInstall->btnStart);
+  Poll.stop();
+  return Boxes;
+}
+
 // Start! weighs the release against the room on the chosen folder's file
 // system before anything is written: No leaves the folder as it was, Yes
 // installs all the same. The room is made small through the query.
@@ -307,20 +327,7 @@ TEST_F(InstallWindows, StartAsksBeforeInstallingMoreThanTheFolderHasRoomFor) {
       {"Yes does not install", QMessageBox::Yes, {Question, "End of archive, All Done !"}, true},
   };
   for (const auto& C : Cases) {
-    std::vector<std::string> Boxes;
-    QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
-      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Boxes.push_back(Box->text().toStdString());
-        if (QAbstractButton* B = Box->button(C.Answer))
-          B->click();
-        else
-          Box->accept();
-      }
-    });
-    Poll.start(5);
-    frmInstall->btnStartClick(frmInstall->btnStart);
-    Poll.stop();
+    const std::vector<std::string> Boxes = StartAnswering(C.Answer);
     EXPECT_EQ(Boxes, C.Boxes) << C.Fault;
     EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Installed) << C.Fault;
     EXPECT_FALSE(frmInstall->Running()) << C.Fault;
@@ -349,20 +356,7 @@ TEST_F(InstallWindows, StartAsksOnceBeforeReplacingTheUsersFiles) {
     std::filesystem::remove_all(Target.Path);
     std::filesystem::create_directories(Target / "docs");
     { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
-    std::vector<std::string> Boxes;
-    QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
-      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Boxes.push_back(Box->text().toStdString());
-        if (QAbstractButton* B = Box->button(C.Answer))
-          B->click();
-        else
-          Box->accept();
-      }
-    });
-    Poll.start(5);
-    frmInstall->btnStartClick(frmInstall->btnStart);
-    Poll.stop();
+    const std::vector<std::string> Boxes = StartAnswering(C.Answer);
     EXPECT_EQ(Boxes, C.Boxes) << C.Fault;
     EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), C.Readme) << C.Fault;
     EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Answer == QMessageBox::Yes) << C.Fault;

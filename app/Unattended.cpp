@@ -4,12 +4,14 @@
 
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
+#include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
+#include "platform/InstallerIni.h"
 #include "platform/Payload.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
@@ -58,6 +60,8 @@ public:
   // The entry written last, as stored; empty before the first.
   const std::string& Entry() const { return FEntry; }
   bool Quiet() const { return FStyle == TCommandLine::Quiet; }
+  // Files written whole in this run.
+  uint64_t Written() const { return FWritten; }
 
   // Ends the progress; a run that failed shows what quiet held back.
   void Finish(bool Failed) {
@@ -88,6 +92,16 @@ public:
     if (Kind == TNoticeKind::Error || Kind == TNoticeKind::Fault) ++FErrors;
     Show(Text);
   }
+  // Unlike the window's box, the line says where: a log read later has
+  // nothing else to go by.
+  void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& Volume,
+                   const std::string& Entry) override {
+    std::string Where;
+    if (!Volume.empty()) Where = "volume " + Volume;
+    if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
+    Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
+  }
+  void EntryWritten() override { ++FWritten; }
   bool Confirm(const std::string& Question) override {
     Show(Question + " Yes (unattended install).");
     return true;
@@ -149,6 +163,7 @@ private:
   bool FPlainPending = false;
   int FSkipped = 0;
   int FErrors = 0;
+  uint64_t FWritten = 0;
   std::vector<std::string> FHeld;
 };
 
@@ -207,9 +222,9 @@ struct TRelease {
   std::string Open(const std::string& SupportDir, const std::string& SupportName, TDesignData& InstallDesign,
                    TExtractionListener& View, TComponent& Owner) {
     const TIniFile Ini(SupportDir + "installer.ini");
-    ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString("Archive", "Filename", ""));
+    ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
     Password = ConfiguredPassword(InstallDesign);
-    if (Ini.ReadString("Archive", "Type", "") == "RAR") {
+    if (Ini.ReadString(InstallerIni::kArchiveType, "") == InstallerIni::kTypeRar) {
       auto* Rar = new TdRar(&Owner);
       Rar->Archivefilename = ArchivePath;
       Rar->Path2UnrarDll = SupportDir;
@@ -237,6 +252,19 @@ TExtractionResult Stoppable(TExtraction& Run, const std::function<TExtractionRes
   return Pass();
 }
 
+// The last line of an interrupted install: what is there, and that nothing
+// is left half-written.
+int InterruptedInstall(uint64_t Written, const std::string& Target) {
+  const int Signal = StopSignal != 0 ? StopSignal : TerminationSignalPending();
+  const char* Abbreviation = sigabbrev_np(Signal);
+  const std::string Name = Abbreviation ? "SIG" + std::string(Abbreviation) : "signal " + std::to_string(Signal);
+  Say("Stopped by " + Name + ": " + std::to_string(Written) + (Written == 1 ? " file was" : " files were") +
+      " installed into \"" + Target +
+      "\"; a file being written when the run stopped was removed, so none is left half-written. Install again "
+      "to complete the release.");
+  return kExitInterrupted;
+}
+
 int SkippedEntriesFailure(int Skipped) {
   Say(std::to_string(Skipped) + (Skipped == 1 ? " encrypted entry was" : " encrypted entries were") +
       " not installed. Set the archive password with `installer-files set INSTALLER frmInstall ArchivePassword "
@@ -254,13 +282,17 @@ int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
       }
     }
   }
+  // Nobody is there to ask: files already there are replaced, each named.
+  if (const std::optional<std::vector<std::string>> Replaced = FilesToReplace(*Release.Extraction, Target))
+    for (const std::string& Path : *Replaced)
+      View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
   Application().ProcessMessages();
-  if (Interrupted()) return kExitInterrupted;
+  if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
       Stoppable(*Release.Extraction, [&] { return Release.Extraction->Run(Target); });
   const bool Done = Result.Outcome == TExtractionOutcome::Done;
   View.Finish(!Done || View.Skipped() != 0);
-  if (Interrupted()) return kExitInterrupted;
+  if (Interrupted()) return InterruptedInstall(View.Written(), Target);
   if (!Done) return kExitFailed;
   return View.Skipped() == 0 ? kExitInstalled : SkippedEntriesFailure(View.Skipped());
 }
@@ -412,9 +444,9 @@ std::string UsageText(const std::string& Program) {
          "    Installs the release without windows or music: the support files are\n"
          "    written and removed as usual, and the release archive is extracted into\n"
          "    DIR, which is created with its parents when missing. Progress and every\n"
-         "    message go to stderr. Existing files are overwritten; an encrypted entry\n"
-         "    uses the configured archive password, and without one it is skipped and\n"
-         "    the install fails.\n"
+         "    message go to stderr. Existing files are overwritten, each named on\n"
+         "    stderr first; an encrypted entry uses the configured archive password,\n"
+         "    and without one it is skipped and the install fails.\n"
          "--quiet\n"
          "    No progress and no messages, only the errors of a run that fails.\n"
          "--progress=plain\n"

@@ -44,10 +44,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
     return Label;
   };
   Label1 = AddLabel("Label1", 16, 8, "Credits:");
-  QFont Heading("MS Sans Serif");
-  Heading.setPixelSize(13);
-  Heading.setBold(true);
-  Label1->setFont(Heading);
+  Label1->setFont(ClassicFont(13, true));
   Label1->adjustSize();
   lblCode = AddLabel("lblCode", 16, 35, kCodeLine);
   lblGfx = AddLabel("lblGfx", 16, 59, kGfxLine);

@@ -90,7 +90,7 @@ void TfrmMain::FormCreate(TComponent*) {
   std::vector<std::string> Lines = ScrollingText->Strings();
   if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);
   ScrollingText->SetStrings(Lines);
-  NFOPath = SupportDir + Ini->ReadString("Genaral", "NFOFile", "");
+  NFOPath = SupportDir + Ini->ReadString(InstallerIni::kNFOFile, "");
   if (!BindAudioLibrary()) return;
   LoadSkin();
 }
@@ -151,7 +151,7 @@ void TfrmMain::StartMusic() {
   FMusicStarted = true;
   // Until the result is taken back (or the music stopped) nothing else
   // calls the library.
-  const std::string ModulePath = SupportDir + Ini->ReadString("Genaral", "MODFile", "");
+  const std::string ModulePath = SupportDir + Ini->ReadString(InstallerIni::kMODFile, "");
   FMusicStart = std::async(std::launch::async, [this, ModulePath]() noexcept {
     namespace B = Dynamic_Bass09;
     TMusicStart Result;
@@ -236,16 +236,16 @@ void TfrmMain::LoadSkin() {
   } catch (const Exception& E) {
     throw Exception(E.Message() + " The installer goes on without its skin.");
   }
-  PlaceButton(btnInstall, *Ini, "SkinMain", "InstallTop", "InstallLeft");
-  PlaceButton(btnNFO, *Ini, "SkinMain", "NFOTop", "NFOLeft");
-  PlaceButton(btnExit, *Ini, "SkinMain", "ExitTop", "ExitLeft");
+  PlaceButton(btnInstall, *Ini, InstallerIni::kInstallPlace);
+  PlaceButton(btnNFO, *Ini, InstallerIni::kNFOPlace);
+  PlaceButton(btnExit, *Ini, InstallerIni::kExitPlace);
   ApplyShape();
 }
 
 std::string TfrmMain::SkinPicturePath() const {
   // Without a name the path would be the support folder itself, which
   // reads as "Is a directory".
-  const std::string Name = Ini->ReadString("SkinMain", "Back", "");
+  const std::string Name = Ini->ReadString(InstallerIni::kSkinBack, "");
   if (Name.empty())
     throw Exception("installer.ini does not name the skin picture: the setting \"Back\" in section [SkinMain] "
                     "is missing or empty.");

@@ -25,9 +25,7 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   QPalette Colors = palette();
   Colors.setColor(QPalette::Window, clBtnFace);
   setPalette(Colors);
-  QFont Face("MS Sans Serif");
-  Face.setPixelSize(11);
-  setFont(Face);
+  setFont(ClassicFont(11));
 
   imgBack = new TImage(this, this);
   imgBack->SetName("imgBack");
@@ -121,10 +119,9 @@ void TSkinForm::SetButtonFaces(const QImage& Face) {
     if (auto* Button = dynamic_cast<TMyButton*>(C)) Button->SetBitmap(Face.copy());
 }
 
-void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const char* Section, const char* TopKey,
-                            const char* LeftKey) {
-  Button->SetTop(Ini.ReadInteger(Section, TopKey, 0));
-  Button->SetLeft(Ini.ReadInteger(Section, LeftKey, 0));
+void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const InstallerIni::TButtonPlace& Place) {
+  Button->SetTop(Ini.ReadInteger(Place.Top, 0));
+  Button->SetLeft(Ini.ReadInteger(Place.Left, 0));
 }
 
 bool TSkinForm::CopySkin(const QImage& Picture, const QImage& Face) {

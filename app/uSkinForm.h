@@ -8,6 +8,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/InstallerIni.h"
 
 #include <QImage>
 #include <QPoint>
@@ -48,8 +49,7 @@ protected:
   // A copy of Face on every button of the window.
   void SetButtonFaces(const QImage& Face);
   // The position the skin section gives.
-  static void PlaceButton(TMyButton* Button, const TIniFile& Ini, const char* Section, const char* TopKey,
-                          const char* LeftKey);
+  static void PlaceButton(TMyButton* Button, const TIniFile& Ini, const InstallerIni::TButtonPlace& Place);
   // Dresses a window in the main window's skin: a copy of its picture, and
   // its button face on every button. False when the main window has no
   // picture: this window then keeps its design layout, unskinned.

@@ -33,9 +33,7 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
     Form.setWindowFlags((Form.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
   KeepWindowHints(Form, Form.Caption(), true);
   Form.setPalette(QPalette(clBtnFace));
-  QFont WindowFont("MS Sans Serif");
-  WindowFont.setPixelSize(11);
-  Form.setFont(WindowFont);
+  Form.setFont(ClassicFont(11));
   Form.OldCreateOrder = false;
 }
 

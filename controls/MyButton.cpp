@@ -4,6 +4,8 @@
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -21,9 +23,44 @@ constexpr int kFocusMarkInset = 4;
 bool IsClickKey(const QKeyEvent* Event) {
   return Event->key() == Qt::Key_Space || Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
 }
+
+// What a screen reader meets: a push button named by its caption, whose
+// press action clicks it as the mouse does. Without it the button is an
+// unnamed "filler" that no one can find.
+class TMyButtonAccessible : public QAccessibleWidget {
+public:
+  explicit TMyButtonAccessible(TMyButton* Button) : QAccessibleWidget(Button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text Kind) const override {
+    if (Kind == QAccessible::Name) return QString::fromStdString(Button()->Caption());
+    return QAccessibleWidget::text(Kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State State = QAccessibleWidget::state();
+    State.focusable = true;
+    return State;
+  }
+  QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& Action) override {
+    if (Action == pressAction())
+      Button()->Click();
+    else
+      QAccessibleWidget::doAction(Action);
+  }
+
+private:
+  TMyButton* Button() const { return static_cast<TMyButton*>(widget()); }
+};
+
+QAccessibleInterface* MyButtonAccessible(const QString&, QObject* Object) {
+  if (auto* Button = dynamic_cast<TMyButton*>(Object)) return new TMyButtonAccessible(Button);
+  return nullptr;
+}
 }  // namespace
 
 TMyButton::TMyButton(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+  static const bool AccessibleInstalled = (QAccessible::installFactory(MyButtonAccessible), true);
+  (void)AccessibleInstalled;
   setGeometry(x(), y(), 100, 100);
   // Not ClickFocus: a mouse user's click leaves no focus mark behind.
   setFocusPolicy(Qt::TabFocus);
@@ -50,6 +87,10 @@ void TMyButton::BitmapChanged() {
 
 void TMyButton::SetCaption(const std::string& Value) {
   FCaption = Value;
+  if (QAccessible::isActive()) {
+    QAccessibleEvent Event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&Event);
+  }
   repaint();
 }
 

@@ -161,7 +161,13 @@ void ShowProgress(TAceSession& Session, TExtractionListener& Listener, const Ace
 int32_t ListedEntry(TAceListing& Listing, const AceStateRecord& State) {
   if (State.Kind == ACE_KIND_ENTRY && State.Code == ACE_STATE_ENTRY && State.File) {
     const bool Folder = (State.File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
-    Listing.Entry({Text(State.File->Name), Folder ? 0 : State.File->Size, Folder});
+    // Nothing may unwind into the library: a failure ends the listing.
+    try {
+      Listing.Entry({Text(State.File->Name), Folder ? 0 : State.File->Size, Folder});
+    } catch (...) {
+      Listing.Failed = true;
+      return ACE_ANSWER_CANCEL;
+    }
   }
   return ACE_ANSWER_GO_ON;
 }
@@ -170,6 +176,7 @@ TAceListing* ActiveListing() {
   TAceSession* Session = TAceSession::Active();
   return Session ? Session->Listing : nullptr;
 }
+
 
 }  // namespace
 
@@ -273,6 +280,10 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
 
 int32_t AceStateCallback(AceStateRecord* State) {
   if (TAceListing* Listing = ActiveListing()) return ListedEntry(*Listing, *State);
+  // Counted before a stop is answered: the library keeps a checked entry.
+  if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0)
+    if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction)
+      Session->Extraction->Listener().EntryWritten();
   if (AceStopRequested) return ACE_ANSWER_CANCEL;
   return Guarded([State](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     switch (State->Kind) {
@@ -344,6 +355,7 @@ bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
   }
   return Result == ACE_SUCCESS && !Listing.Failed;
 }
+
 
 TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
   if (TargetFolder.size() >= kAcePathBufferSize) {

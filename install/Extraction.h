@@ -66,6 +66,16 @@ public:
   // Lets the user interface repaint and take a Cancel.
   virtual void Idle() {}
   virtual void Tell(const std::string& Text, TNoticeKind Kind) = 0;
+  // A failure's sentence, with where the run was when it failed: the volume
+  // being read, as a phrase naming it ("\"name.part3.rar\""), and the entry
+  // being written (each empty when not known). A view that shows the
+  // format's own texts tells Text alone.
+  virtual void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& /*Volume*/,
+                           const std::string& /*Entry*/) {
+    Tell(Text, Kind);
+  }
+  // A file entry was written whole.
+  virtual void EntryWritten() {}
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& Question) = 0;
   // Asks for a password; false when none is given.

@@ -1,17 +1,36 @@
 #include "install/RarExtraction.h"
 
+#include "platform/FileUtils.h"
+
 #include <algorithm>
 #include <climits>
+
+namespace {
+
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+
+}  // namespace
 
 TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount)
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
-  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) { FEntryName = RarEntryName(Header); };
-  FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool) { ReportExtracted(FListener, Header); };
+  FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) {
+    FEntryName = RarEntryName(Header);
+    FEntrySpansVolumes = false;
+  };
+  FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool Result) {
+    ReportExtracted(FListener, Header);
+    if (Result && !IsRarFolder(Header)) FListener.EntryWritten();
+  };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
   };
-  FRar.OnVolumeChange = [this](TComponent*, char*, int32_t) {
+  FRar.OnVolumeChange = [this](TComponent*, char* Volume, int32_t) {
+    if (Volume) {
+      FPreviousVolume = FVolume;
+      FVolume = Volume;
+      FEntrySpansVolumes = !FEntryName.empty();
+    }
     FListener.AdvanceRun();
     return 1;
   };
@@ -36,6 +55,9 @@ bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
 TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
   FLastCode.reset();
   FEntryName.clear();
+  FVolume = FRar.Archivefilename;
+  FPreviousVolume.clear();
+  FEntrySpansVolumes = false;
   FRunDone = 0;
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
@@ -64,7 +86,16 @@ void TRarExtraction::Cancel() { FRar.Stop = true; }
 
 void TRarExtraction::Error(int32_t Code) {
   FLastCode = Code;
-  FListener.Tell(Sentence(Code), TNoticeKind::Plain);
+  const bool Failure = Code != RAR_END_ARCHIVE && Code != kRarEndOfArchive && Code != RAR_CANCELLED;
+  const std::string Text = Sentence(Code);
+  if (!Failure) {
+    FListener.Tell(Text, TNoticeKind::Plain);
+    return;
+  }
+  // Volumes lie in the support folder: their names are what a user knows.
+  std::string Volume = Quoted(ExtractFileName(FVolume));
+  if (FEntrySpansVolumes && !FPreviousVolume.empty()) Volume += ", after " + Quoted(ExtractFileName(FPreviousVolume));
+  FListener.TellFailure(Text, TNoticeKind::Plain, Volume, FEntryName);
 }
 
 std::string TRarExtraction::Sentence(int32_t Code) const {

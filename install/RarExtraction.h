@@ -39,6 +39,12 @@ private:
   // was stopped without one.
   std::optional<int32_t> FLastCode;
   std::string FEntryName;
+  // The volume being read, for a failure's sentence, and the one before it
+  // when the entry began there: a volume cut short fails only once the
+  // next one is read.
+  std::string FVolume;
+  std::string FPreviousVolume;
+  bool FEntrySpansVolumes = false;
   uint64_t FRunDone = 0;
   // From the last listing: the percentage a run without gauges shows.
   uint64_t FRunTotal = 0;

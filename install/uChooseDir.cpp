@@ -68,9 +68,9 @@ void TfrmChooseDir::LoadSkin() {
   SetButtonFonts();
   if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
-    PlaceButton(btnOk, Ini, "SkinDir", "OkTop", "OkLeft");
-    PlaceButton(btnCancel, Ini, "SkinDir", "CancelTop", "CancelLeft");
-    PlaceButton(btnCreateDir, Ini, "SkinDir", "CreateTop", "CreateLeft");
+    PlaceButton(btnOk, Ini, InstallerIni::kOkPlace);
+    PlaceButton(btnCancel, Ini, InstallerIni::kChooserCancelPlace);
+    PlaceButton(btnCreateDir, Ini, InstallerIni::kCreatePlace);
   }
   ApplyShape();
 }

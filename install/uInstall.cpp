@@ -3,6 +3,7 @@
 #include "app/uMain.h"
 #include "controls/MyButton.h"
 #include "install/RarExtraction.h"
+#include "install/ReplaceCheck.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
 #include "platform/DesignData.h"
@@ -29,10 +30,7 @@ constexpr int32_t kFallbackVolumeCount = 1;
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
   L->SetName(Name);
-  QFont F("MS Sans Serif");
-  F.setPixelSize(13);
-  F.setBold(true);
-  L->setFont(F);
+  L->setFont(ClassicFont(13, true));
   L->move(Left, Top);
   L->SetCaption(Caption);
   return L;
@@ -85,10 +83,12 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   curProgress = new TGauge(this);
   curProgress->SetName("curProgress");
   curProgress->setGeometry(8, 39, 297, 23);
+  curProgress->setAccessibleName("Current Progress");
   Label1 = MakeLabel(this, "Label1", "Total Progress:", 109, 77);
   totProgress = new TGauge(this);
   totProgress->SetName("totProgress");
   totProgress->setGeometry(8, 104, 297, 23);
+  totProgress->setAccessibleName("Total Progress");
   lblCurrentFile = MakeLabel(this, "lblCurrentFile", "", 8, 205);
   QPalette Green = lblCurrentFile->palette();
   Green.setColor(QPalette::WindowText, QColor(0, 128, 0));
@@ -126,11 +126,11 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
-  ArchiveType = frmMain->Ini->ReadString("Archive", "Type", "");
+  ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
   if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty())
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
   LoadSkin();
-  dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString("Archive", "Filename", "");
+  dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
   const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
   FRarRun->SupportFolder = Support;
@@ -140,8 +140,8 @@ void TfrmInstall::FormCreate(TComponent*) {
 void TfrmInstall::LoadSkin() {
   if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
-    PlaceButton(btnCancel, Ini, "SkinInstall", "CancelTop", "CancelLeft");
-    PlaceButton(btnStart, Ini, "SkinInstall", "StartTop", "StartLeft");
+    PlaceButton(btnCancel, Ini, InstallerIni::kInstallCancelPlace);
+    PlaceButton(btnStart, Ini, InstallerIni::kStartPlace);
   }
   ApplyShape();
 }
@@ -168,12 +168,12 @@ void TfrmInstall::btnStartClick(TComponent*) {
   FAceRun->ArchivePath = dRar->Archivefilename;
   FAceRun->ConfiguredPassword = ArchivePassword;
   TExtraction& Run = Extraction();
-  if (!TargetHasRoom(Run)) return;
+  if (!TargetHasRoom(Run) || !ReplaceAgreed(Run)) return;
   Run.Run(TargetFolder);
 }
 
 TExtraction& TfrmInstall::Extraction() {
-  if (ArchiveType == "RAR") return *FRarRun;
+  if (ArchiveType == InstallerIni::kTypeRar) return *FRarRun;
   return *FAceRun;
 }
 
@@ -188,8 +188,15 @@ bool TfrmInstall::TargetHasRoom(TExtraction& Run) {
   return MessageDlg(Shortage + " Install anyway?", TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
+bool TfrmInstall::ReplaceAgreed(TExtraction& Run) {
+  // An archive that cannot be listed is left to the run, which says why.
+  const std::optional<std::vector<std::string>> Replaced = FilesToReplace(Run, TargetFolder);
+  if (!Replaced || Replaced->empty()) return true;
+  return MessageDlg(ReplaceQuestion(TargetFolder, *Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
 int32_t TfrmInstall::ConfiguredVolumeCount() const {
-  const int32_t Disks = frmMain->Ini->ReadInteger("Genaral", "Disks", 0);
+  const int32_t Disks = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   return Disks < totProgress->MinValue() ? kFallbackVolumeCount : Disks;
 }
 

@@ -63,6 +63,9 @@ private:
   // False when the release does not fit the chosen folder and the user
   // would rather not go on.
   bool TargetHasRoom(TExtraction& Run);
+  // False when the release would replace files already in the chosen
+  // folder and the user, asked once, would rather not.
+  bool ReplaceAgreed(TExtraction& Run);
 
   std::unique_ptr<TView> FView;
   std::unique_ptr<TRarExtraction> FRarRun;

@@ -4,6 +4,7 @@
 // their controls share.
 
 #include <QColor>
+#include <QFont>
 #include <cstdint>
 #include <QImage>
 #include <QPixmap>
@@ -33,6 +34,15 @@ inline const QColor clAqua(0, 255, 255);
 inline const QColor clWhite(255, 255, 255);
 inline const QColor clBtnFace(240, 240, 240);
 inline const QColor clWindowText(0, 0, 0);
+
+// The windows' classic face, "MS Sans Serif" (DejaVu Sans here), PixelSize
+// pixels high.
+inline QFont ClassicFont(int PixelSize, bool Bold = false) {
+  QFont Font("MS Sans Serif");
+  Font.setPixelSize(PixelSize);
+  Font.setBold(Bold);
+  return Font;
+}
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 

@@ -9,6 +9,12 @@
 #include <optional>
 #include <string>
 
+// One key of an INI file: its section and its name.
+struct TIniKey {
+  const char* Section;
+  const char* Ident;
+};
+
 class TIniFile {
 public:
   explicit TIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
@@ -17,6 +23,10 @@ public:
   std::string ReadString(const std::string& Section, const std::string& Ident,
                          const std::string& Default) const;
   int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const;
+  std::string ReadString(const TIniKey& Key, const std::string& Default) const {
+    return ReadString(Key.Section, Key.Ident, Default);
+  }
+  int32_t ReadInteger(const TIniKey& Key, int32_t Default) const { return ReadInteger(Key.Section, Key.Ident, Default); }
 
   static constexpr size_t kMaxValueLength = 2047;
 

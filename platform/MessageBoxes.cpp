@@ -2,12 +2,38 @@
 
 #include "platform/Application.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// Room a title bar takes besides its caption: the window menu, the
+// minimise, maximise and close buttons and the margins between them, in
+// the widest of the usual window managers' themes.
+constexpr int kTitleBarRoom = 140;
+
+// How wide a box must be for the window manager to show Caption whole in
+// its title bar (titles are set in a bold face of about the box's size).
+int WidthForCaption(const QWidget& Box, const QString& Caption) {
+  QFont Title = Box.font();
+  Title.setBold(true);
+  return QFontMetrics(Title).horizontalAdvance(Caption) + kTitleBarRoom;
+}
+
+// A message box sizes itself to its text and buttons; a short text would
+// leave its caption cut ("Maltre…taller"). A spacer across its grid keeps it
+// at least as wide as the caption needs.
+void FitCaption(QMessageBox& Box) {
+  if (auto* Grid = qobject_cast<QGridLayout*>(Box.layout()))
+    Grid->addItem(new QSpacerItem(WidthForCaption(Box, Box.windowTitle()), 0, QSizePolicy::Minimum),
+                  Grid->rowCount(), 0, 1, Grid->columnCount());
+}
 
 QMessageBox::Icon IconOf(TMsgDlgType Type) {
   switch (Type) {
@@ -43,6 +69,7 @@ TModalResult RunBox(QMessageBox::Icon Icon, const std::string& Caption, const st
                         {mbCancel, QMessageBox::Cancel, mrCancel}};
   for (const Pair& P : Pairs)
     if (Buttons & P.Btn) Box.addButton(P.Std);
+  FitCaption(Box);
   const int Pressed = Box.exec();
   for (const Pair& P : Pairs)
     if (Pressed == P.Std) return P.Result;
@@ -66,10 +93,17 @@ void ShowErrorBox(const std::string& Text) {
 namespace {
 bool AskText(const std::string& Caption, const std::string& Prompt, std::string& Value, QLineEdit::EchoMode Echo) {
   if (Application().Terminated()) return false;
-  bool Ok = false;
-  const QString Answer = QInputDialog::getText(nullptr, Q(Caption), Q(Prompt), Echo, Q(Value), &Ok);
-  if (Ok) Value = Answer.toStdString();
-  return Ok;
+  QInputDialog Dialog;
+  Dialog.setWindowTitle(Q(Caption));
+  Dialog.setLabelText(Q(Prompt));
+  Dialog.setTextEchoMode(Echo);
+  Dialog.setTextValue(Q(Value));
+  // The dialog takes its size from its layout's minimum: the text field
+  // is what may be widened.
+  if (auto* Field = Dialog.findChild<QLineEdit*>()) Field->setMinimumWidth(WidthForCaption(Dialog, Dialog.windowTitle()));
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Value = Dialog.textValue().toStdString();
+  return true;
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
+#include "platform/InstallerIni.h"
 #include "platform/SysUtils.h"
 #include "ace_error.h"
 #include "archive.h"
@@ -21,6 +22,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -42,6 +44,7 @@ const size_t kBmpBitCountOffset = 28;
 const uint32_t kBmpCoreHeaderSize = 12;
 const uint32_t kBmpInfoHeaderSize = 40;
 const size_t kBmpHeadBytes = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+static_assert(kBmpHeadBytes == kButtonFaceHeadBytes);
 
 std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 
@@ -155,7 +158,8 @@ bool ReadJpegSize(FILE* File, unsigned& Width, unsigned& Height, char (&Message)
   return Clean;
 }
 
-std::optional<std::string> CheckSkinPicture(const std::string& Path) {
+// The skin picture's size, or why it cannot be a skin.
+std::variant<TPictureSize, std::string> ReadSkinPicture(const std::string& Path) {
   FILE* File = std::fopen(Path.c_str(), "rb");
   if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
   unsigned Width = 0, Height = 0;
@@ -167,15 +171,19 @@ std::optional<std::string> CheckSkinPicture(const std::string& Path) {
     return Quoted(Path) + " is " + std::to_string(Width) + "x" + std::to_string(Height) +
            " pixels; a skin picture may be at most " + std::to_string(kMaxSkinSide) + "x" +
            std::to_string(kMaxSkinSide) + ".";
+  return TPictureSize{Width, Height};
+}
+
+std::optional<std::string> CheckSkinPicture(const std::string& Path) {
+  const auto Read = ReadSkinPicture(Path);
+  if (const auto* Why = std::get_if<std::string>(&Read)) return *Why;
   return std::nullopt;
 }
 
-std::optional<std::string> CheckButtonFace(const std::string& Path) {
-  unsigned char Head[kBmpHeadBytes] = {};
-  FILE* File = std::fopen(Path.c_str(), "rb");
-  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
-  const size_t Got = std::fread(Head, 1, sizeof Head, File);
-  std::fclose(File);
+// The button face's size from the start of its file (Name, for sentences),
+// or why it cannot be a face.
+std::variant<TPictureSize, std::string> ReadButtonFaceHead(const unsigned char (&Head)[kBmpHeadBytes], size_t Got,
+                                                         const std::string& Path) {
   const uint32_t InfoSize = Got >= kBmpInfoSizeOffset + 4 ? le::get32(Head + kBmpInfoSizeOffset) : 0;
   if (Got < kBmpFileHeaderSize + kBmpCoreHeaderSize || Head[0] != 'B' || Head[1] != 'M' ||
       (InfoSize != kBmpCoreHeaderSize && (InfoSize < kBmpInfoHeaderSize || Got < kBmpHeadBytes)))
@@ -196,7 +204,57 @@ std::optional<std::string> CheckButtonFace(const std::string& Path) {
     return Quoted(Path) + " is " + std::to_string(Width) + "x" + std::to_string(Height) +
            " pixels; a button face may be at most " + std::to_string(kMaxButtonSide) + "x" +
            std::to_string(kMaxButtonSide) + ".";
+  return TPictureSize{Width, Height};
+}
+
+std::variant<TPictureSize, std::string> ReadButtonFace(const std::string& Path) {
+  unsigned char Head[kBmpHeadBytes] = {};
+  FILE* File = std::fopen(Path.c_str(), "rb");
+  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
+  const size_t Got = std::fread(Head, 1, sizeof Head, File);
+  std::fclose(File);
+  return ReadButtonFaceHead(Head, Got, Path);
+}
+
+std::optional<std::string> CheckButtonFace(const std::string& Path) {
+  const auto Read = ReadButtonFace(Path);
+  if (const auto* Why = std::get_if<std::string>(&Read)) return *Why;
   return std::nullopt;
+}
+
+// The size a readable picture given on the command line has, else Base.
+std::optional<TPictureSize> SizeToUse(const std::optional<std::string>& Given,
+                                      std::variant<TPictureSize, std::string> (*Read)(const std::string&),
+                                      const std::optional<TPictureSize>& Base) {
+  if (!Given) return Base;
+  if (Unreadable(*Given)) return std::nullopt;
+  const auto Result = Read(*Given);
+  if (const auto* Size = std::get_if<TPictureSize>(&Result)) return *Size;
+  return std::nullopt;
+}
+
+// Each button of each window stands inside the skin picture, where the
+// window can show it, and its place is given: a missing Top or Left is 0,
+// which stacks the window's buttons at its top-left corner, one over the
+// other.
+void CheckButtonPlaces(const std::vector<TReleaseConfig::TButtonAt>& Buttons, const std::optional<TPictureSize>& Skin,
+                       const std::optional<TPictureSize>& Face, std::vector<std::string>& Out) {
+  for (const auto& [Place, Top, Left] : Buttons) {
+    const std::string Button = std::string("the ") + Place.Window + "'s " + Place.Button + " button";
+    for (const auto& [Value, Key] : {std::pair(Top, Place.Top), std::pair(Left, Place.Left)})
+      if (!Value)
+        Out.push_back("installer.ini gives no number for " + InstallerIni::Spelled(Key) + ", the place of " + Button +
+                      "; without it the button stands at the window's top-left corner, over the others.");
+    if (!Top || !Left || !Skin || !Face) continue;
+    if (*Left < 0 || *Top < 0 || *Left + Face->Width > Skin->Width || *Top + Face->Height > Skin->Height)
+      Out.push_back("installer.ini puts " + Button + " at Left=" + std::to_string(*Left) + ", Top=" +
+                    std::to_string(*Top) + " (" + InstallerIni::Spelled(Place.Left) + ", " +
+                    InstallerIni::Spelled(Place.Top) + "), but the " + std::to_string(Face->Width) + "x" +
+                    std::to_string(Face->Height) + " button there does not fit the " + std::to_string(Skin->Width) +
+                    "x" + std::to_string(Skin->Height) + " skin picture: give Left from 0 to " +
+                    std::to_string(std::max<int64_t>(0, Skin->Width - Face->Width)) + " and Top from 0 to " +
+                    std::to_string(std::max<int64_t>(0, Skin->Height - Face->Height)) + ".");
+  }
 }
 
 // Loads the module as the audio library does (libopenmpt), reading the file
@@ -230,7 +288,7 @@ bool Contains(const std::vector<std::string>& Names, const std::string& Name) {
 // the module): given, or carried by the base where that may stand in.
 struct TNamedFile {
   const char* What;        // "NFO"
-  const char* Key;         // "[Genaral] NFOFile"
+  std::string Key;         // "[Genaral] NFOFile"
   const char* Option;      // "--nfo"
   std::string Named;       // what installer.ini says
   const std::optional<std::string>& Given;
@@ -307,7 +365,8 @@ void CheckPlaceInSet(const TVolumeHead& Head, const std::string& Name, size_t In
 
 void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std::vector<std::string>& Out) {
   if (Config.ArchiveName.empty()) {
-    Out.push_back("installer.ini names no archive ([Archive] FileName is empty).");
+    Out.push_back("installer.ini names no archive (" + InstallerIni::Spelled(InstallerIni::kArchiveFileName) +
+                  " is empty).");
     return;
   }
   if (!IsPlainName(Config.ArchiveName)) {
@@ -318,7 +377,7 @@ void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std:
   const size_t Given = Input.Volumes.size();
   if (Config.Disks < 1) {
     Out.push_back("installer.ini gives " + (Config.DisksText.empty() ? "no Disks" : "Disks=" + Config.DisksText) +
-                  " ([Genaral] Disks); it must be the number of volumes of the archive (" + std::to_string(Given) +
+                  " (" + InstallerIni::Spelled(InstallerIni::kDisks) + "); it must be the number of volumes of the archive (" + std::to_string(Given) +
                   " given).");
     return;
   }
@@ -354,7 +413,7 @@ void CheckVolumes(const TReleaseInput& Input, const TReleaseConfig& Config, std:
       continue;
     }
     if (!Config.IsRar() && Head.Kind == TArchiveKind::Rar) {
-      Out.push_back("installer.ini's [Archive] Type " + Quoted(Config.ArchiveType) +
+      Out.push_back("installer.ini's " + InstallerIni::Spelled(InstallerIni::kArchiveType) + " " + Quoted(Config.ArchiveType) +
                     " selects ACE extraction (only \"RAR\" selects RAR), but " + Name + " is a RAR archive.");
       continue;
     }
@@ -420,13 +479,15 @@ TReleaseConfig ReadReleaseConfig(const std::string& IniPath) {
   if (auto Why = Unreadable(IniPath)) throw Exception(*Why);
   const TIniFile Ini(IniPath);
   TReleaseConfig C;
-  C.ArchiveType = Ini.ReadString("Archive", "Type", "");
-  C.ArchiveName = Ini.ReadString("Archive", "Filename", "");
-  C.Disks = Ini.ReadInteger("Genaral", "Disks", 0);
-  C.DisksText = Ini.ReadString("Genaral", "Disks", "");
-  C.Nfo = Ini.ReadString("Genaral", "NFOFile", "");
-  C.Module = Ini.ReadString("Genaral", "MODFile", "");
-  C.Skin = Ini.ReadString("SkinMain", "Back", "");
+  C.ArchiveType = Ini.ReadString(InstallerIni::kArchiveType, "");
+  C.ArchiveName = Ini.ReadString(InstallerIni::kArchiveFileName, "");
+  C.Disks = Ini.ReadInteger(InstallerIni::kDisks, 0);
+  C.DisksText = Ini.ReadString(InstallerIni::kDisks, "");
+  C.Nfo = Ini.ReadString(InstallerIni::kNFOFile, "");
+  C.Module = Ini.ReadString(InstallerIni::kMODFile, "");
+  C.Skin = Ini.ReadString(InstallerIni::kSkinBack, "");
+  for (const InstallerIni::TButtonPlace& Place : InstallerIni::kButtonPlaces)
+    C.Buttons.push_back({Place, TryStrToInt(Ini.ReadString(Place.Top, "")), TryStrToInt(Ini.ReadString(Place.Left, ""))});
   return C;
 }
 
@@ -438,12 +499,15 @@ std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TRelease
       Out.push_back("The base installer carries no " + Quoted(Library) + "; pack from a built installer.");
 
   CheckVolumes(Input, Config, Out);
-  CheckNamedFile({"NFO", "[Genaral] NFOFile", "--nfo", Config.Nfo, Input.Nfo, false}, Carried, Out);
-  CheckNamedFile({"skin picture", "[SkinMain] Back", "--skin", Config.Skin, Input.Skin, true}, Carried, Out);
-  CheckNamedFile({"music module", "[Genaral] MODFile", "--module", Config.Module, Input.Module, true}, Carried,
+  using InstallerIni::Spelled;
+  CheckNamedFile({"NFO", Spelled(InstallerIni::kNFOFile), "--nfo", Config.Nfo, Input.Nfo, false}, Carried, Out);
+  CheckNamedFile({"skin picture", Spelled(InstallerIni::kSkinBack), "--skin", Config.Skin, Input.Skin, true}, Carried,
+                 Out);
+  CheckNamedFile({"music module", Spelled(InstallerIni::kMODFile), "--module", Config.Module, Input.Module, true}, Carried,
                  Out);
   if (Config.Skin.empty() && !Input.Skin)
-    Out.push_back("installer.ini names no skin picture ([SkinMain] Back is empty); the windows would show unskinned.");
+    Out.push_back("installer.ini names no skin picture (" + Spelled(InstallerIni::kSkinBack) +
+                  " is empty); the windows would show unskinned.");
 
   for (const auto* Given : {&Input.Nfo, &Input.Skin, &Input.Button, &Input.Module})
     if (*Given)
@@ -454,6 +518,20 @@ std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TRelease
     if (auto Why = CheckButtonFace(*Input.Button)) Out.push_back(*Why);
   if (Input.Module && !Unreadable(*Input.Module))
     if (auto Why = CheckModule(*Input.Module)) Out.push_back(*Why);
+  CheckButtonPlaces(Config.Buttons, SizeToUse(Input.Skin, ReadSkinPicture, Input.BaseSkinSize),
+                    SizeToUse(Input.Button, ReadButtonFace, Input.BaseButtonSize), Out);
   CheckStoredNames(Input, Out);
   return Out;
+}
+
+std::optional<TPictureSize> SkinPictureSize(const std::string& Path) {
+  const auto Read = ReadSkinPicture(Path);
+  if (const auto* Size = std::get_if<TPictureSize>(&Read)) return *Size;
+  return std::nullopt;
+}
+
+std::optional<TPictureSize> ButtonFaceSize(const unsigned char (&Head)[kButtonFaceHeadBytes], size_t Got) {
+  const auto Read = ReadButtonFaceHead(Head, Got, "");
+  if (const auto* Size = std::get_if<TPictureSize>(&Read)) return *Size;
+  return std::nullopt;
 }

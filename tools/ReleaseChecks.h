@@ -3,6 +3,8 @@
 // installer will look for them in its support folder.
 #pragma once
 
+#include "platform/InstallerIni.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +15,11 @@
 inline constexpr const char* kSupportLibraries[] = {"bass.dll", "UnRAR.dll", "UNACEV2.DLL"};
 inline constexpr char kConfigurationName[] = "installer.ini";
 
+struct TPictureSize {
+  int64_t Width = 0;
+  int64_t Height = 0;
+};
+
 // What installer.ini says about the release.
 struct TReleaseConfig {
   std::string ArchiveType;  // [Archive] Type: exactly "RAR" selects RAR
@@ -22,8 +29,14 @@ struct TReleaseConfig {
   std::string Nfo;          // [Genaral] NFOFile
   std::string Module;       // [Genaral] MODFile
   std::string Skin;         // [SkinMain] Back
+  // Each button's place, none where the key is missing or no number.
+  struct TButtonAt {
+    InstallerIni::TButtonPlace Place;
+    std::optional<int32_t> Top, Left;
+  };
+  std::vector<TButtonAt> Buttons;
 
-  bool IsRar() const { return ArchiveType == "RAR"; }
+  bool IsRar() const { return ArchiveType == InstallerIni::kTypeRar; }
 };
 
 // The files given on the command line (paths).
@@ -31,7 +44,17 @@ struct TReleaseInput {
   std::string Ini;
   std::optional<std::string> Nfo, Skin, Button, Module;
   std::vector<std::string> Volumes;
+  // The sizes of the skin picture and the button face BASE carries, for
+  // the buttons' places when none is given (none: not known, not checked).
+  std::optional<TPictureSize> BaseSkinSize, BaseButtonSize;
 };
+
+// The size of a picture read from its header: a skin (JPEG) or a button
+// face (BMP, from its first kButtonFaceHeadBytes bytes); none when it is no
+// picture of that kind.
+std::optional<TPictureSize> SkinPictureSize(const std::string& Path);
+inline constexpr size_t kButtonFaceHeadBytes = 54;
+std::optional<TPictureSize> ButtonFaceSize(const unsigned char (&Head)[kButtonFaceHeadBytes], size_t Got);
 
 // Reads installer.ini; throws Exception when it cannot be read at all.
 TReleaseConfig ReadReleaseConfig(const std::string& IniPath);

@@ -50,8 +50,13 @@ int lastPercent = -1;
 // An encrypted entry left out for want of a password.
 bool entryLeftOut = false;
 
+// On a terminal the percentage is one line rewritten in place; elsewhere (a
+// pipe, a log file) each change is a line of its own, as the installer's
+// unattended run writes it, so nothing runs together.
+const bool progressInPlace = ::isatty(STDERR_FILENO) == 1;
+
 void clearProgress() {
-  if (lastPercent >= 0) std::fputs("\r     \r", stderr);
+  if (lastPercent >= 0 && progressInPlace) std::fputs("\r     \r", stderr);
   lastPercent = -1;
 }
 
@@ -154,7 +159,7 @@ int32_t onState(AceStateRecord* s) {
     const AceProgressData& p = *s->Detail.Progress;
     const int percent = p.TotalSize ? static_cast<int>(p.TotalProcessed * 100 / p.TotalSize) : 100;
     if (percent != lastPercent) {
-      std::fprintf(stderr, "\r%3d%%", percent);
+      std::fprintf(stderr, progressInPlace ? "\r%3d%%" : "%3d%%\n", percent);
       lastPercent = percent;
     }
   } else if (s->Kind == ACE_KIND_CHECKSUM && s->Detail.ChecksumOk == 0 && s->File) {

@@ -6,6 +6,7 @@
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/Payload.h"
+#include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 #include "tools/OutputFile.h"
@@ -261,6 +262,36 @@ std::vector<std::string> PackInputs(const TReleaseInput& In) {
   return Inputs;
 }
 
+// The size of the skin picture BASE carries under Name, read from a
+// private copy (libjpeg reads files); none when it carries none or it is
+// no JPEG.
+std::optional<TPictureSize> CarriedSkinSize(TPackage& P, const std::string& Name) {
+  // Found as the installer finds it: without regard to letter case.
+  TStoredFile* Skin = nullptr;
+  for (const auto& F : P.Storage.Files())
+    if (!Name.empty() && SameStoredName(F->Name, Name)) Skin = F.get();
+  if (!Skin) return std::nullopt;
+  std::string Folder = GetTempPath() + "installer-files.XXXXXX";
+  if (!::mkdtemp(Folder.data())) throw Exception("Cannot make a temporary folder: " + std::string(std::strerror(errno)) + ".");
+  const std::string Copy = Folder + "/skin.jpg";
+  std::optional<TPictureSize> Size;
+  if (Skin->Extract(nullptr, Copy, false)) Size = SkinPictureSize(Copy);
+  ::unlink(Copy.c_str());
+  ::rmdir(Folder.c_str());
+  return Size;
+}
+
+// The size of the button face BASE holds as a design value.
+std::optional<TPictureSize> CarriedButtonSize(TPackage& P) {
+  TDesignComponent* C = P.Design.Find(kButtonComponent);
+  TDesignProperty* V = C ? C->Find(kButtonProperty) : nullptr;
+  if (!V) return std::nullopt;
+  const std::unique_ptr<TStream> Stream = V->Value.OpenStream();
+  unsigned char Head[kButtonFaceHeadBytes] = {};
+  const int64_t Got = Stream->Read(Head, sizeof Head);
+  return ButtonFaceSize(Head, Got < 0 ? 0 : static_cast<size_t>(Got));
+}
+
 bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const TReleaseInput& In) {
   for (const char* Library : kSupportLibraries)
     if (SameStoredName(Name, Library)) return true;
@@ -274,11 +305,13 @@ bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const T
 int Pack(std::vector<std::string> Args) {
   const std::string Out = TakeOutput(Args);
   if (Args.empty()) throw EUsage("pack takes a base installer.");
-  const TReleaseInput In = ParsePackArguments(Args);
+  TReleaseInput In = ParsePackArguments(Args);
   TOutputFile::CheckTarget(Out, PackInputs(In));
   TPackage P;
   OpenInstaller(Args[0], P);
   const TReleaseConfig Config = ReadReleaseConfig(In.Ini);
+  if (!In.Skin) In.BaseSkinSize = CarriedSkinSize(P, Config.Skin);
+  if (!In.Button) In.BaseButtonSize = CarriedButtonSize(P);
 
   std::vector<std::string> Carried;
   for (const auto& F : P.Storage.Files()) Carried.push_back(F->Name);

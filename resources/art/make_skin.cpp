@@ -112,7 +112,9 @@ constexpr std::string_view kLogoText = "MALTREV";
 // Glyph pixels become 4 x 4 cells; letters sit 3 pixels apart.
 constexpr int kLogoCellWidth = 4;
 constexpr int kLogoCellHeight = 4;
-constexpr int kLogoTop = 9;
+// Below the first nameplate, where the installation window's current gauge
+// covers it and the main window shows it whole.
+constexpr int kLogoTop = 31;
 constexpr int kLogoHeight = 7 * kLogoCellHeight;
 constexpr int kLogoAdvance = 5 * kLogoCellWidth + 3;
 constexpr int kLogoWidth = int(kLogoText.size()) * kLogoAdvance - 3;
@@ -189,8 +191,9 @@ Rgb floorGrid(int x, int y) {
     return {toByte(r / 16), toByte(g / 16), toByte(b / 16)};
 }
 
-// A ringed planet hanging between the installation window's two gauges.
-constexpr double kPlanetX = 146, kPlanetY = 81, kPlanetRadius = 17;
+// A ringed planet hanging between the installation window's two gauges,
+// left of the second nameplate.
+constexpr double kPlanetX = 52, kPlanetY = 84, kPlanetRadius = 17;
 constexpr double kRingOuter = 31, kRingInner = 23, kRingFlatten = 0.24;
 
 Rgb ringColour(double ringRadius) {
@@ -296,6 +299,42 @@ bool paintSunkenPanel(Image& img, int x, int y, double left, double top, double 
     return true;
 }
 
+// Pale nameplates under the installation window's two labels ("Current
+// Progress:" at 101,7 and "Total Progress:" at 109,77: black bold text 13
+// pixels high, about 130 and 110 wide). On the night sky black text could
+// hardly be read; on the plates it stands at a contrast far above 4.5:1.
+// Each plate bridges the display's rim onto the steel, which is light
+// enough for the rest of the label.
+constexpr Rect kNameplates[] = {{96, 4, 144, 23}, {104, 74, 124, 23}};
+constexpr double kNameplateRadius = 3;
+
+Rgb nameplate(int x, int y) {
+    static constexpr Stop stops[] = {{0.0, {246, 242, 228}}, {1.0, {222, 220, 212}}};
+    for (const Rect& r : kNameplates)
+        if (y >= r.y && y < r.y + r.h)
+            return lighten(ramp(stops, (y - r.y) / double(r.h - 1)), (noise(x, y, 9) - 0.5) * 0.02);
+    return stops[0].colour;
+}
+
+// A plate raised off the surface: lit along its top left, shaded along its
+// bottom right, with a thin dark edge so it reads on light steel too.
+void paintNameplate(Image& img, const Rect& r) {
+    const double left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
+    for (int y = r.y - 1; y <= r.y + r.h; ++y)
+        for (int x = r.x - 1; x <= r.x + r.w; ++x) {
+            const double sd = roundRectDistance(x + 0.5, y + 0.5, left, top, right, bottom, kNameplateRadius);
+            if (sd > 1)
+                continue;
+            if (sd > 0) {
+                img.at(x, y) = mix(img.at(x, y), {24, 22, 46}, 1 - sd);
+                continue;
+            }
+            const double light = facing(left, top, right, bottom, kNameplateRadius, x, y);
+            const Rgb fill = nameplate(x, y);
+            img.at(x, y) = sd > -1 ? lighten(fill, -light * 0.25) : fill;
+        }
+}
+
 struct Picture {
     Image colour{kWidth, kHeight, kMagenta};
     std::vector<bool> cut = std::vector<bool>(kWidth * kHeight);
@@ -364,14 +403,18 @@ Picture paint() {
         }
 
     // Engraved grooves above the button column: seen in the main and
-    // installation windows, behind the chooser's first button.
+    // installation windows, behind the chooser's first button; clear of the
+    // first nameplate and the label's end beside it.
     for (int groove = 0; groove < 4; ++groove) {
         const int y = 9 + groove * 4;
-        for (int x = 218; x <= 296; ++x) {
+        for (int x = 248; x <= 296; ++x) {
             img.at(x, y) = lighten(img.at(x, y), -0.45);
             img.at(x, y + 1) = lighten(img.at(x, y + 1), 0.35);
         }
     }
+
+    for (const Rect& plate : kNameplates)
+        paintNameplate(img, plate);
 
     // The outer rim of the whole window: a dark line, then a raised bevel.
     const std::vector<double> dist = distanceToOutline(pic.cut);

@@ -70,6 +70,15 @@ said "data.bin  100%"
 [ "$(grep -c $'\r' "$work/err" || true)" = 0 ] || fail "carriage returns on a stderr that is no terminal"
 echo "unattended RAR install: ok"
 
+# Again into the same folder, over a file of the user's: nobody is asked,
+# and each file already there is named before it is replaced.
+echo "the user's own words" >"$work/to-rar/empty.txt"
+run 0 "$work/rar-installer" --unattended --target "$work/to-rar"
+said "\"$work/to-rar/empty.txt\" is already there and is replaced."
+said "\"$work/to-rar/docs/readme.txt\" is already there and is replaced."
+[ ! -s "$work/to-rar/empty.txt" ] || fail "empty.txt was not replaced"
+echo "unattended RAR install over existing files: ok"
+
 # On a terminal the progress is one line, rewritten in place.
 mkdir "$work/to-tty"
 script -qec "$work/rar-installer --unattended --target $work/to-tty" /dev/null >"$work/tty" || fail "run on a terminal"
@@ -102,6 +111,17 @@ said "is damaged: its installation data fails its checksum."
 [ -z "$(ls -A "$work/to-damaged")" ] || fail "installed from a damaged installer: $(ls -A "$work/to-damaged")"
 echo "unattended install from a damaged installer: ok"
 
+# A volume cut short: the line names the entry and the volumes where the
+# run broke off (the window's box keeps the bare text).
+head -c 20000 "${volumes[2]}" >"$work/cut.part3.rar"
+mkdir "$work/cut" && cp "${volumes[@]}" "$work/cut/" && cp "$work/cut.part3.rar" "$work/cut/Demo Release.part3.rar"
+pack "$work/rar-cut" RAR '"Demo Release.part1.rar"' "$work/cut/"*.rar
+mkdir "$work/to-cut"
+run 1 "$work/rar-cut" --unattended --target "$work/to-cut"
+grep -F '(volume "Demo Release.part4.rar", after "Demo Release.part3.rar", entry "data.bin")' "$work/err" >/dev/null ||
+  fail "the failure does not name the cut volume and the entry"
+echo "unattended RAR install with a volume cut short: ok"
+
 # --- an ACE volume set with an encrypted entry and its password
 mkdir "$work/ace"
 "$samples" "$work/ace"
@@ -128,6 +148,7 @@ echo "unattended ACE install with a missing volume: ok"
 # Again into the same folder: every file exists and is overwritten.
 run 0 "$work/ace-installer" --unattended --target "$work/to-ace"
 said "overwrite existing file"
+said "\"$work/to-ace/docs/hidden.txt\" is already there and is replaced."
 diff -r "$work/ace/expected" "$work/to-ace" || fail "ACE files differ after overwriting"
 
 # Without the password the encrypted entry is skipped, and that is a failure.
@@ -337,6 +358,9 @@ stop_with() {
   wait "$pid" || rc=$?
   [ "$rc" = 130 ] || fail "SIG$sig gave $rc, not 130 (first line: $first)"
   installed=$(find "$target" -type f | wc -l)
+  local were="files were"
+  [ "$installed" = 1 ] && were="file was"
+  said "Stopped by SIG$sig: $installed $were installed into \"$target\"; a file being written when the run stopped was removed, so none is left half-written."
   [ "$installed" -lt 3000 ] || fail "SIG$sig did not stop the run"
   for f in "$target"/*; do
     [ -e "$f" ] || continue

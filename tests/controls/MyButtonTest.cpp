@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
@@ -434,6 +435,27 @@ TEST_F(MyButton, FocusMarkShowsWhereTheFocusIsAndOnlyThere) {
 
   Button->clearFocus();
   EXPECT_TRUE(Look() == Plain) << "the mark stayed after the focus left";
+}
+
+// A screen reader's press clicks the button as the mouse does, and it reads
+// the caption the button has now.
+TEST_F(MyButton, AScreenReaderPressesItAndReadsItsCaption) {
+  Show();
+  int Clicks = 0;
+  Button->OnClick = [&](TComponent*) { ++Clicks; };
+  Button->SetCaption("Install");
+  QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Button);
+  ASSERT_NE(Face, nullptr);
+  EXPECT_EQ(Face->role(), QAccessible::Button);
+  EXPECT_EQ(Face->text(QAccessible::Name), "Install");
+  EXPECT_TRUE(Face->state().focusable);
+  Button->SetCaption("Exit");
+  EXPECT_EQ(Face->text(QAccessible::Name), "Exit");
+  Face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(Clicks, 1);
+  Button->setEnabled(false);
+  Face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(Clicks, 1) << "a disabled button was pressed";
 }
 
 }  // namespace

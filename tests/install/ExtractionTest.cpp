@@ -5,6 +5,7 @@
 #include "ace_writer.h"
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
+#include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -204,6 +206,67 @@ TEST_P(Extraction, CancelStopsTheRunWithoutAHalfWrittenFile) {
   ExpectNothingHalfWritten();
 }
 
+void WriteFile(const std::string& Path, const std::string& Data) {
+  std::ofstream(Path, std::ios::binary) << Data;
+}
+
+// Every path below Folder, with its size, sorted.
+std::vector<std::string> TreeOf(const std::string& Folder) {
+  std::vector<std::string> Tree;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Folder)) {
+    const bool File = E.is_regular_file(); // follows links; a dangling one is no file
+    Tree.push_back(E.path().string() + (File ? " " + std::to_string(E.file_size()) : ""));
+  }
+  std::sort(Tree.begin(), Tree.end());
+  return Tree;
+}
+
+// What stands in the target before a run decides which of the user's files
+// the window asks about; finding them writes nothing.
+TEST_P(Extraction, FilesToReplaceAreTheReleaseFilesAlreadyThere) {
+  const auto Volumes = Write(60000);
+  const struct {
+    const char* Fault;
+    std::function<void(const std::string& Target)> Place;
+    std::vector<std::string> Replaced;  // below the target
+  } Cases[] = {
+      {"an empty folder asks", [](const std::string&) {}, {}},
+      {"a file of the user's at a top-level name is missed",
+       [](const std::string& T) { WriteFile(T + "/data.bin", "user's data"); }, {"data.bin"}},
+      {"a name stored with the other separator is missed",
+       [](const std::string& T) {
+         std::filesystem::create_directories(T + "/docs");
+         WriteFile(T + "/docs/readme.txt", "user's notes");
+       },
+       {"docs/readme.txt"}},
+      {"a folder already there counts as a file replaced",
+       [](const std::string& T) { std::filesystem::create_directories(T + "/docs"); }, {}},
+      {"a link is followed instead of counted",
+       [](const std::string& T) { std::filesystem::create_symlink("/nonexistent", T + "/more.bin"); }, {"more.bin"}},
+      {"files come in another order than the archive's, or twice",
+       [](const std::string& T) {
+         WriteFile(T + "/more.bin", "x");
+         WriteFile(T + "/data.bin", "y");
+       },
+       {"data.bin", "more.bin"}},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target.Path);
+    C.Place(Target.Path);
+    const std::vector<std::string> Before = TreeOf(Target.Path);
+    std::vector<std::string> Expected;
+    for (const std::string& Name : C.Replaced) Expected.push_back(Target / Name);
+    auto Run = Make(Volumes.front());
+    EXPECT_EQ(FilesToReplace(*Run, Target.Path), Expected) << C.Fault;
+    EXPECT_EQ(TreeOf(Target.Path), Before) << C.Fault << ": listing wrote into the target";
+  }
+  EXPECT_EQ(ReadAll(Target / "data.bin"), "y") << "listing replaced a file";
+  EXPECT_TRUE(View.Told.empty());
+  auto Absent = Make(Work / "absent");
+  EXPECT_EQ(FilesToReplace(*Absent, Target.Path), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),
                          [](const auto& Info) { return std::string(Info.param->Name); });
 
@@ -296,6 +359,19 @@ TEST(ArchivePassword, ALineIsTakenAndAnAbsurdLengthRefused) {
   EXPECT_EQ(ReadArchivePassword(Longest).size(), static_cast<size_t>(kMaxArchivePasswordBytes));
   TMemoryStream TooLong(std::string(kMaxArchivePasswordBytes + 1, 'x'));
   EXPECT_THROW(ReadArchivePassword(TooLong), EReadError);
+}
+
+TEST(ReplaceCheck, TheQuestionCountsTheFilesAndNamesTheFirstFew) {
+  EXPECT_EQ(ReplaceQuestion("/home/u", {"/home/u/README.txt"}),
+            "1 file in \"/home/u\" would be replaced by the release's file of the same name: README.txt.\n\n"
+            "Replace them? No writes nothing; Cancel then closes this window, and Install lets you choose another "
+            "folder.");
+  std::vector<std::string> Seven;
+  for (char C = 'a'; C < 'h'; ++C) Seven.push_back(std::string("/t/d/") + C);
+  const std::string Text = ReplaceQuestion("/t/", Seven);
+  EXPECT_EQ(Text.substr(0, Text.find('.') + 1),
+            "7 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e "
+            "and 2 more.");
 }
 
 TEST(SpaceCheck, SizesReadAsPeopleReadThem) {

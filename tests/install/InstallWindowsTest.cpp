@@ -8,7 +8,9 @@
 #include "controls/MyButton.h"
 #include "install/uChooseDir.h"
 #include "install/uInstall.h"
+#include "platform/Application.h"
 #include "platform/DesignData.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Gauges.h"
 #include "platform/ShellCtrls.h"
 #include "platform/SysUtils.h"
@@ -17,12 +19,15 @@
 #include "storage/acFileStorage.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -126,7 +131,9 @@ TEST_F(InstallWindows, ARarRunInstallsTheReleaseAndSaysSo) {
   EXPECT_EQ(frmInstall->curProgress->MaxValue(), 200000);
   EXPECT_EQ(frmInstall->curProgress->Progress(), 7);
 
-  // Again: the same result.
+  // Again, into an empty folder: the same result.
+  std::filesystem::remove_all(Target.Path);
+  std::filesystem::create_directories(Target.Path);
   EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), Messages);
 }
 
@@ -138,7 +145,9 @@ TEST_F(InstallWindows, AnOutOfRangeDiskCountStillInstalls) {
     std::string Ini = kIni;
     Ini.replace(Ini.find("Disks=6"), 7, std::string("Disks=") + Disks);
     WriteAll(Support + "installer.ini", Ini);
-    std::filesystem::remove_all(Target / "data.bin");
+    // Each run into an empty folder: nothing to ask about.
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target.Path);
     EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }),
               (std::vector<std::string>{"End of archive, All Done !"}))
         << Disks;
@@ -286,6 +295,26 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   frmInstall = Old;
 }
 
+// Presses Start!; the boxes it shows are answered with Answer where they
+// have that button, else accepted. Their texts, in order.
+std::vector<std::string> StartAnswering(QMessageBox::StandardButton Answer) {
+  std::vector<std::string> Boxes;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      Boxes.push_back(Box->text().toStdString());
+      if (QAbstractButton* B = Box->button(Answer))
+        B->click();
+      else
+        Box->accept();
+    }
+  });
+  Poll.start(5);
+  frmInstall->btnStartClick(frmInstall->btnStart);
+  Poll.stop();
+  return Boxes;
+}
+
 // Start! weighs the release against the room on the chosen folder's file
 // system before anything is written: No leaves the folder as it was, Yes
 // installs all the same. The room is made small through the query.
@@ -305,24 +334,137 @@ TEST_F(InstallWindows, StartAsksBeforeInstallingMoreThanTheFolderHasRoomFor) {
       {"Yes does not install", QMessageBox::Yes, {Question, "End of archive, All Done !"}, true},
   };
   for (const auto& C : Cases) {
-    std::vector<std::string> Boxes;
-    QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
-      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Boxes.push_back(Box->text().toStdString());
-        if (QAbstractButton* B = Box->button(C.Answer))
-          B->click();
-        else
-          Box->accept();
-      }
-    });
-    Poll.start(5);
-    frmInstall->btnStartClick(frmInstall->btnStart);
-    Poll.stop();
+    const std::vector<std::string> Boxes = StartAnswering(C.Answer);
     EXPECT_EQ(Boxes, C.Boxes) << C.Fault;
     EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Installed) << C.Fault;
     EXPECT_FALSE(frmInstall->Running()) << C.Fault;
   }
+}
+
+// A user's file at a name the release writes is never replaced unasked:
+// Start! asks once, before anything is written. No leaves the folder as it
+// was and the window open; Yes installs over it.
+TEST_F(InstallWindows, StartAsksOnceBeforeReplacingTheUsersFiles) {
+  PlaceRelease();
+  const std::string Question = "1 file in \"" + Target.Path +
+                               "\" would be replaced by the release's file of the same name: docs/readme.txt.\n\n"
+                               "Replace them? No writes nothing; Cancel then closes this window, and Install lets "
+                               "you choose another folder.";
+  const struct {
+    const char* Fault;
+    QMessageBox::StandardButton Answer;
+    std::vector<std::string> Boxes;
+    std::string Readme;
+  } Cases[] = {
+      {"the user's file is replaced unasked, or No writes all the same", QMessageBox::No, {Question}, "my notes"},
+      {"Yes does not install", QMessageBox::Yes, {Question, "End of archive, All Done !"}, "read me"},
+  };
+  for (const auto& C : Cases) {
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target / "docs");
+    { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
+    const std::vector<std::string> Boxes = StartAnswering(C.Answer);
+    EXPECT_EQ(Boxes, C.Boxes) << C.Fault;
+    EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), C.Readme) << C.Fault;
+    EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Answer == QMessageBox::Yes) << C.Fault;
+    EXPECT_FALSE(frmInstall->Running()) << C.Fault;
+  }
+}
+
+// WCAG's relative luminance of a colour.
+double Luminance(QRgb C) {
+  auto Channel = [](int V) {
+    const double S = V / 255.0;
+    return S <= 0.04045 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Channel(qRed(C)) + 0.7152 * Channel(qGreen(C)) + 0.0722 * Channel(qBlue(C));
+}
+
+// The progress labels can be read on the skin: on the window's screenshot,
+// every pixel a label's text covers has, beneath it, a background of at
+// least 4.5:1 contrast to the text's ink (WCAG's level for normal text).
+TEST_F(InstallWindows, TheProgressLabelsStandOutFromTheSkin) {
+  frmInstall->Show();
+  for (TLabel* Label : {frmInstall->Label2, frmInstall->Label1}) {
+    const QImage Shown = frmInstall->grab().toImage();
+    Label->hide();
+    const QImage Bare = frmInstall->grab().toImage();
+    Label->show();
+    const QRect Area = Label->geometry();
+    double Ink = 1, Background = 1;
+    int Covered = 0;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+      for (int X = Area.left(); X <= Area.right(); ++X) {
+        if (Shown.pixel(X, Y) == Bare.pixel(X, Y)) continue;
+        ++Covered;
+        Ink = std::min(Ink, Luminance(Shown.pixel(X, Y)));
+        Background = std::min(Background, Luminance(Bare.pixel(X, Y)));
+      }
+    ASSERT_GT(Covered, 100) << Label->Caption() << ": no text drawn";
+    EXPECT_GE((Background + 0.05) / (Ink + 0.05), 4.5) << Label->Caption() << " is hard to read on the skin";
+  }
+}
+
+// A box narrower than its caption leaves the window manager to cut the
+// caption ("Maltre…taller", "Creat…ectory"): each box is at least as wide
+// as its caption in a bold title face, with room for a title bar's buttons.
+TEST_F(InstallWindows, BoxesAreWideEnoughForTheirCaptions) {
+  const struct { const char* Caption; std::function<void()> Show; } Cases[] = {
+      {"Maltrev's Installer", [] { ShowMessage("Done."); }},
+      {"Confirm", [] { MessageDlg("Go on?", TMsgDlgType::mtConfirmation, mbYes | mbNo); }},
+      {"Create Directory", [] {
+         std::string Path;
+         InputQuery("Create Directory", "Path:", Path);
+       }},
+  };
+  Application().SetTitle("Maltrev's Installer");
+  for (const auto& C : Cases) {
+    int Width = 0;
+    QString Title;
+    bool Seen = false;
+    AnswerNextModal<QDialog>(
+        [&](QDialog* Box) {
+          Width = Box->width();
+          Title = Box->windowTitle();
+          Box->reject();
+        },
+        &Seen);
+    C.Show();
+    ASSERT_TRUE(Seen) << C.Caption;
+    EXPECT_EQ(Title.toStdString(), C.Caption);
+    QFont Bold = QApplication::font();
+    Bold.setBold(true);
+    EXPECT_GE(Width, QFontMetrics(Bold).horizontalAdvance(Title) + 100) << C.Caption << " would be cut";
+  }
+}
+
+// A screen reader finds the window's buttons by their captions, as push
+// buttons it can press, and reads the gauges' values.
+TEST_F(InstallWindows, AScreenReaderFindsTheButtonsAndReadsTheGauges) {
+  frmInstall->Show();
+  const struct { QWidget* Control; QAccessible::Role Role; const char* Name; } Cases[] = {
+      {frmInstall->btnStart, QAccessible::Button, "Start!"},
+      {frmInstall->btnCancel, QAccessible::Button, "Cancel"},
+      {frmInstall->curProgress, QAccessible::ProgressBar, "Current Progress"},
+      {frmInstall->totProgress, QAccessible::ProgressBar, "Total Progress"},
+  };
+  for (const auto& C : Cases) {
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(C.Control);
+    ASSERT_NE(Face, nullptr) << C.Name;
+    EXPECT_EQ(Face->role(), C.Role) << C.Name << " has another role";
+    EXPECT_EQ(Face->text(QAccessible::Name).toStdString(), C.Name) << "unnamed";
+    EXPECT_EQ(Face->parent()->object(), frmInstall) << C.Name << " is not among the window's children";
+  }
+  frmInstall->curProgress->SetMaxValue(200);
+  frmInstall->curProgress->SetProgress(50);
+  QAccessibleInterface* Gauge = QAccessible::queryAccessibleInterface(frmInstall->curProgress);
+  ASSERT_NE(Gauge->valueInterface(), nullptr) << "the gauge has no value";
+  EXPECT_EQ(Gauge->valueInterface()->currentValue().toInt(), 50);
+  EXPECT_EQ(Gauge->valueInterface()->maximumValue().toInt(), 200);
+  EXPECT_EQ(Gauge->text(QAccessible::Value).toStdString(), "25%");
+  QAccessibleInterface* Start = QAccessible::queryAccessibleInterface(frmInstall->btnStart);
+  ASSERT_NE(Start->actionInterface(), nullptr);
+  EXPECT_TRUE(Start->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 // The window manager keeps the steps above the main window and gives them

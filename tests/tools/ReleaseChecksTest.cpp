@@ -54,6 +54,12 @@ struct THostileRow {
 
 void PrintTo(const THostileRow& Row, std::ostream* Out) { *Out << Row.Fault; }
 
+// Every button's place, as the shipped installer.ini gives them.
+const std::string kButtonPlaces =
+    "InstallTop=25\r\nInstallLeft=212\r\nNFOTop=84\r\nNFOLeft=212\r\nExitTop=144\r\nExitLeft=212\r\n"
+    "[SkinDir]\r\nOkTop=8\r\nOkLeft=200\r\nCancelTop=128\r\nCancelLeft=200\r\nCreateTop=68\r\nCreateLeft=200\r\n"
+    "[SkinInstall]\r\nStartTop=145\r\nStartLeft=8\r\nCancelTop=145\r\nCancelLeft=208\r\n";
+
 class HostileHeaders : public ::testing::TestWithParam<THostileRow> {};
 
 TEST_P(HostileHeaders, AreToldInOneSentence) {
@@ -62,7 +68,8 @@ TEST_P(HostileHeaders, AreToldInOneSentence) {
   const std::string Volume = Row.Type == "RAR" ? "a.rar" : "a.ace";
   WriteAll(Dir / "installer.ini", "[Genaral]\r\nDisks=" + Row.Disks +
                                       "\r\nMODFile=Tune.xm\r\n[Archive]\r\nType=" + Row.Type +
-                                      "\r\nFileName=" + Volume + "\r\n[SkinMain]\r\nBack=Skin.jpg\r\n");
+                                      "\r\nFileName=" + Volume + "\r\n[SkinMain]\r\nBack=Skin.jpg\r\n" +
+                                      kButtonPlaces);
   TReleaseInput In;
   In.Ini = Dir / "installer.ini";
   In.Volumes = {Dir / Volume};

@@ -24,6 +24,10 @@ grep -q "hidden.txt  (encrypted)" "$work/list" || fail "encryption not shown"
 "$tool" -q -p open-ace-sesame-4711 t "$work/set.ace" || fail "test failed"
 "$tool" -p open-ace-sesame-4711 x "$work/set.ace" "$work/out" 2>"$work/progress" || fail "extraction failed"
 grep -q "Extracting docs" "$work/progress" || fail "no progress on stderr"
+# Into a pipe or a file: every line is one message or one percentage, never
+# percentages run together by carriage returns.
+! grep -q $'\r' "$work/progress" || fail "progress run together on a stderr that is no terminal: $(od -c "$work/progress" | head -n 3)"
+grep -qx "100%" "$work/progress" || fail "no line of its own for the end of the progress: $(cat "$work/progress")"
 diff -r "$work/expected" "$work/out" || fail "extracted files differ"
 
 # Without the password and without a terminal the encrypted entry fails.

@@ -106,6 +106,14 @@ refusal "a release file over a support library" "\"bass.dll\" would take the pla
   "$base" --ini "$(ini_with nfolib.ini NFOFile= NFOFile=bass.dll)" --nfo "$(named "$nfo" bass.dll)" "${rar[@]}"
 refusal "a base that is no installer" "The installer file \"$work/text\" carries no installation data. Download the installer again; nothing has been installed." \
   "$work/text" --ini "$ini" --nfo "$nfo" "${rar[@]}"
+refusal "a button off the skin picture" "installer.ini puts the installation window's Cancel button at Left=300, Top=145 ([SkinInstall] CancelLeft, [SkinInstall] CancelTop), but the 106x53 button there does not fit the 320x240 skin picture: give Left from 0 to 214 and Top from 0 to 187." \
+  "$base" --ini "$(ini_with off-skin.ini CancelLeft CancelLeft=300)" --nfo "$nfo" "${rar[@]}"
+refusal "a button above the picture" "installer.ini puts the main window's Install button at Left=212, Top=-5 ([SkinMain] InstallLeft, [SkinMain] InstallTop), but the 106x53 button there does not fit the 320x240 skin picture: give Left from 0 to 214 and Top from 0 to 187." \
+  "$base" --ini "$(ini_with above.ini InstallTop InstallTop=-5)" --nfo "$nfo" "${rar[@]}"
+refusal "a button without its place" "installer.ini gives no number for [SkinMain] ExitTop, the place of the main window's Exit button; without it the button stands at the window's top-left corner, over the others." \
+  "$base" --ini "$(ini_with noexit.ini ExitTop= ExitTop=)" --nfo "$nfo" "${rar[@]}"
+refusal "the general section spelled as English spells it" "installer.ini gives no Disks ([Genaral] Disks); it must be the number of volumes of the archive (6 given)." \
+  "$base" --ini "$(ini_with general.ini '\[Genaral\]' '[General]')" --nfo "$nfo" "${rar[@]}"
 # Every mismatch is told, not only the first.
 rm -f "$work/out"
 if "$tool" pack "$base" --ini "$ini" "${rar[@]:0:5}" -o "$work/out" 2>"$work/err"; then fail "two faults: accepted"; fi

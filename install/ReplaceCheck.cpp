@@ -1,0 +1,68 @@
+#include "install/ReplaceCheck.h"
+
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+// The question names this many of the files; the rest are counted.
+constexpr size_t kNamedInQuestion = 5;
+
+// The entry's place below TargetFolder, joined with '/', as the extraction
+// resolves it (either separator, empty and "." parts dropped); none for a
+// name the extraction refuses.
+std::optional<std::string> PlaceOf(const std::string& TargetFolder, std::string_view Name) {
+  if (Name.empty() || Name.front() == '/' || Name.front() == '\\') return std::nullopt;
+  std::string Path = TargetFolder;
+  size_t Parts = 0;
+  while (!Name.empty()) {
+    const size_t Cut = Name.find_first_of("/\\");
+    const std::string_view Part = Name.substr(0, Cut);
+    Name = Cut == std::string_view::npos ? std::string_view() : Name.substr(Cut + 1);
+    if (Part.empty() || Part == ".") continue;
+    if (Part == "..") return std::nullopt;
+    if (Path.empty() || Path.back() != '/') Path += '/';
+    Path += Part;
+    ++Parts;
+  }
+  if (Parts == 0) return std::nullopt;
+  return Path;
+}
+
+// Something other than a folder stands at Path (a link counts, whatever it
+// points to: the extraction replaces the link).
+bool NonFolderAt(const std::string& Path) {
+  struct stat Info {};
+  return ::lstat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FilesToReplace(TExtraction& Run, const std::string& TargetFolder) {
+  std::vector<std::string> Found;
+  std::set<std::string> Seen;
+  const bool Listed = Run.List([&](const TArchiveEntry& Entry) {
+    if (Entry.Folder) return;
+    const std::optional<std::string> Path = PlaceOf(TargetFolder, Entry.Name);
+    if (Path && NonFolderAt(*Path) && Seen.insert(*Path).second) Found.push_back(*Path);
+  });
+  if (!Listed) return std::nullopt;
+  return Found;
+}
+
+std::string ReplaceQuestion(const std::string& TargetFolder, const std::vector<std::string>& Paths) {
+  const size_t Count = Paths.size();
+  std::string Text = std::to_string(Count) + (Count == 1 ? " file" : " files") + " in \"" + TargetFolder +
+                     "\" would be replaced by the release's file of the same name: ";
+  const std::string Prefix = TargetFolder.empty() || TargetFolder.back() == '/' ? TargetFolder : TargetFolder + "/";
+  for (size_t I = 0; I < Count && I < kNamedInQuestion; ++I) {
+    if (I > 0) Text += ", ";
+    const std::string& Path = Paths[I];
+    Text += Path.compare(0, Prefix.size(), Prefix) == 0 ? Path.substr(Prefix.size()) : Path;
+  }
+  if (Count > kNamedInQuestion) Text += " and " + std::to_string(Count - kNamedInQuestion) + " more";
+  Text += ".\n\nReplace them? No writes nothing; Cancel then closes this window, and Install lets you choose "
+          "another folder.";
+  return Text;
+}

@@ -13,6 +13,7 @@
 #include "platform/FileUtils.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Payload.h"
+#include "platform/RunTime.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -55,6 +56,7 @@ bool MessageLoopRunning = false;
 void RemoveSupportFilesOnAbruptExit() {
   if (!MessageLoopRunning) return;
   if (frmMain && frmMain->FileStorage) frmMain->FileStorage->RemoveExtractedFiles();
+  RemoveRunTime();
   std::fflush(nullptr);
   ::_exit(kExitDisplayLost);
 }
@@ -107,6 +109,9 @@ TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that the run-time this program was started from is
+  // removed at every exit, and last of everything registered at exit.
+  AdoptLoaderHandoff();
   // A file size limit then fails the write that hits it, which is reported
   // and cleaned up like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);

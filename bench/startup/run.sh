@@ -7,7 +7,14 @@
 #                                    stored files against cp of the same
 #                                    bytes plus the minimal window's start;
 #   startup.1GiB_peak_rss_KiB        peak resident memory of that installer
-#                                    against the installer without the GiB.
+#                                    against the installer without the GiB;
+#   startup.help_ms                  the installer's --help (the loader unpacks
+#                                    the run-time, the application prints its
+#                                    usage) against the application's --help
+#                                    started directly;
+#   startup.unpack_ms                the difference: what the loader adds;
+#   startup.installer_base_bytes     the size of build/installer-base against
+#                                    the 35 MB it may take.
 set -euo pipefail
 build=$1
 . "$(dirname "$0")/../../tests/e2e/xsession.sh"
@@ -36,7 +43,9 @@ time_to_window() {
   pid=$!
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
   t1=$(date +%s%N)
-  pkill -TERM -P "$pid" 2>/dev/null || kill "$pid"
+  # Under time(1) the installer is its child; otherwise it is $pid itself
+  # (whose own child, the run-time's watcher, ends with it).
+  if [ -n "${3:-}" ]; then pkill -TERM -P "$pid"; else kill "$pid"; fi
   wait "$pid" 2>/dev/null || true
   echo $(((t1 - t0) / 1000000))
 }
@@ -87,3 +96,23 @@ printf 'startup.1GiB_window_shown_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$o
 ours=$(sort -n "$work/rss" | tail -n 1)
 peer=$(sort -n "$work/rss_base" | tail -n 1)
 printf 'startup.1GiB_peak_rss_KiB\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
+
+ms_of() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  t1=$(date +%s%N)
+  echo $(((t1 - t0) / 1000000))
+}
+runs=15
+: >"$work/ours" && : >"$work/peer"
+for _ in $(seq $runs); do
+  ms_of "$installer" --help >>"$work/ours"
+  ms_of "$build/installer-app" --help >>"$work/peer"
+done
+ours=$(median <"$work/ours")
+peer=$(median <"$work/peer")
+printf 'startup.help_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
+printf 'startup.unpack_ms\t%s\t-\t-\n' "$((ours - peer))"
+size=$(stat -c %s "$installer")
+printf 'startup.installer_base_bytes\t%s\t%s\t%s\n' "$size" 35000000 "$(ratio "$size" 35000000)"

@@ -1,0 +1,240 @@
+// The program the user starts. It needs nothing but the C library: it finds
+// the run-time it carries (the application, its libraries and the Qt
+// plugins), unpacks it into a private folder of its own, checks that the
+// desktop libraries the run-time relies on are there, and runs the
+// application from that folder, with nothing from the host's Qt or the
+// user's Qt settings able to come in between. A watcher process removes the
+// folder once the application has ended, however it ends.
+
+#include "loader/RunTimePart.h"
+#include "loader/RunTimeUnpack.h"
+#include "platform/FileUtils.h"
+#include "platform/PrivateFolder.h"
+#include "platform/RunTime.h"
+#include "platform/SysFolders.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr char kOwnProgram[] = "/proc/self/exe";
+// The folder below the temporary folder that holds the run-times of
+// running installers, one private folder each.
+constexpr char kRunTimeBase[] = "Installer-runtime/";
+// Entries of the run-time the loader itself reads.
+constexpr char kApplication[] = "installer-app";
+constexpr char kPluginFolder[] = "plugins";
+constexpr char kHostLibraries[] = "host-libraries";
+// Room kept free beyond the run-time's own bytes.
+constexpr int64_t kSpaceSlack = 4 << 20;
+// Qt's variables that name folders to load plugins from: only the
+// run-time's own plugins may be loaded.
+constexpr const char* kForeignPluginVariables[] = {"QT_QPA_PLATFORM_PLUGIN_PATH"};
+constexpr char kPluginPathVariable[] = "QT_PLUGIN_PATH";
+
+std::string ProgramName;  // as the user knows the installer, for messages
+// The run-time folder once it exists: a failure removes it before it is
+// reported, so that nothing is left the moment the loader has ended.
+const TLoaderHandoff* Written = nullptr;
+
+[[noreturn]] void Fail(const std::string& Sentence) {
+  if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  std::fprintf(stderr, "%s\n", Sentence.c_str());
+  std::exit(kExitFailed);
+}
+
+std::string MiB(int64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+// Where the run-time goes: the first temporary folder with room for it.
+std::string ChooseTempFolder(uint64_t Unpacked) {
+  const int64_t Needed = static_cast<int64_t>(Unpacked) + kSpaceSlack;
+  std::string TooSmall;
+  const std::vector<std::string> Candidates = GetTempCandidates();
+  for (const std::string& Candidate : Candidates) {
+    const std::optional<int64_t> Free = SystemFolders().FreeSpace(Candidate);
+    if (!Free || *Free >= Needed) return Candidate;
+    TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
+  }
+  if (Candidates.empty()) return GetTempPath();
+  Fail("The installer needs " + MiB(Needed) + " for its run-time, but no temporary folder has that much room (" +
+       TooSmall + "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
+}
+
+// A plain start shows windows, which needs a desktop; everything else (help,
+// an unattended install, wrong usage) is the application's to judge.
+void RequireDesktopForWindows(int argc) {
+  if (argc > 1) return;
+  for (const char* Variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* V = std::getenv(Variable); V && *V) return;
+  Fail("The installer shows its windows on a desktop, and there is none here (neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set): start it in your X11 or Wayland session, or install without windows with \"" +
+       ProgramName + " --unattended --target FOLDER\".");
+}
+
+// Closes every handle from 3 up except those in Keep, so that a pipe the
+// caller waits on is not held open by this process.
+void CloseAllBut(std::vector<int> Keep) {
+  std::sort(Keep.begin(), Keep.end());
+  unsigned From = 3;
+  for (const int Fd : Keep) {
+    if (Fd < static_cast<int>(From)) continue;
+    if (static_cast<unsigned>(Fd) > From) ::close_range(From, static_cast<unsigned>(Fd) - 1, 0);
+    From = static_cast<unsigned>(Fd) + 1;
+  }
+  ::close_range(From, ~0U, 0);
+}
+
+// The watcher: a process of its own that waits until every holder of the
+// pipe's writing end (the application and nothing else) has ended, then
+// removes the run-time folder.
+int StartWatcher(int Base, const std::string& Name, int Folder) {
+  int Pipe[2];
+  if (::pipe(Pipe) != 0) return -1;
+  const pid_t Pid = ::fork();
+  if (Pid < 0) {
+    ::close(Pipe[0]);
+    ::close(Pipe[1]);
+    return -1;
+  }
+  if (Pid == 0) {
+    ::close(Pipe[1]);
+    // Out of the terminal's reach (Ctrl-C is for the application), and
+    // holding none of the caller's streams open.
+    ::setsid();
+    const int Null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (Null >= 0)
+      for (int Stream = 0; Stream <= 2; ++Stream) ::dup2(Null, Stream);
+    CloseAllBut({Pipe[0], Base, Folder});
+    for (const int Sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(Sig, SIG_IGN);
+    char Byte;
+    while (::read(Pipe[0], &Byte, 1) != 0 && (errno == EINTR || errno == EAGAIN)) {
+    }
+    RemovePrivateFolder(Base, Name, Folder);
+    ::_exit(0);
+  }
+  ::close(Pipe[0]);
+  return Pipe[1];
+}
+
+// The desktop libraries the run-time leaves to the host, each loaded once
+// here so that a missing one is named before anything starts.
+void RequireHostLibraries(const std::string& Folder) {
+  std::ifstream List(Folder + kHostLibraries);
+  std::string Library;
+  while (std::getline(List, Library)) {
+    if (Library.empty()) continue;
+    void* Handle = ::dlopen(Library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!Handle) {
+      // What is missing may be a library this one needs ("libX11.so.6:
+      // cannot open shared object file: ..." while loading libGLX.so.0).
+      const char* Error = ::dlerror();
+      const std::string Why = Error ? Error : "";
+      const size_t Cut = Why.find(": cannot open shared object file");
+      const std::string Missing = Cut != std::string::npos && Cut > 0 ? Why.substr(0, Cut) : Library;
+      Fail("The installer cannot start: this system lacks the library \"" + Missing +
+           "\", which an X11 or Wayland desktop normally provides. Install your distribution's package that "
+           "contains it, then start the installer again.");
+    }
+    ::dlclose(Handle);
+  }
+}
+
+std::string RealPath(int Fd) {
+  char Buffer[4096];
+  const std::string Link = "/proc/self/fd/" + std::to_string(Fd);
+  const ssize_t N = ::readlink(Link.c_str(), Buffer, sizeof Buffer - 1);
+  return N > 0 ? std::string(Buffer, static_cast<size_t>(N)) : Link;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit then fails the write that hits it, which is reported
+  // like a full disk, instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ProgramName = argc > 0 && argv[0] ? argv[0] : "installer";
+
+  // Left open for the application: the installer file is its payload.
+  const int Program = ::open(kOwnProgram, O_RDONLY);
+  if (Program < 0)
+    Fail("The installer cannot read its own file (" + std::string(std::strerror(errno)) +
+         "). Start it on a system with /proc mounted.");
+  const std::string ProgramPath = RealPath(Program);
+  const std::string Redownload = " Download the installer again; nothing has been installed.";
+  struct stat St;
+  if (::fstat(Program, &St) != 0)
+    Fail("The installer file \"" + ProgramPath + "\" cannot be read: " + std::strerror(errno) + "." + Redownload);
+  std::optional<TRunTimePart> Part;
+  try {
+    Part = FindRunTimePart(Program, St.st_size);
+  } catch (const ERunTimeError& E) {
+    Fail("The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload);
+  }
+  if (!Part) Fail("The installer file \"" + ProgramPath + "\" carries no run-time." + Redownload);
+
+  RequireDesktopForWindows(argc);
+
+  std::unique_ptr<TPrivateFolder> Folder;
+  std::string BasePath;
+  try {
+    BasePath = ChooseTempFolder(Part->UnpackedSize) + kRunTimeBase;
+    ForceDirectories(BasePath, 0700);
+    Folder = TPrivateFolder::CreateBelow(BasePath);
+  } catch (const Exception& E) {
+    Fail(E.Message());
+  }
+  // Handles that stay open into the application (dup clears close-on-exec).
+  TLoaderHandoff Handoff;
+  Handoff.Program = Program;
+  Handoff.Folder = ::open(Folder->AccessPath().c_str(), O_RDONLY | O_DIRECTORY);
+  Handoff.Base = ::open(BasePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  Handoff.Name = Folder->Path().substr(BasePath.size(), Folder->Path().size() - BasePath.size() - 1);
+  if (Handoff.Folder < 0 || Handoff.Base < 0) {
+    const std::string Path = Folder->Path();
+    Folder.reset();
+    Fail("The installer cannot open its folder \"" + Path + "\": " + std::strerror(errno) + ".");
+  }
+  Written = &Handoff;
+  Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder);
+  if (Handoff.Watch < 0) {
+    const std::string Why = std::strerror(errno);
+    Fail("The installer cannot start a process (" + Why + "); close some programs, then start it again.");
+  }
+  // From here on every failure ends this process, and the watcher removes
+  // what was written.
+
+  try {
+    UnpackRunTime(Program, *Part, Handoff.Folder);
+  } catch (const ERunTimeWriteError& E) {
+    Fail("The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
+         "\": " + std::strerror(E.Error) +
+         ". Free some space there (or make it writable), then start the installer again.");
+  } catch (const ERunTimeError& E) {
+    Fail("The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload);
+  }
+
+  RequireHostLibraries(Folder->AccessPath());
+
+  const std::string Through = "/proc/self/fd/" + std::to_string(Handoff.Folder) + "/";
+  for (const char* Variable : kForeignPluginVariables) ::unsetenv(Variable);
+  ::setenv(kPluginPathVariable, (Through + kPluginFolder).c_str(), 1);
+  ::setenv(kLoaderHandoffVariable, EncodeLoaderHandoff(Handoff).c_str(), 1);
+  const std::string Application = Through + kApplication;
+  ::execv(Application.c_str(), argv);
+  Fail("The installer cannot start its application \"" + Folder->Path() + kApplication +
+       "\": " + std::strerror(errno) + ".");
+}

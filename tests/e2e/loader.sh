@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The loader, the program the user starts: it needs only the C library;
+# its failures are one sentence, exit code 1 and nothing left behind (a
+# damaged run-time, a start with windows but no desktop); the run-time is
+# removed when the application is killed; the application maps Qt and its
+# plugins only from its run-time, whatever QT_PLUGIN_PATH says and although
+# this machine has its own Qt; the payload tool shows the run-time as one
+# line and carries it over.
+#   loader.sh BUILD
+set -euo pipefail
+build=$1
+installer=$build/installer
+here=$(dirname "$0")
+. "$here/xsession.sh"
+
+start_private_session
+runtime_base="$XDG_RUNTIME_DIR/Installer-runtime"
+nothing_left() { [ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "$1 left: $(find "$XDG_RUNTIME_DIR" -type f | head)"; }
+
+# --- needs only the C library
+needed=$(readelf -d "$build/installer-loader" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | paste -sd ' ')
+[ "$needed" = "ld-linux-x86-64.so.2 libc.so.6" ] || [ "$needed" = "libc.so.6" ] ||
+  fail "the loader needs more than the C library: $needed"
+echo "loader needs only libc: ok"
+
+# --- one sentence, exit code 1, nothing left: (a) a byte flipped in the
+# run-time (just past the loader's own image)
+loader_size=$(stat -c %s "$build/installer-loader")
+cp "$installer" "$work/flipped"
+printf '\x5a' | dd of="$work/flipped" bs=1 seek=$((loader_size + 5000)) conv=notrunc status=none
+rc=0; "$work/flipped" --help >"$work/out" 2>"$work/stderr" || rc=$?
+[ "$rc" = 1 ] || fail "a damaged run-time gave $rc"
+grep -q "^The installer file \"$work/flipped\" is damaged: its run-time .*Download the installer again" "$work/stderr" ||
+  fail "no damage sentence: $(cat "$work/stderr")"
+[ "$(wc -l <"$work/stderr")" = 1 ] && [ ! -s "$work/out" ] || fail "more than one sentence: $(cat "$work/stderr" "$work/out")"
+nothing_left "a damaged run-time"
+echo "damaged run-time: ok"
+
+# (b) windows without a desktop
+rc=0; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$installer" 2>"$work/stderr" || rc=$?
+[ "$rc" = 1 ] || fail "a start without a desktop gave $rc"
+grep -q "there is none here.*--unattended --target FOLDER" "$work/stderr" || fail "no sentence: $(cat "$work/stderr")"
+nothing_left "a start without a desktop"
+echo "no desktop: ok"
+
+# --- a killed application: the watcher removes the run-time
+"$installer" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+[ -n "$(find "$runtime_base" -mindepth 2 -name installer-app)" ] || fail "no run-time while the installer runs"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+for _ in $(seq 100); do [ -z "$(ls -A "$runtime_base")" ] && break; sleep 0.1; done
+[ -z "$(ls -A "$runtime_base")" ] || fail "the run-time of a killed installer stayed: $(ls -A "$runtime_base")"
+rm -rf "$XDG_RUNTIME_DIR/Installer"  # the support files are the application's to remove, and it was killed
+echo "killed installer, run-time removed: ok"
+
+# --- only its own Qt, even with foreign plugin folders in the environment
+mkdir -p "$work/foreign/imageformats" "$work/foreign/platforms"
+system_plugins=$(dirname "$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so | head -n 1)")/..
+cp "$system_plugins/imageformats/libqjpeg.so" "$work/foreign/imageformats/"
+cp "$system_plugins/platforms/libqxcb.so" "$work/foreign/platforms/"
+QT_PLUGIN_PATH="$work/foreign" QT_QPA_PLATFORM_PLUGIN_PATH="$work/foreign/platforms" "$installer" &
+pid=$!
+wid=$(wait_for_window "Maltrev's Installer")
+foreign=$(awk -v keep="$runtime_base/" '$6 ~ /libQt6|qt6\/plugins|\/foreign\/|libicu|libarchive|libjpeg|libSDL2|libopenmpt/ &&
+  index($6, keep) != 1 {print $6}' "/proc/$pid/maps" | sort -u)
+[ -z "$foreign" ] || fail "mapped from outside the run-time: $foreign"
+grep -q "$runtime_base/.*/lib/libQt6Core.so.6" "/proc/$pid/maps" || fail "Qt is not mapped from the run-time"
+xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+rc=0; wait_for_exit "$pid" || rc=$?
+[ "$rc" = 0 ] || fail "ended with $rc"
+nothing_left "a start with foreign plugin folders"
+echo "own Qt only: ok"
+
+# --- the payload tool: one line, carried over by pack
+tool=$build/installer-files
+line=$("$tool" list "$installer" | head -n 1)
+[[ $line =~ ^run-time:\ [0-9]+\ files,\ [0-9]+\ bytes\ \([0-9]+\ compressed\)$ ]] || fail "list shows: $line"
+[ "$("$tool" list "$installer" | grep -c '^run-time')" = 1 ] || fail "more than one run-time line"
+printf '[Genaral]\r\nDisks=1\r\n' >"$work/installer.ini"
+"$tool" replace "$build/installer-base" "$work/installer.ini" -o "$work/repacked"
+[ "$("$tool" list "$work/repacked" | head -n 1)" = "$line" ] || fail "the run-time was not carried over"
+"$work/repacked" --help >/dev/null || fail "the repacked installer does not start"
+echo "payload tool: ok"

@@ -81,6 +81,9 @@ void EndWithoutDisplay(QtMsgType Type, const QMessageLogContext& Context, const 
                "%s --unattended --target FOLDER\n",
                Display ? Display : "", Wayland ? Wayland : "", ProgramName.c_str());
   std::fflush(stderr);
+  // Not left to the loader's watcher, which would remove it only after this
+  // process is gone.
+  RemoveRunTime();
   ::_exit(kExitFailed);
 }
 

@@ -27,7 +27,10 @@ echo "loader needs only libc: ok"
 # run-time (just past the loader's own image)
 loader_size=$(stat -c %s "$build/installer-loader")
 cp "$installer" "$work/flipped"
-printf '\x5a' | dd of="$work/flipped" bs=1 seek=$((loader_size + 5000)) conv=notrunc status=none
+# Every bit of the byte turned, so the byte differs whatever it was.
+byte=$(od -A n -t u1 -j $((loader_size + 5000)) -N 1 "$work/flipped" | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of="$work/flipped" bs=1 seek=$((loader_size + 5000)) conv=notrunc status=none
+cmp -s "$work/flipped" "$installer" && fail "the run-time byte was not changed"
 rc=0; "$work/flipped" --help >"$work/out" 2>"$work/stderr" || rc=$?
 [ "$rc" = 1 ] || fail "a damaged run-time gave $rc"
 grep -q "^The installer file \"$work/flipped\" is damaged: its run-time .*Download the installer again" "$work/stderr" ||

@@ -206,7 +206,6 @@ std::string ConfiguredPassword(TDesignData& Install) {
 // in the window).
 struct TRelease {
   std::string ArchivePath;
-  std::string Password;
   std::unique_ptr<TExtraction> Extraction;
 
   TRelease() = default;
@@ -223,7 +222,9 @@ struct TRelease {
                    TExtractionListener& View, TComponent& Owner) {
     const TIniFile Ini(SupportDir + "installer.ini");
     ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
-    Password = ConfiguredPassword(InstallDesign);
+    // Read (and checked) for every release; only the ACE extraction keeps
+    // it, so the secret has one holder.
+    std::string Password = ConfiguredPassword(InstallDesign);
     if (Ini.ReadString(InstallerIni::kArchiveType, "") == InstallerIni::kTypeRar) {
       auto* Rar = new TdRar(&Owner);
       Rar->Archivefilename = ArchivePath;
@@ -233,7 +234,7 @@ struct TRelease {
       return "";
     }
     if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
-    auto Ace = std::make_unique<TAceExtraction>(View, Password);
+    auto Ace = std::make_unique<TAceExtraction>(View, std::move(Password));
     Ace->ArchivePath = ArchivePath;
     Extraction = std::move(Ace);
     Extraction->SupportFolder = {SupportDir, SupportName};

@@ -120,6 +120,10 @@ installer_pid=$!
 # window found before it is mapped): the callers try again.
 desktop_area() {
   # Not --sync: a pointer already parked there would never be seen to move.
+  # From outside weston's window: weston follows the pointer only from the
+  # moment it enters, and the X pointer starts inside (the screen's centre),
+  # so without an enter weston's pointer stays in the top-left corner.
+  xdotool mousemove $((DX + DWIDTH + 10)) $((DY + DHEIGHT + 10))
   xdotool mousemove $((DX + DWIDTH - 5)) $((DY + DHEIGHT - 5))
   import -window "$desktop" png:- |
     convert - -fill "$background" -draw "rectangle $((DWIDTH - 40)),$((DHEIGHT - 40)) $DWIDTH,$DHEIGHT" \

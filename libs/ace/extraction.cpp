@@ -1,4 +1,4 @@
-#include "extraction.h"
+#include "ace/extraction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ace_error.h"
-#include "archive.h"
-#include "cp437.h"
-#include "crc.h"
-#include "decoder.h"
-#include "safe_output.h"
+#include "ace/ace_error.h"
+#include "ace/archive.h"
+#include "ace/crc.h"
+#include "ace/decoder.h"
+#include "common/cp437.h"
+#include "safe_output/safe_output.h"
 
 namespace ace {
 

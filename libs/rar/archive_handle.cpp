@@ -1,4 +1,4 @@
-#include "archive_handle.h"
+#include "rar/archive_handle.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,9 +13,9 @@
 #include <new>
 #include <optional>
 
-#include "crc32.h"
-#include "safe_output.h"
-#include "volume_names.h"
+#include "common/crc32.h"
+#include "rar/volume_names.h"
+#include "safe_output/safe_output.h"
 
 namespace unrar {
 namespace {

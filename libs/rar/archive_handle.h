@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rar_headers.h"
-#include "unrar.h"
+#include "rar/rar_headers.h"
+#include "rar/unrar.h"
 
 struct archive;
 struct archive_entry;

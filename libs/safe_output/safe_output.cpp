@@ -1,4 +1,4 @@
-#include "safe_output.h"
+#include "safe_output/safe_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "unrar.h"
+#include "rar/unrar.h"
 
 namespace unrar {
 namespace {

@@ -15,7 +15,7 @@ constexpr size_t kNamedInQuestion = 5;
 // extraction libraries' safe writer resolves the name to; none for a name
 // it refuses.
 std::optional<std::string> PlaceOf(const std::string& TargetFolder, std::string_view Name) {
-  const std::optional<std::vector<std::string>> Parts = unrar::safeComponents(Name);
+  const std::optional<std::vector<std::string>> Parts = safe_output::safeComponents(Name);
   if (!Parts) return std::nullopt;
   std::string Path = TargetFolder;
   for (const std::string& Part : *Parts) {

@@ -2,7 +2,7 @@
 
 #include "app/uMain.h"
 #include "app/uToolWindow.h"
-#include "cp437.h"
+#include "common/cp437.h"
 #include "platform/FileUtils.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"

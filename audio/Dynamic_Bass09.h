@@ -3,7 +3,7 @@
 // its 88 entry points, resolved by name all or nothing. Nothing binds or
 // releases it on its own; the main window does both.
 
-#include "bass.h"
+#include "audio/bass.h"
 
 #include <string>
 

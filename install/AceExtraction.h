@@ -5,7 +5,7 @@
 // listing before it), reached through TAceSession::Active.
 
 #include "install/Extraction.h"
-#include "libs/ace/unacev2.h"
+#include "ace/unacev2.h"
 
 #include <functional>
 #include <string>

@@ -3,9 +3,9 @@
 // library loaded at run time from a folder, reporting progress, volume
 // changes and every outcome, the normal end included, through events.
 
-#include "libs/rar/unrar.h"
 #include "platform/Classes.h"
 #include "platform/Component.h"
+#include "rar/unrar.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,5 +1,7 @@
 #include "install/ReplaceCheck.h"
 
+#include "safe_output/safe_output.h"
+
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -9,24 +11,17 @@ namespace {
 // The question names this many of the files; the rest are counted.
 constexpr size_t kNamedInQuestion = 5;
 
-// The entry's place below TargetFolder, joined with '/', as the extraction
-// resolves it (either separator, empty and "." parts dropped); none for a
-// name the extraction refuses.
+// The entry's place below TargetFolder, joined with '/': the one the
+// extraction libraries' safe writer resolves the name to; none for a name
+// it refuses.
 std::optional<std::string> PlaceOf(const std::string& TargetFolder, std::string_view Name) {
-  if (Name.empty() || Name.front() == '/' || Name.front() == '\\') return std::nullopt;
+  const std::optional<std::vector<std::string>> Parts = safe_output::safeComponents(Name);
+  if (!Parts) return std::nullopt;
   std::string Path = TargetFolder;
-  size_t Parts = 0;
-  while (!Name.empty()) {
-    const size_t Cut = Name.find_first_of("/\\");
-    const std::string_view Part = Name.substr(0, Cut);
-    Name = Cut == std::string_view::npos ? std::string_view() : Name.substr(Cut + 1);
-    if (Part.empty() || Part == ".") continue;
-    if (Part == "..") return std::nullopt;
+  for (const std::string& Part : *Parts) {
     if (Path.empty() || Path.back() != '/') Path += '/';
     Path += Part;
-    ++Parts;
   }
-  if (Parts == 0) return std::nullopt;
   return Path;
 }
 

@@ -2,7 +2,7 @@
 // Binding of the ACE library, loaded at run time from the support folder:
 // its entry points, and the records the installer hands it.
 
-#include "libs/ace/unacev2.h"
+#include "ace/unacev2.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "loader/RunTimePart.h"
 
-#include "little_endian.h"
+#include "common/little_endian.h"
 
 #include <cerrno>
 #include <algorithm>

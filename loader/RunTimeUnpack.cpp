@@ -1,7 +1,7 @@
 #include "loader/RunTimeUnpack.h"
 
-#include "crc32.h"
-#include "little_endian.h"
+#include "common/crc32.h"
+#include "common/little_endian.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,8 +6,8 @@
 
 #include "loader/RunTimePart.h"
 
-#include "crc32.h"
-#include "little_endian.h"
+#include "common/crc32.h"
+#include "common/little_endian.h"
 
 #include <cerrno>
 #include <cstdio>

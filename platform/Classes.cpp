@@ -2,7 +2,7 @@
 
 #include "platform/SysUtils.h"
 
-#include "little_endian.h"
+#include "common/little_endian.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "crc32.h"
+#include "common/crc32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/RunTime.h"
 #include "platform/SysUtils.h"
 
-#include "crc32.h"
+#include "common/crc32.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,14 +1,14 @@
 #include "tools/ReleaseChecks.h"
 
+#include "ace/ace_error.h"
+#include "ace/archive.h"
+#include "common/little_endian.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
 #include "platform/InstallerIni.h"
 #include "platform/SysUtils.h"
-#include "ace_error.h"
-#include "archive.h"
-#include "little_endian.h"
-#include "rar_headers.h"
-#include "volume_names.h"
+#include "rar/rar_headers.h"
+#include "rar/volume_names.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>

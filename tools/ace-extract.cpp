@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "unacev2.h"
+#include "ace/unacev2.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "ace/unacev2.h"
 #include "ace_writer.h"
-#include "unacev2.h"
 
 namespace {
 

@@ -15,8 +15,8 @@ mkdir -p "$work/corpus" "$work/findings"
 
 ace="$root/libs/ace"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$ace" -I"$root/libs/common" -I"$root/libs/rar" \
-  "$root/tests/fuzz/ace_fuzz.cpp" "$ace"/*.cpp "$root/libs/rar/safe_output.cpp" "$root/libs/common/cp437.cpp" "$root/libs/common/regular_file.cpp" \
+  -I"$root/libs" \
+  "$root/tests/fuzz/ace_fuzz.cpp" "$ace"/*.cpp "$root/libs/safe_output/safe_output.cpp" "$root/libs/common/cp437.cpp" "$root/libs/common/regular_file.cpp" \
   -lz -o "$work/ace_fuzzer"
 
 cp "$root"/tests/fixtures/ace/*.ace "$work/corpus/" 2>/dev/null || true

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "rar/unrar.h"
 #include "rar4_writer.h"
-#include "unrar.h"
 
 namespace fs = std::filesystem;
 

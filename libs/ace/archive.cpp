@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "ace/archive.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ace_error.h"
-#include "crc.h"
-#include "little_endian.h"
-#include "regular_file.h"
-#include "unacev2.h"
+#include "ace/ace_error.h"
+#include "ace/crc.h"
+#include "ace/unacev2.h"
+#include "common/little_endian.h"
+#include "common/regular_file.h"
 
 namespace ace {
 

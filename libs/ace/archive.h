@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bit_reader.h"
-#include "blowfish.h"
-#include "unacev2.h"
+#include "ace/bit_reader.h"
+#include "ace/blowfish.h"
+#include "ace/unacev2.h"
 
 namespace ace {
 

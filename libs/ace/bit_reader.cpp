@@ -1,7 +1,7 @@
-#include "bit_reader.h"
+#include "ace/bit_reader.h"
 
-#include "little_endian.h"
-#include "unacev2.h"
+#include "ace/unacev2.h"
+#include "common/little_endian.h"
 
 namespace ace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ace_error.h"
+#include "ace/ace_error.h"
 
 namespace ace {
 

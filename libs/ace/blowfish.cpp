@@ -1,9 +1,9 @@
-#include "blowfish.h"
+#include "ace/blowfish.h"
 
 #include <cstring>
 
-#include "blowfish_tables.h"
-#include "little_endian.h"
+#include "ace/blowfish_tables.h"
+#include "common/little_endian.h"
 
 namespace ace {
 

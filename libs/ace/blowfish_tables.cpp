@@ -1,6 +1,6 @@
 // Blowfish constants (hexadecimal digits of pi) with the three entries of
 // the first S-box that ACE changes (48, 51, 139).
-#include "blowfish_tables.h"
+#include "ace/blowfish_tables.h"
 
 namespace ace {
 

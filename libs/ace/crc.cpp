@@ -1,4 +1,4 @@
-#include "crc.h"
+#include "ace/crc.h"
 
 #include <zlib.h>
 

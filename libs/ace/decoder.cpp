@@ -1,9 +1,9 @@
-#include "decoder.h"
+#include "ace/decoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "modes.h"
+#include "ace/modes.h"
 
 namespace ace {
 

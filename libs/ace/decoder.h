@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "bit_reader.h"
-#include "huffman.h"
+#include "ace/bit_reader.h"
+#include "ace/huffman.h"
 
 namespace ace {
 

@@ -1,4 +1,4 @@
-#include "extraction.h"
+#include "ace/extraction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ace_error.h"
-#include "archive.h"
-#include "cp437.h"
-#include "crc.h"
-#include "decoder.h"
-#include "safe_output.h"
+#include "ace/ace_error.h"
+#include "ace/archive.h"
+#include "ace/crc.h"
+#include "ace/decoder.h"
+#include "common/cp437.h"
+#include "safe_output/safe_output.h"
 
 namespace ace {
 
@@ -59,7 +59,7 @@ int32_t writeErrorCode(int err) {
 class EntrySink : public OutputSink {
  public:
   using Progress = std::function<void(const unsigned char*, size_t)>;
-  EntrySink(unrar::PendingFile* file, Progress progress) : file_(file), progress_(std::move(progress)) {
+  EntrySink(safe_output::PendingFile* file, Progress progress) : file_(file), progress_(std::move(progress)) {
     if (file_ != nullptr) buffer_.reserve(kWriteBlock);
   }
 
@@ -91,7 +91,7 @@ class EntrySink : public OutputSink {
   uint64_t produced() const { return produced_; }
 
  private:
-  unrar::PendingFile* file_;
+  safe_output::PendingFile* file_;
   Progress progress_;
   std::vector<unsigned char> buffer_;
   uint32_t crc_ = kCrcStart;
@@ -239,7 +239,7 @@ class Run {
   // what follows the NUL is not what the user was shown.
   std::optional<std::vector<std::string>> placeOf(const FileHeader& e) const {
     if (e.hasNul) return std::nullopt;
-    auto parts = unrar::safeComponents(name_);
+    auto parts = safe_output::safeComponents(name_);
     if (!parts) return parts;
     if (withoutPaths_) return std::vector<std::string>{parts->back()};
     return parts;
@@ -261,10 +261,10 @@ class Run {
     // A solid archive's later entries need this one's history.
     const bool historyNeeded = solid_;
     std::optional<std::vector<std::string>> place;
-    unrar::Destination where;
+    safe_output::Destination where;
     if (wanted && operation_ == ACE_OPERATION_EXTRACT) {
       place = placeOf(e);
-      if (!place || unrar::Destination::below(destination_, *place, where) != 0) {
+      if (!place || safe_output::Destination::below(destination_, *place, where) != 0) {
         report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
         wanted = false;
       } else {
@@ -288,7 +288,7 @@ class Run {
   }
 
   // Asks before replacing an existing file; false to leave it.
-  bool mayWrite(unrar::Destination& where) {
+  bool mayWrite(safe_output::Destination& where) {
     struct stat st{};
     if (::fstatat(where.dirFd(), where.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
     if (S_ISDIR(st.st_mode)) {
@@ -300,8 +300,8 @@ class Run {
 
   void makeDirectory(const FileHeader& e) {
     auto place = placeOf(e);
-    unrar::Destination where;
-    if (!place || unrar::Destination::below(destination_, *place, where) != 0) {
+    safe_output::Destination where;
+    if (!place || safe_output::Destination::below(destination_, *place, where) != 0) {
       report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
@@ -310,7 +310,9 @@ class Run {
       if (!S_ISDIR(st.st_mode)) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
-    if (unrar::makeFolder(where, 0777 & ~unrar::currentUmask()) != 0) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
+    if (safe_output::makeFolder(where, 0777 & ~safe_output::currentUmask()) != 0) {
+      report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
+    }
   }
 
   void progress(const unsigned char* data, size_t size, uint64_t fileDone, uint64_t fileSize) {
@@ -345,9 +347,9 @@ class Run {
     }
   }
 
-  bool decodeEntry(ArchiveReader& reader, const FileHeader& e, unrar::Destination* where, bool wanted,
+  bool decodeEntry(ArchiveReader& reader, const FileHeader& e, safe_output::Destination* where, bool wanted,
                    const std::string* password) {
-    unrar::PendingFile pending;
+    safe_output::PendingFile pending;
     if (where != nullptr && pending.create(*where) != 0) {
       report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       where = nullptr;
@@ -405,7 +407,8 @@ class Run {
     if (where != nullptr) {
       int64_t seconds = 0;
       const bool hasTime = dosTimeToUnix(e.time, seconds);
-      const mode_t mode = ((e.attributes & kReadOnlyAttribute) != 0 ? 0444 : 0666) & ~unrar::currentUmask();
+      const mode_t mode =
+          ((e.attributes & kReadOnlyAttribute) != 0 ? 0444 : 0666) & ~safe_output::currentUmask();
       if (pending.commit(mode, hasTime, seconds, 0) != 0) report(ACE_KIND_ENTRY, ACE_ERROR_WRITE);
     }
     return true;

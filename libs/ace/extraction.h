@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "unacev2.h"
+#include "ace/unacev2.h"
 
 namespace ace {
 

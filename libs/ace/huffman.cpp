@@ -1,4 +1,4 @@
-#include "huffman.h"
+#include "ace/huffman.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bit_reader.h"
+#include "ace/bit_reader.h"
 
 namespace ace {
 

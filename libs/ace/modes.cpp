@@ -1,8 +1,8 @@
-#include "modes.h"
+#include "ace/modes.h"
 
 #include <cstdlib>
 
-#include "little_endian.h"
+#include "common/little_endian.h"
 
 namespace ace {
 

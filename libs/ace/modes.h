@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "bit_reader.h"
-#include "huffman.h"
+#include "ace/bit_reader.h"
+#include "ace/huffman.h"
 
 namespace ace {
 

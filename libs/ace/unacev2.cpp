@@ -1,12 +1,12 @@
 // The five entry points: C on the outside, and no exception ever leaves.
-#include "unacev2.h"
+#include "ace/unacev2.h"
 
 #include <cstring>
 #include <new>
 
-#include "ace_error.h"
-#include "archive.h"
-#include "extraction.h"
+#include "ace/ace_error.h"
+#include "ace/archive.h"
+#include "ace/extraction.h"
 
 namespace {
 

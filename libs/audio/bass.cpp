@@ -1,13 +1,13 @@
 // The entry points: the output device, the loaded modules and the calls for
 // what this library does not offer.
 
-#include "bass.h"
+#include "audio/bass.h"
 
-#include "module_source.h"
-#include "music.h"
-#include "sync_dispatcher.h"
+#include "audio/module_source.h"
+#include "audio/music.h"
+#include "audio/sync_dispatcher.h"
 
-#include "system_libraries.h"
+#include "audio/system_libraries.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
-#include "module_source.h"
+#include "audio/module_source.h"
 
-#include "bass.h"
+#include "audio/bass.h"
 
-#include "regular_file.h"
-#include "system_libraries.h"
+#include "audio/system_libraries.h"
+#include "common/regular_file.h"
 
 #include <cerrno>
 #include <cstdio>

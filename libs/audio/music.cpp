@@ -1,6 +1,6 @@
-#include "music.h"
+#include "audio/music.h"
 
-#include "system_libraries.h"
+#include "audio/system_libraries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the fixed facts (name, length) is read and written under the device lock.
 #pragma once
 
-#include "bass.h"
+#include "audio/bass.h"
 
 #include <array>
 #include <cstdint>

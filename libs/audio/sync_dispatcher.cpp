@@ -1,4 +1,4 @@
-#include "sync_dispatcher.h"
+#include "audio/sync_dispatcher.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // lock held, so it may call back into the library without deadlock.
 #pragma once
 
-#include "bass.h"
+#include "audio/bass.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "system_libraries.h"
+#include "audio/system_libraries.h"
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "common/cp437.h"
 
 namespace cp437 {
 namespace {

@@ -1,4 +1,4 @@
-#include "archive_handle.h"
+#include "rar/archive_handle.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,11 +13,18 @@
 #include <new>
 #include <optional>
 
-#include "crc32.h"
-#include "safe_output.h"
-#include "volume_names.h"
+#include "common/crc32.h"
+#include "rar/volume_names.h"
+#include "safe_output/safe_output.h"
 
 namespace unrar {
+
+// The safe writer's results are handed to the caller as they are.
+static_assert(safe_output::kOutputDone == RAR_SUCCESS);
+static_assert(safe_output::kOutputCannotCreate == RAR_ECREATE);
+static_assert(safe_output::kOutputCannotClose == RAR_ECLOSE);
+static_assert(safe_output::kOutputCannotWrite == RAR_EWRITE);
+
 namespace {
 
 // One read from a volume. Big enough that syscalls and callbacks do not
@@ -79,7 +86,7 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
   }
 
   std::unique_ptr<ArchiveHandle> h(new ArchiveHandle());
-  h->umask_ = currentUmask();
+  h->umask_ = safe_output::currentUmask();
   h->buffer_.reset(new unsigned char[kReadBufferSize]);
 
   Volume first;
@@ -506,7 +513,7 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   const std::string root = destPath == nullptr ? std::string() : std::string(destPath);
   std::vector<std::string> components;
   if (destName == nullptr) {
-    auto checked = safeComponents(entryName_);
+    auto checked = safe_output::safeComponents(entryName_);
     if (!checked) return RAR_ECREATE;
     components = std::move(*checked);
   }
@@ -514,37 +521,37 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
     // With an explicit destination name there is no folder to stay in but
     // the link's own: it may not climb at all.
     const bool exactName = destName != nullptr;
-    const std::string linkRoot = exactName ? parentFolder(destName) : root;
+    const std::string linkRoot = exactName ? safe_output::parentFolder(destName) : root;
     const std::vector<std::string> linkPath = exactName ? std::vector<std::string>{"link"} : components;
-    if (!linkStaysInside(linkRoot, linkPath, target)) return RAR_ECREATE;
+    if (!safe_output::linkStaysInside(linkRoot, linkPath, target)) return RAR_ECREATE;
   }
   std::optional<std::vector<std::string>> hardPath;
   if (hardlink) {
     // A hard link names another entry, below the same destination.
     if (destName != nullptr) return RAR_ECREATE;
-    hardPath = safeComponents(normalizeEntryName(hardTarget));
+    hardPath = safe_output::safeComponents(normalizeEntryName(hardTarget));
     if (!hardPath) return RAR_ECREATE;
   }
 
-  Destination where;
-  if (int rc = destName != nullptr ? Destination::exact(destName, where)
-                                   : Destination::below(root, components, where);
+  safe_output::Destination where;
+  if (int rc = destName != nullptr ? safe_output::Destination::exact(destName, where)
+                                   : safe_output::Destination::below(root, components, where);
       rc != RAR_SUCCESS) {
     return rc;
   }
 
   if (directory) {
     const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry_) & 0777);
-    return makeFolder(where, mode == 0 ? 0777 : mode);
+    return safe_output::makeFolder(where, mode == 0 ? 0777 : mode);
   }
-  if (symlink) return makeSymlink(where, target);
+  if (symlink) return safe_output::makeSymlink(where, target);
   if (hardlink) {
-    Destination existing;
-    if (int rc = Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
-    return makeHardlink(where, existing.dirFd(), existing.name());
+    safe_output::Destination existing;
+    if (int rc = safe_output::Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
+    return safe_output::makeHardlink(where, existing.dirFd(), existing.name());
   }
 
-  PendingFile out;
+  safe_output::PendingFile out;
   if (int rc = out.create(where); rc != RAR_SUCCESS) return rc;
   if (int rc = writeEntryData(&out); rc != RAR_SUCCESS) return rc;
   const mode_t mode = (static_cast<mode_t>(archive_entry_perm(entry_)) & 0777 & ~umask_) | 0400;
@@ -561,7 +568,7 @@ int ArchiveHandle::checkLinkData(const std::string& target) {
   return checkAgainstHeader(target.size(), checksum::crc32Update(0, bytes, target.size()));
 }
 
-int ArchiveHandle::writeEntryData(PendingFile* out) {
+int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
   // No block may reach past the entry's size, libarchive's or our header's:
   // an offset made up from damaged data would otherwise have the hole up to
   // it filled with zeros, as far as the disk goes.

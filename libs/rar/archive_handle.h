@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "rar_headers.h"
-#include "unrar.h"
+#include "rar/rar_headers.h"
+#include "rar/unrar.h"
 
 struct archive;
 struct archive_entry;
 
-namespace unrar {
-
+namespace safe_output {
 class PendingFile;
+}
+
+namespace unrar {
 
 class ArchiveHandle {
  public:
@@ -65,7 +67,7 @@ class ArchiveHandle {
   int checkLinkData(const std::string& target);
   int failureFromArchive(archive_entry* entry);
   int extractData(int operation, const char* destPath, const char* destName);
-  int writeEntryData(PendingFile* out);
+  int writeEntryData(safe_output::PendingFile* out);
 
   // libarchive client callbacks.
   static int onOpen(archive*, void* node);

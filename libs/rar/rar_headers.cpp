@@ -1,4 +1,4 @@
-#include "rar_headers.h"
+#include "rar/rar_headers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "crc32.h"
-#include "little_endian.h"
-#include "unrar.h"
+#include "common/crc32.h"
+#include "common/little_endian.h"
+#include "rar/unrar.h"
 
 namespace unrar {
 namespace {

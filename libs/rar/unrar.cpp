@@ -1,10 +1,10 @@
 // The seven C entry points. Each one keeps exceptions from crossing into
 // the caller, which may be C or a different C++ runtime.
-#include "unrar.h"
+#include "rar/unrar.h"
 
 #include <new>
 
-#include "archive_handle.h"
+#include "rar/archive_handle.h"
 
 using unrar::ArchiveHandle;
 

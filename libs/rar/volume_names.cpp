@@ -1,4 +1,4 @@
-#include "volume_names.h"
+#include "rar/volume_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ace_error.h"
-#include "blowfish.h"
-#include "crc.h"
-#include "huffman.h"
-#include "modes.h"
+#include "ace/ace_error.h"
+#include "ace/blowfish.h"
+#include "ace/crc.h"
+#include "ace/huffman.h"
+#include "ace/modes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /* Compiled by ctest with -m32 -fsyntax-only, as C and as C++: the static
  * assertions in unacev2.h then hold the records to their 32-bit layout. */
-#include "unacev2.h"
+#include "ace/unacev2.h"
 
 #if UINTPTR_MAX != 0xFFFFFFFFu
 #error "the layout check must be compiled for a 32-bit target"

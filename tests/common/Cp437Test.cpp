@@ -1,7 +1,7 @@
 // DOS text: the glyphs the art in NFO files and old archive names rely on.
 
-#include "cp437.h"
-#include "little_endian.h"
+#include "common/cp437.h"
+#include "common/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // alignment around the folding steps (64 and 256 bytes) and when a run is
 // continued from a CRC part-way.
 
-#include "crc32.h"
+#include "common/crc32.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bit_reader.h"
-#include "decoder.h"
-#include "unacev2.h"
+#include "ace/bit_reader.h"
+#include "ace/decoder.h"
+#include "ace/unacev2.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rar_headers.h"
-#include "unrar.h"
+#include "rar/rar_headers.h"
+#include "rar/unrar.h"
 
 // Under AddressSanitizer, a request for an absurd amount of memory fails as
 // it does without it, instead of ending the process: libarchive asks for

@@ -61,7 +61,9 @@ struct TRecordingView : TExtractionListener {
 // One archive format: how a release is written, and how it is extracted.
 struct TFormat {
   const char* Name;
-  std::function<std::vector<std::string>(const std::string& Base, size_t VolumeSize)> Write;
+  std::function<std::vector<std::string>(const std::string& Base, size_t VolumeSize,
+                                         const std::vector<TReleaseFile>& Files)>
+      Write;
   std::function<std::unique_ptr<TExtraction>(TExtractionListener&, const std::string& FirstVolume)> Make;
   const char* DoneText;
 };
@@ -74,9 +76,9 @@ struct TRarRun : TRarExtraction {
 
 const TFormat kRar = {
     "Rar",
-    [](const std::string& Base, size_t VolumeSize) {
+    [](const std::string& Base, size_t VolumeSize, const std::vector<TReleaseFile>& Files) {
       std::vector<rar4::Entry> Entries = {rar4::Entry::folder("docs")};
-      for (const auto& F : kRelease) Entries.push_back(rar4::Entry::file(F.Name, F.Data));
+      for (const auto& F : Files) Entries.push_back(rar4::Entry::file(F.Name, F.Data));
       rar4::Options O;
       O.volumeSize = VolumeSize;
       return rar4::write(Base, Entries, O);
@@ -95,9 +97,9 @@ const std::string kNoPassword;
 
 const TFormat kAce = {
     "Ace",
-    [](const std::string& Base, size_t VolumeSize) {
+    [](const std::string& Base, size_t VolumeSize, const std::vector<TReleaseFile>& Files) {
       std::vector<acew::Entry> Entries = {acew::Entry::folder("docs")};
-      for (const auto& F : kRelease) {
+      for (const auto& F : Files) {
         std::string Stored = F.Name;
         std::replace(Stored.begin(), Stored.end(), '/', '\\');
         Entries.push_back(acew::Entry::file(Stored, F.Data));
@@ -123,7 +125,9 @@ struct Extraction : ::testing::TestWithParam<const TFormat*> {
   void SetUp() override { AceStopRequested = false; }
   void TearDown() override { AceStopRequested = false; }
 
-  std::vector<std::string> Write(size_t VolumeSize = 0) { return GetParam()->Write(Work / "release", VolumeSize); }
+  std::vector<std::string> Write(size_t VolumeSize = 0, const std::vector<TReleaseFile>& Files = kRelease) {
+    return GetParam()->Write(Work / "release", VolumeSize, Files);
+  }
   std::unique_ptr<TExtraction> Make(const std::string& FirstVolume) { return GetParam()->Make(View, FirstVolume); }
   // Each file of the release is either absent or whole: nothing half-written.
   void ExpectNothingHalfWritten() {
@@ -265,6 +269,21 @@ TEST_P(Extraction, FilesToReplaceAreTheReleaseFilesAlreadyThere) {
   EXPECT_TRUE(View.Told.empty());
   auto Absent = Make(Work / "absent");
   EXPECT_EQ(FilesToReplace(*Absent, Target.Path), std::nullopt);
+}
+
+// The check resolves names as the extraction does: a name it refuses writes
+// nothing, so no file of the user's is asked about for it, even where one of
+// that name stands in the target.
+TEST_P(Extraction, FilesToReplaceLeaveOutTheNamesTheExtractionRefuses) {
+  const std::vector<TReleaseFile> Hostile = {
+      {"C:drive.bin", "a drive prefix"},
+      {"docs/../../up.bin", "climbs out"},
+      {"kept.bin", "an ordinary name"},
+  };
+  const auto Volumes = Write(0, Hostile);
+  for (const char* Name : {"C:drive.bin", "kept.bin"}) WriteFile(Target / Name, "user's data");
+  auto Run = Make(Volumes.front());
+  EXPECT_EQ(FilesToReplace(*Run, Target.Path), std::vector<std::string>{Target / "kept.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),

@@ -2,7 +2,7 @@
 // it.
 
 #include "TestUtils.h"
-#include "crc32.h"
+#include "common/crc32.h"
 #include "platform/DesignData.h"
 #include "platform/Payload.h"
 #include "platform/SysUtils.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "unrar.h"
+#include "rar/unrar.h"
 
 namespace rartest {
 

@@ -5,7 +5,7 @@
 
 #include "TestUtils.h"
 #include "ace_writer.h"
-#include "little_endian.h"
+#include "common/little_endian.h"
 #include "rar4_writer.h"
 
 #include <gtest/gtest.h>

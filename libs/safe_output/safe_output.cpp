@@ -1,4 +1,4 @@
-#include "safe_output.h"
+#include "safe_output/safe_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "unrar.h"
-
-namespace unrar {
+namespace safe_output {
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -71,9 +69,9 @@ std::string temporaryName() {
 // Puts a finished temporary object in place of the final name. rename never
 // follows a symbolic link sitting at the final name: it replaces the link.
 int moveIntoPlace(int dir, const std::string& temp, const std::string& name) {
-  if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return RAR_SUCCESS;
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return kOutputDone;
   ::unlinkat(dir, temp.c_str(), 0);
-  return RAR_ECREATE;
+  return kOutputCannotCreate;
 }
 
 // Links followed while judging one link target; more is a loop, or an
@@ -203,30 +201,30 @@ Destination::~Destination() { closeQuietly(dir_); }
 
 int Destination::below(const std::string& root, const std::vector<std::string>& components,
                        Destination& out) {
-  if (components.empty()) return RAR_ECREATE;
+  if (components.empty()) return kOutputCannotCreate;
   const std::string base = root.empty() ? "." : root;
-  if (!makeFolders(base)) return RAR_ECREATE;
+  if (!makeFolders(base)) return kOutputCannotCreate;
   int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return RAR_ECREATE;
+  if (dir < 0) return kOutputCannotCreate;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     const char* part = components[i].c_str();
     int next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT) {
       if (::mkdirat(dir, part, 0777) != 0 && errno != EEXIST) {
         ::close(dir);
-        return RAR_ECREATE;
+        return kOutputCannotCreate;
       }
       next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     ::close(dir);
     // ELOOP / ENOTDIR: a symbolic link or a file where a folder should be.
-    if (next < 0) return RAR_ECREATE;
+    if (next < 0) return kOutputCannotCreate;
     dir = next;
   }
   closeQuietly(out.dir_);
   out.dir_ = dir;
   out.name_ = components.back();
-  return RAR_SUCCESS;
+  return kOutputDone;
 }
 
 std::string parentFolder(const std::string& path) {
@@ -239,14 +237,14 @@ int Destination::exact(const std::string& path, Destination& out) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = parentFolder(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return RAR_ECREATE;
-  if (!makeFolders(folder)) return RAR_ECREATE;
+  if (name.empty() || name == "." || name == "..") return kOutputCannotCreate;
+  if (!makeFolders(folder)) return kOutputCannotCreate;
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return RAR_ECREATE;
+  if (dir < 0) return kOutputCannotCreate;
   closeQuietly(out.dir_);
   out.dir_ = dir;
   out.name_ = name;
-  return RAR_SUCCESS;
+  return kOutputDone;
 }
 
 PendingFile::~PendingFile() { discard(); }
@@ -261,11 +259,11 @@ int PendingFile::create(Destination& where) {
       where_ = &where;
       fd_ = fd;
       temp_ = std::move(temp);
-      return RAR_SUCCESS;
+      return kOutputDone;
     }
     if (errno != EEXIST) break;
   }
-  return RAR_ECREATE;
+  return kOutputCannotCreate;
 }
 
 int PendingFile::write(const void* data, size_t size) {
@@ -274,22 +272,22 @@ int PendingFile::write(const void* data, size_t size) {
     ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return RAR_EWRITE;
+      return kOutputCannotWrite;
     }
     p += n;
     size -= static_cast<size_t>(n);
   }
-  return RAR_SUCCESS;
+  return kOutputDone;
 }
 
 int PendingFile::writeZeros(uint64_t count) {
   static const char zeros[65536] = {};
   while (count > 0) {
     const size_t n = count < sizeof zeros ? static_cast<size_t>(count) : sizeof zeros;
-    if (int rc = write(zeros, n); rc != RAR_SUCCESS) return rc;
+    if (int rc = write(zeros, n); rc != kOutputDone) return rc;
     count -= n;
   }
-  return RAR_SUCCESS;
+  return kOutputDone;
 }
 
 int PendingFile::commit(mode_t mode, bool hasTime, int64_t seconds, long nanoseconds) {
@@ -305,7 +303,7 @@ int PendingFile::commit(mode_t mode, bool hasTime, int64_t seconds, long nanosec
   fd_ = -1;
   if (::close(fd) != 0) {
     discard();
-    return RAR_ECLOSE;
+    return kOutputCannotClose;
   }
   const int rc = moveIntoPlace(where_->dirFd(), temp_, where_->name());
   temp_.clear();
@@ -323,8 +321,8 @@ void PendingFile::discard() {
 // A folder that is already there is reported as a create error, as callers
 // of this interface expect: they decide whether that matters.
 int makeFolder(Destination& where, mode_t mode) {
-  if (::mkdirat(where.dirFd(), where.name().c_str(), mode | 0700) == 0) return RAR_SUCCESS;
-  return RAR_ECREATE;
+  if (::mkdirat(where.dirFd(), where.name().c_str(), mode | 0700) == 0) return kOutputDone;
+  return kOutputCannotCreate;
 }
 
 int makeSymlink(Destination& where, const std::string& target) {
@@ -335,7 +333,7 @@ int makeSymlink(Destination& where, const std::string& target) {
     }
     if (errno != EEXIST) break;
   }
-  return RAR_ECREATE;
+  return kOutputCannotCreate;
 }
 
 int makeHardlink(Destination& where, int targetDir, const std::string& targetName) {
@@ -343,7 +341,7 @@ int makeHardlink(Destination& where, int targetDir, const std::string& targetNam
   // Only regular files: a hard link to anything else is not something an
   // archive of ours needs, and a link to a symbolic link could point out.
   if (::fstatat(targetDir, targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-    return RAR_ECREATE;
+    return kOutputCannotCreate;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = temporaryName();
@@ -352,7 +350,7 @@ int makeHardlink(Destination& where, int targetDir, const std::string& targetNam
     }
     if (errno != EEXIST) break;
   }
-  return RAR_ECREATE;
+  return kOutputCannotCreate;
 }
 
 mode_t currentUmask() {
@@ -368,4 +366,4 @@ mode_t currentUmask() {
   return 022;
 }
 
-}  // namespace unrar
+}  // namespace safe_output

@@ -17,7 +17,15 @@
 #include <string_view>
 #include <vector>
 
-namespace unrar {
+namespace safe_output {
+
+// What the writing calls give: 0, or the failure. The values are the RAR
+// interface's codes for the same failures, which the RAR library hands on
+// as they are (it checks that they agree); the ACE library maps them.
+inline constexpr int kOutputDone = 0;
+inline constexpr int kOutputCannotCreate = 16;
+inline constexpr int kOutputCannotClose = 17;
+inline constexpr int kOutputCannotWrite = 19;
 
 // The components of an archive path, or nothing when the name must be
 // refused (empty, absolute, drive prefix, "..").
@@ -46,7 +54,7 @@ class Destination {
   ~Destination();
 
   // Below root, following the checked components; intermediate folders are
-  // created. Returns 0 or a result code (RAR_ECREATE, RAR_NO_MEMORY).
+  // created. Returns kOutputDone or kOutputCannotCreate.
   static int below(const std::string& root, const std::vector<std::string>& components,
                    Destination& out);
   // Exactly at path, as the caller asked; missing parent folders are
@@ -71,8 +79,8 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
-  int create(Destination& where);  // 0 or RAR_ECREATE
-  int write(const void* data, size_t size);  // 0 or RAR_EWRITE
+  int create(Destination& where);  // kOutputDone or kOutputCannotCreate
+  int write(const void* data, size_t size);  // kOutputDone or kOutputCannotWrite
   int writeZeros(uint64_t count);
   // Sets mode (already masked by the caller) and time, then renames over
   // the final name.
@@ -93,4 +101,4 @@ int makeHardlink(Destination& where, int targetDir, const std::string& targetNam
 // The process umask, read without changing it.
 mode_t currentUmask();
 
-}  // namespace unrar
+}  // namespace safe_output

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "ace_writer.h"
-#include "rar4_writer.h"
+#include "tools/writers/ace_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 #include "unacev2.h"
 
 namespace {

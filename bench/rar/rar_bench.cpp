@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "unrar.h"
 
 namespace fs = std::filesystem;

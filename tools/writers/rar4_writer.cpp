@@ -1,4 +1,4 @@
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>

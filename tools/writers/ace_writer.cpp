@@ -1,4 +1,4 @@
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 
 #include <algorithm>
 #include <cstring>

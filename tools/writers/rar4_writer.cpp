@@ -1,10 +1,12 @@
 #include "tools/writers/rar4_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -145,20 +147,61 @@ uint32_t attributesOf(const Entry& e) {
   return unix ? 0100000 | (e.unixMode != 0 ? e.unixMode : 0644) : 0x20;
 }
 
+std::string errorText() { return std::strerror(errno); }
+
+// A file an entry's content is read from, in order, block by block.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) throw std::runtime_error("Cannot read \"" + path + "\": " + errorText() + ".");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw std::runtime_error("\"" + path + "\" is no longer a regular file.");
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  ~SourceFile() { ::close(fd_); }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  void read(unsigned char* out, size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::read(fd_, out, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      out += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 class VolumeFile {
  public:
-  explicit VolumeFile(std::string path) : path_(std::move(path)) {
+  // A dry run's volume only counts what would be written.
+  VolumeFile(std::string path, bool dryRun) : path_(std::move(path)), dryRun_(dryRun) {
+    if (dryRun_) return;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot create " + path_);
+    if (fd_ < 0) throw std::runtime_error("Cannot create \"" + path_ + "\": " + errorText() + ".");
   }
   ~VolumeFile() {
     if (fd_ >= 0) ::close(fd_);
   }
   void append(const void* data, size_t size) {
+    if (dryRun_) {
+      used_ += size;
+      return;
+    }
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       ssize_t n = ::write(fd_, p, size);
-      if (n <= 0) throw std::runtime_error("cannot write " + path_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot write \"" + path_ + "\": " + errorText() + ".");
       p += n;
       size -= static_cast<size_t>(n);
       used_ += static_cast<uint64_t>(n);
@@ -167,16 +210,22 @@ class VolumeFile {
   void append(const std::string& s) { append(s.data(), s.size()); }
   // Zero bytes as a hole: the file system stores nothing for them.
   void appendHole(uint64_t size) {
+    if (dryRun_) {
+      used_ += size;
+      return;
+    }
     if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) throw std::runtime_error("cannot seek " + path_);
     used_ += size;
   }
   void patch(uint64_t offset, const std::string& s) {
+    if (dryRun_) return;
     if (::pwrite(fd_, s.data(), s.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(s.size())) {
       throw std::runtime_error("cannot write " + path_);
     }
   }
   void close() {
-    if (fd_ >= 0 && ::close(fd_) != 0) throw std::runtime_error("cannot close " + path_);
+    if (fd_ >= 0 && ::close(fd_) != 0)
+      throw std::runtime_error("Cannot write \"" + path_ + "\": " + errorText() + ".");
     fd_ = -1;
   }
   uint64_t used() const { return used_; }
@@ -184,6 +233,7 @@ class VolumeFile {
 
  private:
   std::string path_;
+  bool dryRun_;
   int fd_ = -1;
   uint64_t used_ = 0;
 };
@@ -212,7 +262,7 @@ class Writer {
   void startVolume() {
     const size_t index = volumes_.size();
     volumes_.push_back(std::make_unique<VolumeFile>(
-        volumeSet_ ? base_ + ".vol" + std::to_string(index) + ".tmp" : base_ + ".rar"));
+        volumeSet_ ? base_ + ".vol" + std::to_string(index) + ".tmp" : base_ + ".rar", options_.dryRun));
     VolumeFile& v = *volumes_.back();
     v.append(kMarker, sizeof kMarker);
     uint16_t flags = 0;
@@ -292,7 +342,9 @@ class Writer {
     const uint64_t corruptAt = total / 2;
     uint64_t done = 0;
     uint32_t wholeCrc = 0;
-    std::vector<unsigned char> buffer(kChunk);
+    std::vector<unsigned char> buffer(options_.dryRun ? 0 : kChunk);
+    std::unique_ptr<SourceFile> source;
+    if (!e.sourcePath.empty() && !options_.dryRun) source = std::make_unique<SourceFile>(e.sourcePath);
     bool first = true;
     do {
       int64_t space = room(headerSize);
@@ -302,7 +354,7 @@ class Writer {
         startVolume();
         space = room(headerSize);
       }
-      if (space < (needData ? 1 : 0)) throw std::runtime_error("volume size too small for a header");
+      if (space < (needData ? 1 : 0)) throw std::runtime_error("The volume size is too small for the headers of \"" + e.name + "\".");
       const uint64_t piece = std::min<uint64_t>(total - done, static_cast<uint64_t>(space));
       const bool last = done + piece == total;
       const uint16_t flags = (first ? 0 : kSplitBefore) | (last ? 0 : kSplitAfter);
@@ -313,6 +365,11 @@ class Writer {
       uint32_t pieceCrc = 0;
       for (uint64_t at = 0; at < piece;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, piece - at));
+        if (options_.dryRun) {
+          v.appendHole(n);
+          at += n;
+          continue;
+        }
         if (e.zeros && !corrupt) {
           // Nothing to write, and the CRC of zeros only needs combining.
           const uint32_t chunkCrc = n == kChunk ? zeroChunkCrc() : zeroCrc(n);
@@ -322,7 +379,10 @@ class Writer {
           at += n;
           continue;
         }
-        contentOf(e, done + at, buffer.data(), n);
+        if (source)
+          source->read(buffer.data(), n);
+        else
+          contentOf(e, done + at, buffer.data(), n);
         pieceCrc = crc32(pieceCrc, buffer.data(), n);
         wholeCrc = crc32(wholeCrc, buffer.data(), n);
         const uint64_t from = done + at;
@@ -366,9 +426,8 @@ class Writer {
         std::snprintf(ext, sizeof ext, ".%c%02zu", static_cast<char>('r' + (i - 1) / 100), (i - 1) % 100);
         name = base_ + ext;
       }
-      if (std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0) {
-        throw std::runtime_error("cannot rename to " + name);
-      }
+      if (!options_.dryRun && std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0)
+        throw std::runtime_error("Cannot write \"" + name + "\": " + errorText() + ".");
       names.push_back(name);
     }
     return names;
@@ -409,6 +468,15 @@ Entry Entry::generated(std::string name, uint64_t size, uint32_t seed) {
 Entry Entry::zeroFilled(std::string name, uint64_t size) {
   Entry e = generated(std::move(name), size);
   e.zeros = true;
+  return e;
+}
+
+Entry Entry::fromFile(std::string name, std::string path, uint64_t size, Host host) {
+  Entry e;
+  e.name = std::move(name);
+  e.sourcePath = std::move(path);
+  e.generatedSize = size;
+  e.host = host;
   return e;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <stdexcept>
 #include <unistd.h>
@@ -115,8 +116,11 @@ std::vector<acew::PackedEntry> PackAce(const std::vector<TReleaseItem>& Items, c
     E.size = Item.Size;
     E.method = kAceStored;
     if (!Item.Folder && Item.Size > 0) {
-      const TFd Source(::open(Item.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      const TFd Source(::open(Item.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (Source.Get() < 0) throw Exception("Cannot read " + Quoted(Item.Path) + ": " + std::strerror(errno) + ".");
+      struct stat St {};
+      if (::fstat(Source.Get(), &St) != 0 || !S_ISREG(St.st_mode))
+        throw Exception(Quoted(Item.Path) + " is no longer a regular file; a release holds only files and folders.");
       ::posix_fadvise(Source.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
       const acew::Packed Result =
           acew::packLz77(Source.Get(), Item.Path, Item.Size, Packed.Get(), PackedPath, kAceDictionaryBits);

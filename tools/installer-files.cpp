@@ -502,7 +502,7 @@ bool Inside(const std::string& Path, const std::string& Folder) {
 
 // Makes a release from a folder: writes its volumes into a private
 // temporary folder, fills in installer.ini, and packs them as pack does.
-int Build(std::vector<std::string> Args) {
+int BuildRelease(std::vector<std::string> Args) {
   const std::string Out = TakeOutput(Args);
   if (Args.empty()) throw EUsage("build takes a base installer.");
   TBuildRequest R = ParseBuildArguments(Args);
@@ -522,6 +522,20 @@ int Build(std::vector<std::string> Args) {
   In.Volumes = WriteReleaseVolumes(Items, R.Format, R.Name, R.Split, Temp.Path());
   In.Ini = WriteReleaseIni(P, R, In.Volumes, Temp.Path());
   return PackRelease(P, In, Out);
+}
+
+// A build that fails says so, as pack does: its temporary files are gone
+// and the output is as it was.
+int Build(const std::vector<std::string>& Args) {
+  try {
+    return BuildRelease(Args);
+  } catch (const EUsage&) {
+    throw;
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "installer-files: %s\n", E.what());
+    if (!std::strstr(E.what(), "nothing was written")) std::fprintf(stderr, "installer-files: Nothing was written.\n");
+    return 1;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/writers/ace_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1006,8 +1007,13 @@ class PackedVolumes {
   void writeEntry(const PackedEntry& e) {
     int from = -1;
     if (e.dataSize > 0 && !options_.dryRun) {
-      from = ::open(e.dataPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      from = ::open(e.dataPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
       if (from < 0) throw std::runtime_error("Cannot read \"" + e.dataPath + "\": " + errorText() + ".");
+      struct stat st {};
+      if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < e.dataOffset + e.dataSize) {
+        ::close(from);
+        throw std::runtime_error("\"" + e.dataPath + "\" changed while it was being packed; pack it again once it is left alone.");
+      }
     }
     struct Closer {
       int fd;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace rar4 {
 namespace {
@@ -153,7 +154,7 @@ std::string errorText() { return std::strerror(errno); }
 class SourceFile {
  public:
   explicit SourceFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) throw std::runtime_error("Cannot read \"" + path + "\": " + errorText() + ".");
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -161,10 +162,53 @@ class SourceFile {
       throw std::runtime_error("\"" + path + "\" is no longer a regular file.");
     }
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    mtime_ = st.st_mtim;
   }
   ~SourceFile() { ::close(fd_); }
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
+  // Copies size bytes from offset to the end of out (in the kernel, where
+  // it can), and returns their CRC, worked out beside the copy from the
+  // page cache.
+  // A buffer that stays in the cache, for reading what is summed.
+  static constexpr size_t kCrcChunk = size_t{1} << 17;
+
+  uint32_t copyTo(int out, const std::string& outPath, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
+    uint32_t crc = 0;
+    std::thread summer;
+    std::string crcError;
+    if (size >= kParallelCrcFrom) {
+      summer = std::thread([&] {
+        try {
+          crc = crcOf(offset, size, crcBuffer);
+        } catch (const std::exception& e) {
+          crcError = e.what();
+        }
+      });
+    } else {
+      crc = crcOf(offset, size, crcBuffer);
+    }
+    std::string copyError;
+    try {
+      copy(out, outPath, offset, size);
+    } catch (const std::exception& e) {
+      copyError = e.what();
+    }
+    if (summer.joinable()) summer.join();
+    if (!copyError.empty()) throw std::runtime_error(copyError);
+    if (!crcError.empty()) throw std::runtime_error(crcError);
+    return crc;
+  }
+
+  // The file must be as it was when its size was taken: what was copied
+  // and what was summed are then the same bytes.
+  void checkUnchanged(uint64_t size) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != size ||
+        st.st_mtim.tv_sec != mtime_.tv_sec || st.st_mtim.tv_nsec != mtime_.tv_nsec)
+      throw std::runtime_error("\"" + path_ + "\" changed while it was being packed; pack it again once it is left alone.");
+  }
+
   void read(unsigned char* out, size_t size) {
     while (size > 0) {
       const ssize_t n = ::read(fd_, out, size);
@@ -177,8 +221,60 @@ class SourceFile {
   }
 
  private:
+  static constexpr uint64_t kParallelCrcFrom = uint64_t{1} << 20;
+
+
+  uint32_t crcOf(uint64_t offset, uint64_t size, unsigned char* buffer) const {
+    uint32_t crc = 0;
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kCrcChunk));
+      const ssize_t n = ::pread(fd_, buffer, want, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      crc = crc32(crc, buffer, static_cast<size_t>(n));
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+    return crc;
+  }
+
+  void copy(int out, const std::string& outPath, uint64_t offset, uint64_t size) {
+    loff_t from = static_cast<loff_t>(offset);
+    bool inKernel = true;
+    std::vector<unsigned char> buffer;
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kChunk * 64));
+      ssize_t n = -1;
+      if (inKernel) {
+        n = ::copy_file_range(fd_, &from, out, nullptr, want, 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+          inKernel = false;
+          continue;
+        }
+      } else {
+        buffer.resize(kChunk);
+        n = ::pread(fd_, buffer.data(), std::min(want, kChunk), from);
+        if (n > 0) {
+          for (const unsigned char* p = buffer.data(); p < buffer.data() + n;) {
+            const ssize_t w = ::write(out, p, static_cast<size_t>(buffer.data() + n - p));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw std::runtime_error("Cannot write \"" + outPath + "\": " + errorText() + ".");
+            p += w;
+          }
+          from += n;
+        }
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot copy \"" + path_ + "\" into \"" + outPath + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+
   std::string path_;
   int fd_ = -1;
+  struct timespec mtime_ {};
 };
 
 class VolumeFile {
@@ -208,6 +304,12 @@ class VolumeFile {
     }
   }
   void append(const std::string& s) { append(s.data(), s.size()); }
+  // Size bytes of source from offset; returns their CRC.
+  uint32_t appendFrom(SourceFile& source, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
+    const uint32_t crc = source.copyTo(fd_, path_, offset, size, crcBuffer);
+    used_ += size;
+    return crc;
+  }
   // Zero bytes as a hole: the file system stores nothing for them.
   void appendHole(uint64_t size) {
     if (dryRun_) {
@@ -342,7 +444,8 @@ class Writer {
     const uint64_t corruptAt = total / 2;
     uint64_t done = 0;
     uint32_t wholeCrc = 0;
-    std::vector<unsigned char> buffer(options_.dryRun ? 0 : kChunk);
+    if (!options_.dryRun && buffer_.empty()) buffer_.resize(kChunk);
+    std::vector<unsigned char>& buffer = buffer_;
     std::unique_ptr<SourceFile> source;
     if (!e.sourcePath.empty() && !options_.dryRun) source = std::make_unique<SourceFile>(e.sourcePath);
     bool first = true;
@@ -363,7 +466,12 @@ class Writer {
       const uint64_t headerAt = v.used();
       v.append(header(e, flags, piece, total, 0));
       uint32_t pieceCrc = 0;
-      for (uint64_t at = 0; at < piece;) {
+      if (source && !corrupt) {
+        if (!crcBuffer_) crcBuffer_.reset(new unsigned char[SourceFile::kCrcChunk]);
+        pieceCrc = v.appendFrom(*source, done, piece, crcBuffer_.get());
+        wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, pieceCrc, static_cast<z_off64_t>(piece)));
+      }
+      for (uint64_t at = source && !corrupt ? piece : 0; at < piece;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, piece - at));
         if (options_.dryRun) {
           v.appendHole(n);
@@ -402,6 +510,7 @@ class Writer {
         startVolume();
       }
     } while (done < total);
+    if (source) source->checkUnchanged(total);
   }
 
   std::vector<std::string> finalNames() {
@@ -438,6 +547,8 @@ class Writer {
   bool volumeSet_;
   std::vector<std::unique_ptr<VolumeFile>> volumes_;
   size_t entriesInVolume_ = 0;
+  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> crcBuffer_;
 };
 
 uint64_t mix(uint64_t x) {

@@ -28,9 +28,20 @@ bool IsKeyLine(const std::string& Line, const char* Ident) {
   return Eq != std::string::npos && SameText(Trim(T.substr(0, Eq)), Ident);
 }
 
-// Quoted, so that blanks at either end stay part of the value.
-std::string Assignment(const TIniKey& Key, const std::string& Value, const std::string& Eol) {
-  return std::string(Key.Ident) + "=\"" + Value + "\"" + Eol;
+// The value is written as the line it replaces wrote it, quoted or not;
+// a value with blanks at either end is quoted, or they would be lost.
+std::string Assignment(const TIniKey& Key, const std::string& Value, const std::string& Eol, bool WasQuoted) {
+  const bool Blanks = !Value.empty() && (Value.front() == ' ' || Value.front() == '\t' || Value.back() == ' ' ||
+                                         Value.back() == '\t');
+  const bool Quote = WasQuoted || Blanks;
+  return std::string(Key.Ident) + "=" + (Quote ? "\"" + Value + "\"" : Value) + Eol;
+}
+
+bool ValueQuoted(const std::string& Line) {
+  std::string Value = Line.substr(Line.find('=') + 1);
+  if (!Value.empty() && Value.back() == '\n') Value.pop_back();
+  Value = Trim(Value);
+  return Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front();
 }
 
 }  // namespace
@@ -54,16 +65,16 @@ std::string SetIniValues(const std::string& Text, const std::vector<std::pair<TI
         InSection = SameText(Section, Key.Section);
         if (InSection && FirstSection == Lines.size()) FirstSection = I;
       } else if (InSection && IsKeyLine(Lines[I], Key.Ident)) {
-        Lines[I] = Assignment(Key, Value, Eol);
+        Lines[I] = Assignment(Key, Value, Eol, ValueQuoted(Lines[I]));
         Done = true;
       }
     }
     if (Done) continue;
     if (FirstSection < Lines.size()) {
-      Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(FirstSection) + 1, Assignment(Key, Value, Eol));
+      Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(FirstSection) + 1, Assignment(Key, Value, Eol, false));
     } else {
       Lines.push_back("[" + std::string(Key.Section) + "]" + Eol);
-      Lines.push_back(Assignment(Key, Value, Eol));
+      Lines.push_back(Assignment(Key, Value, Eol, false));
     }
   }
   std::string Out;

@@ -126,7 +126,7 @@ case_ ace-by-size       ace   "$(ace_parts 5)"             --volume-size 64K
 
 # installer.ini names what the build made, and the NFO given.
 "$tool" extract "$work/ace-four-volumes.installer" "$work/ini" installer.ini >/dev/null
-for line in 'Type="ACE"' 'FileName="My Release.ace"' 'Disks="4"' 'NFOFile="release.nfo"'; do
+for line in 'Type=ACE' 'FileName="My Release.ace"' 'Disks=4' 'NFOFile=release.nfo'; do
   grep -qxF "$line"$'\r' "$work/ini/installer.ini" || fail "installer.ini lacks $line: $(cat "$work/ini/installer.ini")"
 done
 # ACE compresses: the text shrinks.

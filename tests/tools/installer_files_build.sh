@@ -27,7 +27,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 # The release: nested folders, an empty file, an empty folder, a file
 # larger than a volume (random, so it does not shrink), text that
 # compresses, and names beyond ASCII (ACE names are code page 437, so the
-# ACE folder has no CJK name).
+# ACE folder has no CJK name, but a file larger than the dictionary).
 make_release() {
   local dir=$1
   mkdir -p "$dir/data/deeper/deepest" "$dir/empty folder" "$dir/docs"
@@ -42,6 +42,9 @@ make_release() {
 make_release "$work/rar-release"
 printf 'kanji' >"$work/rar-release/docs/日本語.txt"
 make_release "$work/ace-release"
+# Past twice the dictionary, so the compressor's window slides: long runs
+# (the longest matches) and counting text.
+{ head -c 1200000 /dev/zero; seq 1 250000; } >"$work/ace-release/data/slides the window.bin"
 nfo=$resources/demo/release.nfo
 
 # The volume names an installer carries, "|"-separated.
@@ -122,17 +125,17 @@ case_ rar-three-volumes rar   "$(parts 3)"                 --volumes 3
 case_ rar-by-size       rar   "$(parts 10)"                --volume-size 64K
 case_ ace-one-archive   ace   "My Release.ace"
 case_ ace-four-volumes  ace   "$(ace_parts 4)"             --volumes 4
-case_ ace-by-size       ace   "$(ace_parts 5)"             --volume-size 64K
+case_ ace-by-size       ace   "$(ace_parts 8)"             --volume-size 64K
 
 # installer.ini names what the build made, and the NFO given.
 "$tool" extract "$work/ace-four-volumes.installer" "$work/ini" installer.ini >/dev/null
 for line in 'Type=ACE' 'FileName="My Release.ace"' 'Disks=4' 'NFOFile=release.nfo'; do
   grep -qxF "$line"$'\r' "$work/ini/installer.ini" || fail "installer.ini lacks $line: $(cat "$work/ini/installer.ini")"
 done
-# ACE compresses: the text shrinks.
+# ACE compresses: the release shrinks.
 ace_size=$(stat -c %s "$work/ace-one-archive/volumes/My Release.ace")
-rar_size=$(stat -c %s "$work/rar-one-archive/volumes/My Release.rar")
-[ "$ace_size" -lt $((rar_size * 2 / 3)) ] || fail "the ACE archive ($ace_size bytes) is not much smaller than the stored RAR ($rar_size)"
+content_size=$(find "$work/ace-release" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+[ "$ace_size" -lt $((content_size / 3)) ] || fail "the ACE archive ($ace_size bytes) is not much smaller than its content ($content_size)"
 
 # --- Refusals: exit 1 (2 for usage), the sentence, nothing written, no
 # temporary left.

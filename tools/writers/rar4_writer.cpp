@@ -172,31 +172,43 @@ class SourceFile {
   // page cache.
   // A buffer that stays in the cache, for reading what is summed.
   static constexpr size_t kCrcChunk = size_t{1} << 17;
+  static constexpr size_t kCrcSummers = 2;
 
+  // crcBuffer holds kCrcSummers * kCrcChunk bytes.
   uint32_t copyTo(int out, const std::string& outPath, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
-    uint32_t crc = 0;
-    std::thread summer;
-    std::string crcError;
-    if (size >= kParallelCrcFrom) {
-      summer = std::thread([&] {
+    if (size < kParallelCrcFrom) {
+      const uint32_t crc = crcOf(offset, size, crcBuffer);
+      copy(out, outPath, offset, size);
+      return crc;
+    }
+    // The data is summed in kCrcSummers parts at once, beside the copy;
+    // the parts' CRCs are joined.
+    uint32_t crcs[kCrcSummers] = {};
+    uint64_t lengths[kCrcSummers] = {};
+    std::string errors[kCrcSummers + 1];
+    std::thread summers[kCrcSummers];
+    for (size_t part = 0; part < kCrcSummers; ++part) {
+      const uint64_t from = size * part / kCrcSummers, to = size * (part + 1) / kCrcSummers;
+      lengths[part] = to - from;
+      summers[part] = std::thread([&, part, from] {
         try {
-          crc = crcOf(offset, size, crcBuffer);
+          crcs[part] = crcOf(offset + from, lengths[part], crcBuffer + part * kCrcChunk);
         } catch (const std::exception& e) {
-          crcError = e.what();
+          errors[part] = e.what();
         }
       });
-    } else {
-      crc = crcOf(offset, size, crcBuffer);
     }
-    std::string copyError;
     try {
       copy(out, outPath, offset, size);
     } catch (const std::exception& e) {
-      copyError = e.what();
+      errors[kCrcSummers] = e.what();
     }
-    if (summer.joinable()) summer.join();
-    if (!copyError.empty()) throw std::runtime_error(copyError);
-    if (!crcError.empty()) throw std::runtime_error(crcError);
+    for (std::thread& t : summers) t.join();
+    for (const std::string& error : errors)
+      if (!error.empty()) throw std::runtime_error(error);
+    uint32_t crc = crcs[0];
+    for (size_t part = 1; part < kCrcSummers; ++part)
+      crc = static_cast<uint32_t>(::crc32_combine64(crc, crcs[part], static_cast<z_off64_t>(lengths[part])));
     return crc;
   }
 
@@ -467,7 +479,7 @@ class Writer {
       v.append(header(e, flags, piece, total, 0));
       uint32_t pieceCrc = 0;
       if (source && !corrupt) {
-        if (!crcBuffer_) crcBuffer_.reset(new unsigned char[SourceFile::kCrcChunk]);
+        if (!crcBuffer_) crcBuffer_.reset(new unsigned char[SourceFile::kCrcSummers * SourceFile::kCrcChunk]);
         pieceCrc = v.appendFrom(*source, done, piece, crcBuffer_.get());
         wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, pieceCrc, static_cast<z_off64_t>(piece)));
       }

@@ -380,9 +380,8 @@ struct TBuildRequest {
   TReleaseInput Files;  // the NFO, skin, button face and module given
 };
 
-// An ACE set names its volumes .c00 to .c99 after the first; the main
-// header counts them in one byte.
-const size_t kMaxAceVolumes = 101;
+// An ACE volume's main header numbers it in one byte.
+const size_t kMaxAceVolumes = 256;
 const size_t kMaxRarVolumes = 999;
 // installer.ini's reader cuts values at this length.
 const size_t kMaxArchiveName = 200;

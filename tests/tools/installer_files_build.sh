@@ -127,11 +127,20 @@ case_ ace-one-archive   ace   "My Release.ace"
 case_ ace-four-volumes  ace   "$(ace_parts 4)"             --volumes 4
 case_ ace-by-size       ace   "$(ace_parts 8)"             --volume-size 64K
 
-# installer.ini names what the build made, and the NFO given.
+# installer.ini is the base's with what the build made set in it, line
+# ends and quoting kept, every other line as it was.
 "$tool" extract "$work/ace-four-volumes.installer" "$work/ini" installer.ini >/dev/null
-for line in 'Type=ACE' 'FileName="My Release.ace"' 'Disks=4' 'NFOFile=release.nfo'; do
-  grep -qxF "$line"$'\r' "$work/ini/installer.ini" || fail "installer.ini lacks $line: $(cat "$work/ini/installer.ini")"
-done
+"$tool" extract "$base" "$work/base-ini" installer.ini >/dev/null
+sed -e 's/^Disks=.*/Disks=4\r/' -e 's/^Type=.*/Type=ACE\r/' -e 's/^FileName=.*/FileName="My Release.ace"\r/' \
+  -e 's/^NFOFile=.*/NFOFile=release.nfo\r/' "$work/base-ini/installer.ini" >"$work/expected.ini"
+cmp -s "$work/expected.ini" "$work/ini/installer.ini" \
+  || fail "installer.ini is not the base's with the release set: $(diff "$work/expected.ini" "$work/ini/installer.ini")"
+# Without an NFO, installer.ini names none (the base's would be missing).
+"$tool" build "$base" "$work/rar-release" --name "No NFO" -o "$work/no-nfo.installer" || fail "a build without an NFO failed"
+"$tool" extract "$work/no-nfo.installer" "$work/no-nfo" installer.ini >/dev/null
+grep -qx $'NFOFile=\r' "$work/no-nfo/installer.ini" || fail "without --nfo: $(grep NFOFile "$work/no-nfo/installer.ini")"
+no_temporaries "a build without an NFO"
+
 # ACE compresses: the release shrinks.
 ace_size=$(stat -c %s "$work/ace-one-archive/volumes/My Release.ace")
 content_size=$(find "$work/ace-release" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')

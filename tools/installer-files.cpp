@@ -513,6 +513,11 @@ int BuildRelease(std::vector<std::string> Args) {
   if (Inside(Out, R.Folder))
     throw Exception("The output \"" + Out + "\" lies inside the release folder \"" + R.Folder +
                     "\"; nothing was written. Name an output outside it.");
+  // A link elsewhere to a file of the folder is that file too.
+  std::vector<std::string> FolderFiles;
+  for (const TReleaseItem& Item : Items)
+    if (!Item.Folder) FolderFiles.push_back(Item.Path);
+  TOutputFile::CheckTarget(Out, FolderFiles);
   TPackage P;
   OpenInstaller(Args[0], P);
 

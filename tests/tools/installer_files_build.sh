@@ -207,6 +207,13 @@ before=$(stat -c '%s %Y' "$work/bad/nfo-copy.nfo")
 rc=0; "$tool" build "$base" "$work/rar-release" --name R --nfo "$work/bad/nfo-copy.nfo" -o "$work/bad/nfo-copy.nfo" 2>"$work/err" || rc=$?
 [ "$rc" = 1 ] && grep -qF "is the input" "$work/err" && [ "$(stat -c '%s %Y' "$work/bad/nfo-copy.nfo")" = "$before" ] \
   || fail "an output that is an input: $rc $(cat "$work/err")"
+cp "$base" "$work/rar-release/base-copy"
+ln "$work/rar-release/base-copy" "$work/bad/hard-link"
+before=$(stat -c '%s %Y' "$work/bad/hard-link")
+rc=0; "$tool" build "$base" "$work/rar-release" --name R -o "$work/bad/hard-link" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && grep -qF "is the input \"$work/rar-release/base-copy\"" "$work/err" && [ "$(stat -c '%s %Y' "$work/bad/hard-link")" = "$before" ] \
+  || fail "an output that is a file of the folder: $rc $(cat "$work/err")"
+rm "$work/rar-release/base-copy"
 no_temporaries "outputs refused"
 echo "refused outputs: ok"
 

@@ -6,14 +6,15 @@
 #   time, then size);
 #   peak memory of a RAR and an ACE build of the folder and of a folder
 #   four times larger (larger/smaller; flat is 1).
-# Each time is the best of three.
+# Each time is the best of four, process start included; removing the last
+# run's output is not timed.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tool=$build/bench_pack_volumes
 
-# A fixed selection: the largest libraries and texts up to the budget.
+# A fixed selection: the system's files in name order, up to the budget.
 corpus() {
   local dest=$1 budget=$2 total=0 n=0
   mkdir -p "$dest"
@@ -29,10 +30,13 @@ corpus() {
 corpus "$work/release" $((96 * 1024 * 1024))
 sync
 
-best() {  # best of three runs of a command printing nothing; milliseconds
-  local b="" t0 t1 ms
-  for _ in 1 2 3; do
-    "$@" >/dev/null
+# best CLEAN COMMAND...: the best of four runs of COMMAND, in milliseconds,
+# each after CLEAN has made room for its output.
+best() {
+  local clean=$1 b="" t0 t1 ms
+  shift
+  for _ in 1 2 3 4; do
+    "$clean"
     t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
     ms=$(((t1 - t0) / 1000000))
     if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
@@ -42,16 +46,18 @@ best() {  # best of three runs of a command printing nothing; milliseconds
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
 
-ours_rar() { rm -rf "$work/out"; mkdir "$work/out"; "$tool" rar "$work/release" "$work/out" >/dev/null; }
-ours_ace() { rm -rf "$work/out"; mkdir "$work/out"; "$tool" ace "$work/release" "$work/out" >/dev/null; }
-peer_cp() { rm -rf "$work/copy"; cp -r "$work/release" "$work/copy"; }
+clean_out() { rm -rf "$work/out" "$work/copy" "$work/release.tar.gz"; mkdir "$work/out"; sync; }
+ours_rar() { "$tool" rar "$work/release" "$work/out"; }
+ours_ace() { "$tool" ace "$work/release" "$work/out"; }
+peer_cp() { cp -r "$work/release" "$work/copy"; }
 peer_gzip() { tar -cf - -C "$work/release" . | gzip -6 >"$work/release.tar.gz"; }
 
-rar_ms=$(best ours_rar); cp_ms=$(best peer_cp)
+rar_ms=$(best clean_out ours_rar)
+cp_ms=$(best clean_out peer_cp)
 printf 'pack.rar_stored_96MiB_ms\t%s\t%s\t%s\n' "$rar_ms" "$cp_ms" "$(ratio "$rar_ms" "$cp_ms")"
-ace_ms=$(best ours_ace)
+ace_ms=$(best clean_out ours_ace)
 ace_bytes=$(du -cb "$work/out"/* | tail -1 | cut -f1)
-gzip_ms=$(best peer_gzip)
+gzip_ms=$(best clean_out peer_gzip)
 gzip_bytes=$(stat -c %s "$work/release.tar.gz")
 printf 'pack.ace_lz77_96MiB_ms\t%s\t%s\t%s\n' "$ace_ms" "$gzip_ms" "$(ratio "$ace_ms" "$gzip_ms")"
 printf 'pack.ace_lz77_96MiB_bytes\t%s\t%s\t%s\n' "$ace_bytes" "$gzip_bytes" "$(ratio "$ace_bytes" "$gzip_bytes")"

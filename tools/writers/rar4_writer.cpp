@@ -1,5 +1,7 @@
 #include "tools/writers/rar4_writer.h"
 
+#include "crc32.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -647,7 +649,7 @@ void generate(uint32_t seed, uint64_t offset, unsigned char* out, size_t size) {
 }
 
 uint32_t crc32(uint32_t crc, const void* data, size_t size) {
-  return static_cast<uint32_t>(::crc32_z(crc, static_cast<const Bytef*>(data), size));
+  return checksum::crc32Update(crc, static_cast<const unsigned char*>(data), size);
 }
 
 }  // namespace rar4

@@ -1,6 +1,7 @@
 #include "tools/OutputFile.h"
 
 #include "platform/FileUtils.h"
+#include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
@@ -8,7 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -23,9 +27,36 @@ constexpr int kSignalExitBase = 128;
 std::atomic<const char*> PendingTemp{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
-// Async-signal-safe: unlink and _exit only.
+// The private temporary folder, for the signal handler; null when there is
+// none.
+std::atomic<const char*> PendingFolder{nullptr};
+
+bool IsDotName(const char* Name) { return Name[0] == '.' && (Name[1] == '\0' || (Name[1] == '.' && Name[2] == '\0')); }
+
+// Empties and removes a folder of files with system calls alone, so the
+// signal handler may call it. Entries removed while the listing is read
+// may hide others from it: it is read again until the folder goes.
+void RemoveFolderOfFiles(const char* Folder) {
+  const int kPasses = 4;
+  for (int Pass = 0; Pass < kPasses && ::rmdir(Folder) != 0 && errno == ENOTEMPTY; ++Pass) {
+    const int Dir = ::open(Folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0) return;
+    alignas(8) char Buffer[4096];
+    long Got;
+    while ((Got = ::syscall(SYS_getdents64, Dir, Buffer, sizeof Buffer)) > 0)
+      for (long At = 0; At < Got;) {
+        const auto* Entry = reinterpret_cast<const dirent64*>(Buffer + At);
+        if (!IsDotName(Entry->d_name)) ::unlinkat(Dir, Entry->d_name, 0);
+        At += Entry->d_reclen;
+      }
+    ::close(Dir);
+  }
+}
+
+// Async-signal-safe: system calls and _exit only.
 extern "C" void RemovePendingAndExit(int Signal) {
   if (const char* Temp = PendingTemp.load()) ::unlink(Temp);
+  if (const char* Folder = PendingFolder.load()) RemoveFolderOfFiles(Folder);
   ::_exit(kSignalExitBase + Signal);
 }
 
@@ -103,4 +134,19 @@ void TOutputFile::Commit() {
   if (::rename(FTemp.c_str(), FPath.c_str()) != 0) CannotWrite(FPath, errno);
   PendingTemp.store(nullptr);
   FCommitted = true;
+}
+
+TTempFolder::TTempFolder() {
+  InstallHandlersOnce();
+  FPath = GetTempPath() + "installer-files.XXXXXX";
+  const TSignalsHeld Held;
+  if (!::mkdtemp(FPath.data()))
+    throw Exception("Cannot make a temporary folder in \"" + GetTempPath() + "\": " + std::strerror(errno) + ".");
+  PendingFolder.store(FPath.c_str());
+}
+
+TTempFolder::~TTempFolder() {
+  const TSignalsHeld Held;
+  PendingFolder.store(nullptr);
+  RemoveFolderOfFiles(FPath.c_str());
 }

@@ -36,3 +36,21 @@ private:
   int FHandle = -1;
   bool FCommitted = false;
 };
+
+// A private folder for the files a command makes before its output (the
+// volumes of a build): made under the system's temporary folder, and
+// removed with everything in it when the command ends, fails or is
+// interrupted. It holds files only, no folders.
+class TTempFolder {
+public:
+  TTempFolder();  // Exception when it cannot be made
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  // The folder's path, without a trailing '/'.
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};

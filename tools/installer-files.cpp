@@ -10,13 +10,17 @@
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
+#include "tools/IniEdit.h"
 #include "tools/OutputFile.h"
+#include "tools/ReleaseBuild.h"
 #include "tools/ReleaseChecks.h"
+#include "tools/ReleaseFolder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -42,7 +46,18 @@ const char kUsage[] =
     "  installer-files create STUB FILE... -o NEW_INSTALLER\n"
     "  installer-files set INSTALLER COMPONENT PROPERTY FILE -o NEW_INSTALLER\n"
     "  installer-files pack BASE --ini INI [--nfo NFO] [--skin JPEG] [--button BMP] [--module MODULE]\n"
-    "                       VOLUME... -o NEW_INSTALLER\n";
+    "                       VOLUME... -o NEW_INSTALLER\n"
+    "  installer-files build BASE FOLDER --name NAME [--type rar|ace] [--volumes N | --volume-size SIZE]\n"
+    "                        [--nfo NFO] [--skin JPEG] [--button BMP] [--module MODULE] -o NEW_INSTALLER\n"
+    "\n"
+    "build makes a release from FOLDER in one step: it writes the archive's volumes\n"
+    "(rar: RAR, files stored, NAME.rar or NAME.part1.rar ...; ace: ACE, compressed,\n"
+    "NAME.ace, NAME.c00 ...; rar is the default), sets FileName, Type and Disks\n"
+    "(and NFOFile, Back, MODFile for the files given) in BASE's installer.ini, and\n"
+    "packs them as pack does, with the same checks. --volumes N makes N volumes\n"
+    "of equal size; --volume-size SIZE makes volumes of at most SIZE bytes, where\n"
+    "SIZE is a number of bytes or ends in K, M or G (1024, 1024^2, 1024^3 bytes),\n"
+    "at least 64K. Without either, the archive is one file.\n";
 
 class EUsage : public Exception { using Exception::Exception; };
 
@@ -312,17 +327,12 @@ bool KeptFromBase(const std::string& Name, const TReleaseConfig& Config, const T
   return (!In.Skin && SameStoredName(Name, Config.Skin)) || (!In.Module && SameStoredName(Name, Config.Module));
 }
 
-// Packs a release: BASE's libraries (and its skin and music where none is
-// given) with the release's files, after checking that they agree with the
-// installer.ini given. Any other file BASE carries (an earlier release) is
-// left out. On any mismatch nothing is written.
-int Pack(std::vector<std::string> Args) {
-  const std::string Out = TakeOutput(Args);
-  if (Args.empty()) throw EUsage("pack takes a base installer.");
-  TReleaseInput In = ParsePackArguments(Args);
-  TOutputFile::CheckTarget(Out, PackInputs(In));
-  TPackage P;
-  OpenInstaller(Args[0], P);
+// Packs a release into a copy of the installer P (BASE): its libraries
+// (and its skin and music where none is given) with the release's files,
+// after checking that they agree with the installer.ini given. Any other
+// file BASE carries (an earlier release) is left out. On any mismatch
+// nothing is written.
+int PackRelease(TPackage& P, TReleaseInput In, const std::string& Out) {
   const TReleaseConfig Config = ReadReleaseConfig(In.Ini);
   if (!In.Skin) In.BaseSkinSize = CarriedSkinSize(P, Config.Skin);
   if (!In.Button) In.BaseButtonSize = CarriedButtonSize(P);
@@ -351,6 +361,187 @@ int Pack(std::vector<std::string> Args) {
   return 0;
 }
 
+int Pack(std::vector<std::string> Args) {
+  const std::string Out = TakeOutput(Args);
+  if (Args.empty()) throw EUsage("pack takes a base installer.");
+  TReleaseInput In = ParsePackArguments(Args);
+  TOutputFile::CheckTarget(Out, PackInputs(In));
+  TPackage P;
+  OpenInstaller(Args[0], P);
+  return PackRelease(P, In, Out);
+}
+
+// What build is asked for, besides the files pack takes.
+struct TBuildRequest {
+  std::string Folder;
+  std::string Name;
+  TArchiveFormat Format = TArchiveFormat::Rar;
+  TVolumeSplit Split;
+  TReleaseInput Files;  // the NFO, skin, button face and module given
+};
+
+// An ACE volume's main header numbers it in one byte.
+const size_t kMaxAceVolumes = 256;
+const size_t kMaxRarVolumes = 999;
+// installer.ini's reader cuts values at this length.
+const size_t kMaxArchiveName = 200;
+// An installer.ini larger than this is no configuration.
+const std::streamoff kMaxIniSize = 1 << 20;
+
+size_t ParseVolumeCount(const std::string& Text) {
+  const std::optional<int32_t> N = TryStrToInt(Text);
+  if (!N || *N < 1 || static_cast<size_t>(*N) > kMaxRarVolumes || Text.find_first_not_of("0123456789") != std::string::npos)
+    throw EUsage("--volumes takes a number of volumes from 1 to " + std::to_string(kMaxRarVolumes) + ", not \"" + Text + "\".");
+  return static_cast<size_t>(*N);
+}
+
+// The archive's name becomes the stem of file names in the support folder.
+void CheckArchiveName(const std::string& Name) {
+  bool Plain = !Name.empty() && Name != "." && Name != ".." && Name.size() <= kMaxArchiveName &&
+               Name.find('/') == std::string::npos && Name.front() != ' ' && Name.back() != ' ';
+  for (const char C : Name)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F || C == '"' || C == '\\') Plain = false;
+  if (!Plain)
+    throw EUsage("--name \"" + Name + "\" is no plain name for the archive: give up to " + std::to_string(kMaxArchiveName) +
+                 " characters without \"/\", \"\\\", quotes, control characters or blanks at either end.");
+}
+
+// "build BASE FOLDER --name NAME [--type T] [--volumes N | --volume-size S]
+// [--nfo F] [--skin F] [--button F] [--module F]".
+TBuildRequest ParseBuildArguments(const std::vector<std::string>& Args) {
+  TBuildRequest R;
+  std::optional<std::string> Name, Type, Volumes, VolumeSize;
+  const std::pair<const char*, std::optional<std::string>*> Options[] = {
+      {"--name", &Name},        {"--type", &Type},         {"--volumes", &Volumes},
+      {"--volume-size", &VolumeSize}, {"--nfo", &R.Files.Nfo}, {"--skin", &R.Files.Skin},
+      {"--button", &R.Files.Button},  {"--module", &R.Files.Module}};
+  std::vector<std::string> Plain;
+  for (size_t I = 1; I < Args.size(); ++I) {
+    auto Option = std::find_if(std::begin(Options), std::end(Options),
+                               [&](const auto& O) { return Args[I] == O.first; });
+    if (Option == std::end(Options)) {
+      if (Args[I].rfind("--", 0) == 0) throw EUsage("build knows no option \"" + Args[I] + "\".");
+      Plain.push_back(Args[I]);
+      continue;
+    }
+    if (I + 1 == Args.size()) throw EUsage(std::string(Option->first) + " must be followed by a value.");
+    if (*Option->second) throw EUsage(std::string(Option->first) + " is given twice.");
+    *Option->second = Args[++I];
+  }
+  if (Plain.size() != 1) throw EUsage("build takes a base installer and one release folder.");
+  R.Folder = Plain[0];
+  if (!Name) throw EUsage("build needs the archive's name, given with --name.");
+  CheckArchiveName(*Name);
+  R.Name = *Name;
+  if (Type && *Type != "rar" && *Type != "ace") throw EUsage("--type is rar or ace, not \"" + *Type + "\".");
+  if (Type && *Type == "ace") R.Format = TArchiveFormat::Ace;
+  if (Volumes && VolumeSize) throw EUsage("give --volumes or --volume-size, not both.");
+  if (Volumes) R.Split.Volumes = ParseVolumeCount(*Volumes);
+  if (R.Format == TArchiveFormat::Ace && R.Split.Volumes > kMaxAceVolumes)
+    throw EUsage("an ACE archive has at most " + std::to_string(kMaxAceVolumes) + " volumes.");
+  if (VolumeSize) {
+    const std::optional<uint64_t> Size = ParseVolumeSize(*VolumeSize);
+    if (!Size || *Size < kMinVolumeSize)
+      throw EUsage("--volume-size takes a size of at least 64K (bytes, or a number ending in K, M or G), not \"" +
+                   *VolumeSize + "\".");
+    R.Split.VolumeSize = *Size;
+  }
+  return R;
+}
+
+// BASE's installer.ini with the release's own values set, written into
+// the build's folder.
+std::string WriteReleaseIni(TPackage& P, const TBuildRequest& R, const std::vector<std::string>& Volumes,
+                            const std::string& Folder) {
+  TStoredFile* Carried = nullptr;
+  for (const auto& F : P.Storage.Files())
+    if (SameStoredName(F->Name, kConfigurationName)) Carried = F.get();
+  if (!Carried)
+    throw Exception("The base installer carries no installer.ini to fill in; build from a built installer such as build/installer-base.");
+  const std::string Original = Folder + "/base-installer.ini";
+  if (!Carried->Extract(nullptr, Original, false))
+    throw Exception("Cannot read the base installer's installer.ini into \"" + Original + "\".");
+  std::ifstream In(Original, std::ios::binary | std::ios::ate);
+  const std::streamoff Size = In ? static_cast<std::streamoff>(In.tellg()) : -1;
+  if (Size < 0 || Size > kMaxIniSize)
+    throw Exception("The base installer's installer.ini is larger than 1 MiB or cannot be read; it is no configuration.");
+  std::string Text(static_cast<size_t>(Size), '\0');
+  In.seekg(0);
+  In.read(Text.data(), Size);
+  ::unlink(Original.c_str());
+
+  using namespace InstallerIni;
+  std::vector<std::pair<TIniKey, std::string>> Values = {
+      {kArchiveType, R.Format == TArchiveFormat::Rar ? kTypeRar : "ACE"},
+      {kArchiveFileName, ExtractFileName(Volumes.front())},
+      {kDisks, std::to_string(Volumes.size())},
+      {kNFOFile, R.Files.Nfo ? ExtractFileName(*R.Files.Nfo) : ""}};
+  if (R.Files.Skin) Values.push_back({kSkinBack, ExtractFileName(*R.Files.Skin)});
+  if (R.Files.Module) Values.push_back({kMODFile, ExtractFileName(*R.Files.Module)});
+  const std::string Path = Folder + "/" + kConfigurationName;
+  std::ofstream Out(Path, std::ios::binary);
+  Out << SetIniValues(Text, Values);
+  if (!Out.flush()) throw Exception("Cannot write \"" + Path + "\".");
+  return Path;
+}
+
+// True when Path names something inside Folder (or Folder itself).
+bool Inside(const std::string& Path, const std::string& Folder) {
+  char* Real = ::realpath(Folder.c_str(), nullptr);
+  char* Parent = ::realpath(ExtractFilePath(Path).empty() ? "." : ExtractFilePath(Path).c_str(), nullptr);
+  bool Result = false;
+  if (Real && Parent) {
+    const std::string F = Real, P = std::string(Parent) + "/";
+    Result = P.compare(0, F.size() + 1, F + "/") == 0;
+  }
+  std::free(Real);
+  std::free(Parent);
+  return Result;
+}
+
+// Makes a release from a folder: writes its volumes into a private
+// temporary folder, fills in installer.ini, and packs them as pack does.
+int BuildRelease(std::vector<std::string> Args) {
+  const std::string Out = TakeOutput(Args);
+  if (Args.empty()) throw EUsage("build takes a base installer.");
+  TBuildRequest R = ParseBuildArguments(Args);
+  std::vector<std::string> Inputs;
+  for (const auto* Given : {&R.Files.Nfo, &R.Files.Skin, &R.Files.Button, &R.Files.Module})
+    if (*Given) Inputs.push_back(**Given);
+  TOutputFile::CheckTarget(Out, Inputs);
+  const std::vector<TReleaseItem> Items = ScanReleaseFolder(R.Folder, R.Format);
+  if (Inside(Out, R.Folder))
+    throw Exception("The output \"" + Out + "\" lies inside the release folder \"" + R.Folder +
+                    "\"; nothing was written. Name an output outside it.");
+  // A link elsewhere to a file of the folder is that file too.
+  std::vector<std::string> FolderFiles;
+  for (const TReleaseItem& Item : Items)
+    if (!Item.Folder) FolderFiles.push_back(Item.Path);
+  TOutputFile::CheckTarget(Out, FolderFiles);
+  TPackage P;
+  OpenInstaller(Args[0], P);
+
+  const TTempFolder Temp;
+  TReleaseInput In = R.Files;
+  In.Volumes = WriteReleaseVolumes(Items, R.Format, R.Name, R.Split, Temp.Path());
+  In.Ini = WriteReleaseIni(P, R, In.Volumes, Temp.Path());
+  return PackRelease(P, In, Out);
+}
+
+// A build that fails says so, as pack does: its temporary files are gone
+// and the output is as it was.
+int Build(const std::vector<std::string>& Args) {
+  try {
+    return BuildRelease(Args);
+  } catch (const EUsage&) {
+    throw;
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "installer-files: %s\n", E.what());
+    if (!std::strstr(E.what(), "nothing was written")) std::fprintf(stderr, "installer-files: Nothing was written.\n");
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +556,11 @@ int main(int argc, char** argv) {
     if (Command == "extract") return Extract(Args);
     if (Command == "set") return SetValue(Args);
     if (Command == "pack") return Pack(Args);
+    if (Command == "build") return Build(Args);
+    if (Command == "--help" || Command == "help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (Command == "add" || Command == "replace" || Command == "remove" || Command == "create")
       return Edit(Command, Args);
     throw EUsage("unknown command \"" + Command + "\".");

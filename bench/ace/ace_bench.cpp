@@ -16,7 +16,7 @@
 #include <string>
 
 #include "ace/unacev2.h"
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 
 namespace {
 

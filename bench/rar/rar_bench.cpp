@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "rar/unrar.h"
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 namespace fs = std::filesystem;
 

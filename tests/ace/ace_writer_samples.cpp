@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

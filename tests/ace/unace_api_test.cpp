@@ -9,7 +9,7 @@
 
 #include "TestUtils.h"
 #include "ace_test_support.h"
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 
 namespace fs = std::filesystem;
 using acetest::readFile;

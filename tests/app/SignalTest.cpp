@@ -14,7 +14,7 @@
 #include "install/uInstall.h"
 #include "platform/Application.h"
 #include "platform/Signals.h"
-#include "rar/rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <QTimer>
 #include <csignal>

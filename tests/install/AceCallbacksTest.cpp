@@ -4,7 +4,7 @@
 #include "InstallerDesign.h"
 #include "ModalAnswer.h"
 #include "TestUtils.h"
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 #include "app/uMain.h"
 #include "install/UnAceV2.h"
 #include "install/uChooseDir.h"

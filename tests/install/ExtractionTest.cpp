@@ -2,14 +2,14 @@
 // libraries: every case runs on a RAR and an ACE release alike.
 
 #include "TestUtils.h"
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
 #include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
-#include "rar/rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <gtest/gtest.h>
 

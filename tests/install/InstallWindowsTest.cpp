@@ -15,7 +15,7 @@
 #include "platform/ShellCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/StdCtrls.h"
-#include "rar/rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "storage/acFileStorage.h"
 
 #include <QAbstractButton>

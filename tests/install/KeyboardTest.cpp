@@ -14,7 +14,7 @@
 #include "install/uInstall.h"
 #include "platform/ShellCtrls.h"
 #include "platform/StdCtrls.h"
-#include "rar/rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "TestUtils.h"
 #include "install/RTdunRar.h"
 #include "platform/SysUtils.h"
-#include "rar/rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "unrar_test_support.h"
 
 using namespace rartest;

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "rar5_builder.h"
 #include "unrar_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "unrar_test_support.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "unrar_test_support.h"
 
 namespace fs = std::filesystem;

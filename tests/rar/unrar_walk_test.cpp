@@ -5,7 +5,7 @@
 // instead of holding up the run.
 #include <gtest/gtest.h>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 #include "rar5_builder.h"
 #include "unrar_test_support.h"
 

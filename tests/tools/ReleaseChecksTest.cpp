@@ -4,9 +4,9 @@
 #include "tools/ReleaseChecks.h"
 
 #include "TestUtils.h"
-#include "ace_writer.h"
 #include "common/little_endian.h"
-#include "rar4_writer.h"
+#include "tools/writers/ace_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,21 @@
-#include "ace_writer.h"
+#include "tools/writers/ace_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <queue>
 #include <stdexcept>
 
-#include "blowfish.h"
-#include "crc.h"
-#include "huffman.h"
-#include "little_endian.h"
-#include "modes.h"
+#include "ace/blowfish.h"
+#include "ace/crc.h"
+#include "ace/huffman.h"
+#include "common/little_endian.h"
+#include "ace/modes.h"
 
 namespace acew {
 
@@ -662,6 +667,412 @@ std::vector<std::string> write(const std::string& base, const std::vector<Entry>
     std::ofstream(paths.back(), std::ios::binary) << volumes[v];
   }
   return paths;
+}
+
+namespace {
+
+std::string errorText() { return std::strerror(errno); }
+
+// Output through a buffer, to the end of a file.
+class FileSink {
+ public:
+  FileSink(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(kSize); }
+  void append(const unsigned char* data, size_t size) {
+    buffer_.insert(buffer_.end(), data, data + size);
+    if (buffer_.size() >= kSize) flush();
+  }
+  void flush() {
+    const unsigned char* p = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot write \"" + path_ + "\": " + errorText() + ".");
+      p += n;
+      left -= static_cast<size_t>(n);
+      written_ += static_cast<uint64_t>(n);
+    }
+    buffer_.clear();
+  }
+  uint64_t written() const { return written_ + buffer_.size(); }
+
+ private:
+  static constexpr size_t kSize = size_t{1} << 18;
+  int fd_;
+  const std::string& path_;
+  std::vector<unsigned char> buffer_;
+  uint64_t written_ = 0;
+};
+
+// The reader's bit order: 32-bit little-endian words, filled from their
+// top bit down.
+class StreamBitWriter {
+ public:
+  explicit StreamBitWriter(FileSink& sink) : sink_(sink) {}
+  void put(uint32_t value, int bits) {
+    if (bits == 0) return;
+    acc_ = acc_ << bits | (value & ((uint64_t{1} << bits) - 1));
+    n_ += bits;
+    if (n_ >= 32) {
+      unsigned char word[4];
+      le::put32(word, static_cast<uint32_t>(acc_ >> (n_ - 32)));
+      sink_.append(word, 4);
+      n_ -= 32;
+      acc_ &= (uint64_t{1} << n_) - 1;
+    }
+  }
+  void finish() {
+    if (n_ > 0) put(0, 32 - n_);
+    sink_.flush();
+  }
+
+ private:
+  FileSink& sink_;
+  uint64_t acc_ = 0;
+  int n_ = 0;
+};
+
+struct StreamToken {
+  uint16_t symbol = 0;
+  int16_t length = -1;  // the length symbol, when there is one
+  uint8_t width = 0;    // an explicit distance's bit width
+  uint32_t distance = 0;
+};
+
+void writeBlock(StreamBitWriter& w, const std::vector<StreamToken>& tokens) {
+  std::vector<uint32_t> mainCounts(kMainSymbols, 0), lengthCounts(kLengthCodeSymbols, 0);
+  for (const StreamToken& t : tokens) {
+    ++mainCounts[t.symbol];
+    if (t.length >= 0) ++lengthCounts[static_cast<size_t>(t.length)];
+  }
+  const Code main = writeCode(w, mainCounts, kMaxWidth);
+  const Code lengths = writeCode(w, lengthCounts, kMaxWidth);
+  w.put(static_cast<uint32_t>(tokens.size()), 15);
+  for (const StreamToken& t : tokens) {
+    main.put(w, t.symbol);
+    if (t.symbol >= 260 && t.width >= 2) w.put(t.distance - (1u << (t.width - 1)), t.width - 1);
+    if (t.length >= 0) lengths.put(w, t.length);
+  }
+}
+
+// LZ77 over a sliding window of twice the dictionary: hash chains of
+// three-byte prefixes, searched a bounded number of links deep.
+class StreamMatcher {
+ public:
+  StreamMatcher(int in, const std::string& inPath, uint64_t size, int dictionaryBits)
+      : in_(in), inPath_(inPath), left_(size), dictionary_(size_t{1} << dictionaryBits),
+        window_(2 * dictionary_ + kLookahead), head_(size_t{1} << kHashBits, kNone), prev_(dictionary_, kNone) {}
+
+  uint32_t crc() const { return crc_; }
+
+  // Codes the whole input into w, a block of symbols at a time.
+  void run(StreamBitWriter& w) {
+    std::vector<StreamToken> block;
+    block.reserve(kMaxBlockSymbols);
+    refill();
+    while (at_ < fill_) {
+      if (fill_ - at_ < kLookahead && left_ > 0) refill();
+      block.push_back(next());
+      if (block.size() == static_cast<size_t>(kMaxBlockSymbols)) {
+        writeBlock(w, block);
+        block.clear();
+      }
+    }
+    if (!block.empty()) writeBlock(w, block);
+  }
+
+ private:
+  static constexpr int kHashBits = 16;
+  static constexpr int32_t kNone = -1;
+  static constexpr size_t kLookahead = 2 * static_cast<size_t>(kMaxMatch) + 8;
+  // Searched links, and a match long enough to end the search early.
+  static constexpr int kChainDepth = 12;
+  static constexpr size_t kGoodLength = 48;
+  // Longer matches leave their inner positions out of the chains.
+  static constexpr size_t kMaxInsertLength = 24;
+
+  void refill() {
+    if (fill_ + kLookahead > window_.size()) slide();
+    while (left_ > 0 && fill_ < window_.size()) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, window_.size() - fill_));
+      const ssize_t n = ::read(in_, window_.data() + fill_, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + inPath_ + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + inPath_ + "\" became shorter while it was being packed.");
+      crc_ = ace::crcUpdate(crc_, window_.data() + fill_, static_cast<size_t>(n));
+      fill_ += static_cast<size_t>(n);
+      left_ -= static_cast<uint64_t>(n);
+    }
+  }
+
+  // Drops the oldest dictionary's worth of bytes; what stays keeps a whole
+  // dictionary behind the current position.
+  void slide() {
+    const size_t shift = dictionary_;
+    if (at_ < shift) return;
+    std::memmove(window_.data(), window_.data() + shift, fill_ - shift);
+    fill_ -= shift;
+    at_ -= shift;
+    const auto down = [shift](int32_t& v) { v = v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNone; };
+    std::for_each(head_.begin(), head_.end(), down);
+    std::for_each(prev_.begin(), prev_.end(), down);
+  }
+
+  uint32_t hashAt(size_t at) const {
+    const unsigned char* p = window_.data() + at;
+    const uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+
+  // Links position at into its chain; returns the chain's previous head.
+  int32_t insert(size_t at) {
+    if (at + kMinMatch > fill_) return kNone;
+    const uint32_t h = hashAt(at);
+    const int32_t before = head_[h];
+    prev_[at & (dictionary_ - 1)] = before;
+    head_[h] = static_cast<int32_t>(at);
+    return before;
+  }
+
+  size_t matchLength(size_t a, size_t b, size_t limit) const {
+    const unsigned char* p = window_.data();
+    size_t n = 0;
+    while (n + 8 <= limit) {
+      uint64_t x, y;
+      std::memcpy(&x, p + a + n, 8);
+      std::memcpy(&y, p + b + n, 8);
+      if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+      n += 8;
+    }
+    while (n < limit && p[a + n] == p[b + n]) ++n;
+    return n;
+  }
+
+  StreamToken next() {
+    size_t bestLength = 0, bestDistance = 0;
+    const size_t limit = std::min<size_t>(static_cast<size_t>(kMaxMatch), fill_ - at_);
+    int32_t candidate = insert(at_);
+    if (limit >= static_cast<size_t>(kMinMatch)) {
+      for (int depth = 0; candidate != kNone && depth < kChainDepth; ++depth) {
+        const size_t from = static_cast<size_t>(candidate);
+        const size_t distance = at_ - from;
+        if (distance >= dictionary_) break;
+        if (window_[from + bestLength] == window_[at_ + bestLength]) {
+          const size_t length = matchLength(from, at_, limit);
+          if (length > bestLength) {
+            bestLength = length;
+            bestDistance = distance;
+            if (length >= kGoodLength || length == limit) break;
+          }
+        }
+        candidate = prev_[from & (dictionary_ - 1)];
+      }
+    }
+    StreamToken t;
+    const uint32_t d = static_cast<uint32_t>(bestDistance - 1);
+    const size_t base = d <= 255 ? 2 : d <= 8191 ? 3 : 4;
+    if (bestLength < static_cast<size_t>(kMinMatch) || bestLength < base) {
+      t.symbol = window_[at_];
+      ++at_;
+      return t;
+    }
+    int slot = -1;
+    for (int s = 0; s < 4; ++s)
+      if (history_[s] == d && bestLength >= static_cast<size_t>(s <= 1 ? 2 : 3)) {
+        slot = s;
+        break;
+      }
+    if (slot >= 0) {
+      const size_t historyBase = slot <= 1 ? 2 : 3;
+      bestLength = std::min<size_t>(bestLength, kLastLengthSymbol + historyBase);
+      t.symbol = static_cast<uint16_t>(256 + slot);
+      t.length = static_cast<int16_t>(bestLength - historyBase);
+      for (int i = slot; i > 0; --i) history_[i] = history_[i - 1];
+    } else {
+      int width = 0;
+      while ((d >> width) != 0) ++width;
+      t.symbol = static_cast<uint16_t>(260 + width);
+      t.width = static_cast<uint8_t>(width);
+      t.distance = d;
+      bestLength = std::min<size_t>(bestLength, kLastLengthSymbol + base);
+      t.length = static_cast<int16_t>(bestLength - base);
+      for (int i = 3; i > 0; --i) history_[i] = history_[i - 1];
+    }
+    history_[0] = d;
+    if (bestLength <= kMaxInsertLength)
+      for (size_t k = 1; k < bestLength; ++k) insert(at_ + k);
+    at_ += bestLength;
+    return t;
+  }
+
+  int in_;
+  const std::string& inPath_;
+  uint64_t left_;
+  size_t dictionary_;
+  std::vector<unsigned char> window_;
+  size_t fill_ = 0;
+  size_t at_ = 0;
+  std::vector<int32_t> head_;
+  std::vector<int32_t> prev_;
+  uint32_t history_[4] = {0, 0, 0, 0};
+  uint32_t crc_ = ace::kCrcStart;
+};
+
+// The file header of a piece of a ready entry.
+std::string packedHeader(const PackedEntry& e, const Options& o, uint16_t extraFlags, uint64_t piece) {
+  Entry shape;
+  shape.name = e.name;
+  shape.directory = e.directory;
+  shape.method = e.method;
+  shape.time = e.time;
+  shape.attributes = e.directory ? 0x10 : 0x20;
+  std::string h = fileHeader(shape, o, extraFlags, static_cast<uint32_t>(piece), e.crc);
+  // The content's size: fileHeader takes it from data the entry does not hold.
+  le::put32(reinterpret_cast<unsigned char*>(h.data()) + 4 + 7, static_cast<uint32_t>(e.size));
+  return framed(h.substr(4));
+}
+
+class PackedVolumes {
+ public:
+  PackedVolumes(std::string base, const VolumeOptions& options) : base_(std::move(base)), options_(options) {
+    shape_.dictionaryBits = options.dictionaryBits;
+    shape_.volumeSize = static_cast<size_t>(options.volumeSize);
+  }
+  ~PackedVolumes() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PackedVolumes(const PackedVolumes&) = delete;
+  PackedVolumes& operator=(const PackedVolumes&) = delete;
+
+  std::vector<std::string> run(const std::vector<PackedEntry>& entries) {
+    startVolume();
+    for (const PackedEntry& e : entries) writeEntry(e);
+    endVolume();
+    return paths_;
+  }
+
+ private:
+  bool multi() const { return options_.volumeSize != 0; }
+
+  void startVolume() {
+    if (paths_.size() > 0xFF) throw std::runtime_error("An ACE archive has at most 256 volumes; give a larger volume size.");
+    char suffix[16];
+    if (paths_.empty())
+      std::snprintf(suffix, sizeof suffix, ".ace");
+    else
+      std::snprintf(suffix, sizeof suffix, ".c%02zu", paths_.size() - 1);
+    paths_.push_back(base_ + suffix);
+    used_ = 0;
+    if (!options_.dryRun) {
+      fd_ = ::open(paths_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd_ < 0) throw std::runtime_error("Cannot create \"" + paths_.back() + "\": " + errorText() + ".");
+    }
+    append(framed(mainHeader(shape_, multi(), static_cast<uint8_t>(paths_.size() - 1))));
+  }
+
+  void endVolume() {
+    if (fd_ >= 0 && ::close(fd_) != 0) throw std::runtime_error("Cannot write \"" + paths_.back() + "\": " + errorText() + ".");
+    fd_ = -1;
+  }
+
+  void append(const std::string& bytes) { append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()); }
+  void append(const unsigned char* p, size_t size) {
+    used_ += size;
+    if (options_.dryRun) return;
+    while (size > 0) {
+      const ssize_t n = ::write(fd_, p, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot write \"" + paths_.back() + "\": " + errorText() + ".");
+      p += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+  // The piece's data, copied from the entry's data file.
+  void copy(int from, const std::string& fromPath, uint64_t offset, uint64_t size) {
+    std::vector<unsigned char>& buffer = buffer_;
+    buffer.resize(size_t{1} << 20);
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+      const ssize_t n = ::pread(from, buffer.data(), want, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + fromPath + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + fromPath + "\" became shorter while it was being packed.");
+      append(buffer.data(), static_cast<size_t>(n));
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+
+  void writeEntry(const PackedEntry& e) {
+    int from = -1;
+    if (e.dataSize > 0 && !options_.dryRun) {
+      from = ::open(e.dataPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      if (from < 0) throw std::runtime_error("Cannot read \"" + e.dataPath + "\": " + errorText() + ".");
+      struct stat st {};
+      if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < e.dataOffset + e.dataSize) {
+        ::close(from);
+        throw std::runtime_error("\"" + e.dataPath + "\" changed while it was being packed; pack it again once it is left alone.");
+      }
+    }
+    struct Closer {
+      int fd;
+      ~Closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } closer{from};
+    const uint64_t header = packedHeader(e, shape_, 0, 0).size();
+    uint64_t at = 0;
+    bool continued = false;
+    do {
+      uint64_t piece = e.dataSize - at;
+      if (multi()) {
+        if (used_ + header >= options_.volumeSize) {
+          endVolume();
+          startVolume();
+        }
+        if (used_ + header >= options_.volumeSize)
+          throw std::runtime_error("The volume size is too small for the headers of \"" + e.dataPath + "\".");
+        piece = std::min(piece, options_.volumeSize - used_ - header);
+      }
+      const bool more = at + piece < e.dataSize;
+      const uint16_t flags = static_cast<uint16_t>((continued ? 0x1000 : 0) | (more ? 0x2000 : 0));
+      append(packedHeader(e, shape_, flags, piece));
+      if (piece > 0 && !options_.dryRun) copy(from, e.dataPath, e.dataOffset + at, piece);
+      if (options_.dryRun) used_ += piece;
+      at += piece;
+      continued = true;
+      if (more) {
+        endVolume();
+        startVolume();
+      }
+    } while (at < e.dataSize);
+  }
+
+  std::string base_;
+  VolumeOptions options_;
+  Options shape_;
+  std::vector<std::string> paths_;
+  int fd_ = -1;
+  uint64_t used_ = 0;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+Packed packLz77(int in, const std::string& inPath, uint64_t size, int out, const std::string& outPath,
+                int dictionaryBits) {
+  FileSink sink(out, outPath);
+  StreamBitWriter bits(sink);
+  StreamMatcher matcher(in, inPath, size, dictionaryBits);
+  if (size > 0) matcher.run(bits);
+  bits.finish();
+  return {sink.written(), matcher.crc()};
+}
+
+std::vector<std::string> writePacked(const std::string& base, const std::vector<PackedEntry>& entries,
+                                     const VolumeOptions& options) {
+  return PackedVolumes(base, options).run(entries);
 }
 
 }  // namespace acew

@@ -1,4 +1,8 @@
-// A writer of ACE archives for the tests: stored entries, LZ77 with real
+// A writer of ACE archives. For releases made from a folder it streams:
+// packLz77 compresses a file block by block into a packed file, and
+// writePacked lays the packed (or stored) entries out into volumes, copying
+// them piece by piece. For the tests, write() holds an archive in memory and
+// covers the rest of the format: stored entries, LZ77 with real
 // Huffman tables (built from symbol counts, laid out as the packer's sort
 // lays them out), the ACE 2.0 blocked method with DELTA, EXE, SOUND and PIC
 // blocks, solid archives, volume sets and Blowfish encryption. Headers follow the
@@ -6,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,46 @@ std::vector<std::string> write(const std::string& base, const std::vector<Entry>
 uint32_t aceCrc(const std::string& data);
 // The whole of one entry's data (segments joined for blocked entries).
 std::string contentOf(const Entry& entry);
+
+// What packLz77 wrote: the packed size, and the content's ACE CRC.
+struct Packed {
+  uint64_t packedSize = 0;
+  uint32_t crc = 0;
+};
+
+// Compresses size bytes read from the file `in` (at its current offset)
+// with LZ77 and appends them to `out`, holding only the dictionary, one
+// block of symbols and a write buffer. The paths name the files in
+// messages. Throws std::runtime_error with a sentence when reading or
+// writing fails, or the file ends early.
+Packed packLz77(int in, const std::string& inPath, uint64_t size, int out, const std::string& outPath,
+                int dictionaryBits);
+
+// An entry whose data is ready: stored (the bytes of a file) or packed
+// (a range of packLz77's output).
+struct PackedEntry {
+  std::string name;  // raw bytes as stored, '\'-separated
+  bool directory = false;
+  int method = 0;         // 0 stored, 1 LZ77
+  uint64_t size = 0;      // the content's size
+  uint32_t crc = 0xFFFFFFFFu;  // the content's ACE CRC
+  uint32_t time = 0x41046DDAu;  // DOS date and time
+  std::string dataPath;   // the file holding the entry's data
+  uint64_t dataOffset = 0;
+  uint64_t dataSize = 0;
+};
+
+struct VolumeOptions {
+  uint64_t volumeSize = 0;  // 0: one volume
+  int dictionaryBits = 20;
+  bool dryRun = false;      // write and read nothing: only the names
+};
+
+// Writes base + ".ace" (and ".c00", ...) from the entries' data, piece by
+// piece; returns the paths in order. Throws std::runtime_error with a
+// sentence when a file cannot be read or written.
+std::vector<std::string> writePacked(const std::string& base, const std::vector<PackedEntry>& entries,
+                                     const VolumeOptions& options);
 
 // Deterministic test content.
 std::string text(size_t size, unsigned seed);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
 
 namespace {
 

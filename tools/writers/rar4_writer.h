@@ -1,11 +1,12 @@
-// A small writer of RAR 4 archives with stored (uncompressed) entries, for
-// tests and benchmarks: single archives and volume sets in both naming
-// styles, folders, empty and large files, Unix symbolic links, an archive
-// comment, hostile names, and deliberate defects (a damaged data byte, a
-// missing volume flag, a pack size that lies).
+// A writer of RAR 4 archives with stored (uncompressed) entries: the
+// volumes of a release made from a folder, and the tests' archives: single
+// archives and volume sets in both naming styles, folders, empty and large
+// files, Unix symbolic links, an archive comment, hostile names, and
+// deliberate defects (a damaged data byte, a missing volume flag, a pack
+// size that lies).
 //
-// Data is streamed: generated entries are produced block by block, so an
-// archive of many GiB needs no more memory than a small one.
+// Data is streamed: files are read and generated entries produced block by
+// block, so an archive of many GiB needs no more memory than a small one.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +40,15 @@ struct Entry {
   uint32_t unixMode = 0;   // Unix host: permission bits (0: 0644, folders 0755)
   uint64_t declaredPackSize = 0;  // > 0: the header claims this pack size;
                                   // the data written stays the content
+  std::string sourcePath;  // non-empty: the content is this file's first
+                           // generatedSize bytes, read as it is written
 
   static Entry file(std::string name, std::string content, Host host = Host::Windows);
   static Entry generated(std::string name, uint64_t size, uint32_t seed = 1);
   static Entry zeroFilled(std::string name, uint64_t size);
+  // The content of the regular file at path, of size bytes; it must still
+  // hold them when the archive is written.
+  static Entry fromFile(std::string name, std::string path, uint64_t size, Host host = Host::Unix);
   static Entry folder(std::string name, Host host = Host::Windows);
   static Entry symlink(std::string name, std::string target);
   // A name stored verbatim, separators and all.
@@ -58,6 +64,8 @@ struct Options {
                                     // ends exactly (makes a volume set)
   long corruptEntry = -1;    // flip one data byte of this entry
   bool dropVolumeFlag = false;  // leave the volume bit out of every volume
+  bool dryRun = false;  // write nothing, read nothing: only the names the
+                        // volumes would have (how many a size makes)
 };
 
 // Writes the archive; returns the paths of its volumes, first volume first.

@@ -1,14 +1,19 @@
-#include "rar4_writer.h"
+#include "tools/writers/rar4_writer.h"
+
+#include "common/crc32.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace rar4 {
 namespace {
@@ -145,38 +150,198 @@ uint32_t attributesOf(const Entry& e) {
   return unix ? 0100000 | (e.unixMode != 0 ? e.unixMode : 0644) : 0x20;
 }
 
+std::string errorText() { return std::strerror(errno); }
+
+// A file an entry's content is read from, in order, block by block.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd_ < 0) throw std::runtime_error("Cannot read \"" + path + "\": " + errorText() + ".");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw std::runtime_error("\"" + path + "\" is no longer a regular file.");
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    mtime_ = st.st_mtim;
+  }
+  ~SourceFile() { ::close(fd_); }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  // Copies size bytes from offset to the end of out (in the kernel, where
+  // it can), and returns their CRC, worked out beside the copy from the
+  // page cache.
+  // A buffer that stays in the cache, for reading what is summed.
+  static constexpr size_t kCrcChunk = size_t{1} << 17;
+  static constexpr size_t kCrcSummers = 2;
+
+  // crcBuffer holds kCrcSummers * kCrcChunk bytes.
+  uint32_t copyTo(int out, const std::string& outPath, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
+    if (size < kParallelCrcFrom) {
+      const uint32_t crc = crcOf(offset, size, crcBuffer);
+      copy(out, outPath, offset, size);
+      return crc;
+    }
+    // The data is summed in kCrcSummers parts at once, beside the copy;
+    // the parts' CRCs are joined.
+    uint32_t crcs[kCrcSummers] = {};
+    uint64_t lengths[kCrcSummers] = {};
+    std::string errors[kCrcSummers + 1];
+    std::thread summers[kCrcSummers];
+    for (size_t part = 0; part < kCrcSummers; ++part) {
+      const uint64_t from = size * part / kCrcSummers, to = size * (part + 1) / kCrcSummers;
+      lengths[part] = to - from;
+      summers[part] = std::thread([&, part, from] {
+        try {
+          crcs[part] = crcOf(offset + from, lengths[part], crcBuffer + part * kCrcChunk);
+        } catch (const std::exception& e) {
+          errors[part] = e.what();
+        }
+      });
+    }
+    try {
+      copy(out, outPath, offset, size);
+    } catch (const std::exception& e) {
+      errors[kCrcSummers] = e.what();
+    }
+    for (std::thread& t : summers) t.join();
+    for (const std::string& error : errors)
+      if (!error.empty()) throw std::runtime_error(error);
+    uint32_t crc = crcs[0];
+    for (size_t part = 1; part < kCrcSummers; ++part)
+      crc = static_cast<uint32_t>(::crc32_combine64(crc, crcs[part], static_cast<z_off64_t>(lengths[part])));
+    return crc;
+  }
+
+  // The file must be as it was when its size was taken: what was copied
+  // and what was summed are then the same bytes.
+  void checkUnchanged(uint64_t size) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != size ||
+        st.st_mtim.tv_sec != mtime_.tv_sec || st.st_mtim.tv_nsec != mtime_.tv_nsec)
+      throw std::runtime_error("\"" + path_ + "\" changed while it was being packed; pack it again once it is left alone.");
+  }
+
+  void read(unsigned char* out, size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::read(fd_, out, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      out += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  static constexpr uint64_t kParallelCrcFrom = uint64_t{1} << 20;
+
+
+  uint32_t crcOf(uint64_t offset, uint64_t size, unsigned char* buffer) const {
+    uint32_t crc = 0;
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kCrcChunk));
+      const ssize_t n = ::pread(fd_, buffer, want, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      crc = crc32(crc, buffer, static_cast<size_t>(n));
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+    return crc;
+  }
+
+  void copy(int out, const std::string& outPath, uint64_t offset, uint64_t size) {
+    loff_t from = static_cast<loff_t>(offset);
+    bool inKernel = true;
+    std::vector<unsigned char> buffer;
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kChunk * 64));
+      ssize_t n = -1;
+      if (inKernel) {
+        n = ::copy_file_range(fd_, &from, out, nullptr, want, 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+          inKernel = false;
+          continue;
+        }
+      } else {
+        buffer.resize(kChunk);
+        n = ::pread(fd_, buffer.data(), std::min(want, kChunk), from);
+        if (n > 0) {
+          for (const unsigned char* p = buffer.data(); p < buffer.data() + n;) {
+            const ssize_t w = ::write(out, p, static_cast<size_t>(buffer.data() + n - p));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw std::runtime_error("Cannot write \"" + outPath + "\": " + errorText() + ".");
+            p += w;
+          }
+          from += n;
+        }
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error("Cannot copy \"" + path_ + "\" into \"" + outPath + "\": " + errorText() + ".");
+      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  struct timespec mtime_ {};
+};
+
 class VolumeFile {
  public:
-  explicit VolumeFile(std::string path) : path_(std::move(path)) {
+  // A dry run's volume only counts what would be written.
+  VolumeFile(std::string path, bool dryRun) : path_(std::move(path)), dryRun_(dryRun) {
+    if (dryRun_) return;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot create " + path_);
+    if (fd_ < 0) throw std::runtime_error("Cannot create \"" + path_ + "\": " + errorText() + ".");
   }
   ~VolumeFile() {
     if (fd_ >= 0) ::close(fd_);
   }
   void append(const void* data, size_t size) {
+    if (dryRun_) {
+      used_ += size;
+      return;
+    }
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       ssize_t n = ::write(fd_, p, size);
-      if (n <= 0) throw std::runtime_error("cannot write " + path_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot write \"" + path_ + "\": " + errorText() + ".");
       p += n;
       size -= static_cast<size_t>(n);
       used_ += static_cast<uint64_t>(n);
     }
   }
   void append(const std::string& s) { append(s.data(), s.size()); }
+  // Size bytes of source from offset; returns their CRC.
+  uint32_t appendFrom(SourceFile& source, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
+    const uint32_t crc = source.copyTo(fd_, path_, offset, size, crcBuffer);
+    used_ += size;
+    return crc;
+  }
   // Zero bytes as a hole: the file system stores nothing for them.
   void appendHole(uint64_t size) {
+    if (dryRun_) {
+      used_ += size;
+      return;
+    }
     if (::lseek(fd_, static_cast<off_t>(size), SEEK_CUR) < 0) throw std::runtime_error("cannot seek " + path_);
     used_ += size;
   }
   void patch(uint64_t offset, const std::string& s) {
+    if (dryRun_) return;
     if (::pwrite(fd_, s.data(), s.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(s.size())) {
       throw std::runtime_error("cannot write " + path_);
     }
   }
   void close() {
-    if (fd_ >= 0 && ::close(fd_) != 0) throw std::runtime_error("cannot close " + path_);
+    if (fd_ >= 0 && ::close(fd_) != 0)
+      throw std::runtime_error("Cannot write \"" + path_ + "\": " + errorText() + ".");
     fd_ = -1;
   }
   uint64_t used() const { return used_; }
@@ -184,6 +349,7 @@ class VolumeFile {
 
  private:
   std::string path_;
+  bool dryRun_;
   int fd_ = -1;
   uint64_t used_ = 0;
 };
@@ -212,7 +378,7 @@ class Writer {
   void startVolume() {
     const size_t index = volumes_.size();
     volumes_.push_back(std::make_unique<VolumeFile>(
-        volumeSet_ ? base_ + ".vol" + std::to_string(index) + ".tmp" : base_ + ".rar"));
+        volumeSet_ ? base_ + ".vol" + std::to_string(index) + ".tmp" : base_ + ".rar", options_.dryRun));
     VolumeFile& v = *volumes_.back();
     v.append(kMarker, sizeof kMarker);
     uint16_t flags = 0;
@@ -292,7 +458,10 @@ class Writer {
     const uint64_t corruptAt = total / 2;
     uint64_t done = 0;
     uint32_t wholeCrc = 0;
-    std::vector<unsigned char> buffer(kChunk);
+    if (!options_.dryRun && buffer_.empty()) buffer_.resize(kChunk);
+    std::vector<unsigned char>& buffer = buffer_;
+    std::unique_ptr<SourceFile> source;
+    if (!e.sourcePath.empty() && !options_.dryRun) source = std::make_unique<SourceFile>(e.sourcePath);
     bool first = true;
     do {
       int64_t space = room(headerSize);
@@ -302,7 +471,7 @@ class Writer {
         startVolume();
         space = room(headerSize);
       }
-      if (space < (needData ? 1 : 0)) throw std::runtime_error("volume size too small for a header");
+      if (space < (needData ? 1 : 0)) throw std::runtime_error("The volume size is too small for the headers of \"" + e.name + "\".");
       const uint64_t piece = std::min<uint64_t>(total - done, static_cast<uint64_t>(space));
       const bool last = done + piece == total;
       const uint16_t flags = (first ? 0 : kSplitBefore) | (last ? 0 : kSplitAfter);
@@ -311,8 +480,18 @@ class Writer {
       const uint64_t headerAt = v.used();
       v.append(header(e, flags, piece, total, 0));
       uint32_t pieceCrc = 0;
-      for (uint64_t at = 0; at < piece;) {
+      if (source && !corrupt) {
+        if (!crcBuffer_) crcBuffer_.reset(new unsigned char[SourceFile::kCrcSummers * SourceFile::kCrcChunk]);
+        pieceCrc = v.appendFrom(*source, done, piece, crcBuffer_.get());
+        wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, pieceCrc, static_cast<z_off64_t>(piece)));
+      }
+      for (uint64_t at = source && !corrupt ? piece : 0; at < piece;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, piece - at));
+        if (options_.dryRun) {
+          v.appendHole(n);
+          at += n;
+          continue;
+        }
         if (e.zeros && !corrupt) {
           // Nothing to write, and the CRC of zeros only needs combining.
           const uint32_t chunkCrc = n == kChunk ? zeroChunkCrc() : zeroCrc(n);
@@ -322,7 +501,10 @@ class Writer {
           at += n;
           continue;
         }
-        contentOf(e, done + at, buffer.data(), n);
+        if (source)
+          source->read(buffer.data(), n);
+        else
+          contentOf(e, done + at, buffer.data(), n);
         pieceCrc = crc32(pieceCrc, buffer.data(), n);
         wholeCrc = crc32(wholeCrc, buffer.data(), n);
         const uint64_t from = done + at;
@@ -342,6 +524,7 @@ class Writer {
         startVolume();
       }
     } while (done < total);
+    if (source) source->checkUnchanged(total);
   }
 
   std::vector<std::string> finalNames() {
@@ -366,9 +549,8 @@ class Writer {
         std::snprintf(ext, sizeof ext, ".%c%02zu", static_cast<char>('r' + (i - 1) / 100), (i - 1) % 100);
         name = base_ + ext;
       }
-      if (std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0) {
-        throw std::runtime_error("cannot rename to " + name);
-      }
+      if (!options_.dryRun && std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0)
+        throw std::runtime_error("Cannot write \"" + name + "\": " + errorText() + ".");
       names.push_back(name);
     }
     return names;
@@ -379,6 +561,8 @@ class Writer {
   bool volumeSet_;
   std::vector<std::unique_ptr<VolumeFile>> volumes_;
   size_t entriesInVolume_ = 0;
+  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> crcBuffer_;
 };
 
 uint64_t mix(uint64_t x) {
@@ -409,6 +593,15 @@ Entry Entry::generated(std::string name, uint64_t size, uint32_t seed) {
 Entry Entry::zeroFilled(std::string name, uint64_t size) {
   Entry e = generated(std::move(name), size);
   e.zeros = true;
+  return e;
+}
+
+Entry Entry::fromFile(std::string name, std::string path, uint64_t size, Host host) {
+  Entry e;
+  e.name = std::move(name);
+  e.sourcePath = std::move(path);
+  e.generatedSize = size;
+  e.host = host;
   return e;
 }
 
@@ -456,7 +649,7 @@ void generate(uint32_t seed, uint64_t offset, unsigned char* out, size_t size) {
 }
 
 uint32_t crc32(uint32_t crc, const void* data, size_t size) {
-  return static_cast<uint32_t>(::crc32_z(crc, static_cast<const Bytef*>(data), size));
+  return checksum::crc32Update(crc, static_cast<const unsigned char*>(data), size);
 }
 
 }  // namespace rar4

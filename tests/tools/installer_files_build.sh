@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# installer-files build: a release made from a folder in one command. Each
+# case of the table builds an installer, which then installs the folder
+# (--unattended) byte for byte; the RAR volumes it carries are read by
+# peers we did not write (unar, lsar, bsdtar, Python's rarfile), the ACE
+# volumes by our ACE library's extractor (no peer here reads ACE). Then the
+# refusals: outside input that cannot go into a release, options that make
+# no sense, an output that is an input; and interrupted builds. No case
+# leaves a temporary file.
+set -euo pipefail
+tool=$1
+base=$2          # the installer with its support files only
+ace_extract=$3
+resources=$4     # the source's resources/
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
+no_temporaries() {
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left $(ls -A "$TMPDIR") in the temporary folder"
+  [ -z "$(compgen -G "$work/.out*")" ] || fail "$1: left a temporary output"
+}
+rarfile_python=/usr/bin/python3
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# The release: nested folders, an empty file, an empty folder, a file
+# larger than a volume (random, so it does not shrink), text that
+# compresses, and names beyond ASCII (ACE names are code page 437, so the
+# ACE folder has no CJK name, but a file larger than the dictionary).
+make_release() {
+  local dir=$1
+  mkdir -p "$dir/data/deeper/deepest" "$dir/empty folder" "$dir/docs"
+  printf 'read me\n' >"$dir/readme.txt"
+  : >"$dir/data/empty.bin"
+  head -c 300000 /dev/urandom >"$dir/data/spans volumes.bin"
+  for i in $(seq 1 6000); do echo "line $i: the installer installs what the release holds"; done >"$dir/docs/text.txt"
+  printf 'é' >"$dir/docs/Grüße é ñ.txt"
+  printf 'deep' >"$dir/data/deeper/deepest/leaf.txt"
+  chmod 0755 "$dir/readme.txt"
+}
+make_release "$work/rar-release"
+printf 'kanji' >"$work/rar-release/docs/日本語.txt"
+make_release "$work/ace-release"
+# Past twice the dictionary, so the compressor's window slides: long runs
+# (the longest matches) and counting text.
+{ head -c 1200000 /dev/zero; seq 1 250000; } >"$work/ace-release/data/slides the window.bin"
+nfo=$resources/demo/release.nfo
+
+# The volume names an installer carries, "|"-separated.
+volumes_in() {
+  "$tool" list "$1" | sed -n -E 's/^ *[0-9]+  //p' | grep -E '\.(rar|ace|c[0-9]+)$' | paste -sd '|'
+}
+
+# peers_read DIR FOLDER SINGLE: the RAR volumes in DIR hold FOLDER exactly.
+peers_read() {
+  local dir=$1 folder=$2 single=$3 first
+  first=$(ls "$dir"/*.rar | sort -V | head -n 1)
+  if have unar; then
+    unar -q -D -o "$dir/unar" "$first" >/dev/null || fail "unar could not read $first"
+    diff -r "$folder" "$dir/unar" || fail "unar read another tree from $first"
+  fi
+  if have lsar; then
+    lsar -t "$first" >"$dir/lsar.out" 2>&1 || fail "lsar -t failed on $first: $(cat "$dir/lsar.out")"
+  fi
+  # bsdtar reads one volume only.
+  if have bsdtar && [ "$single" = yes ]; then
+    mkdir "$dir/bsdtar"
+    bsdtar -xf "$first" -C "$dir/bsdtar" || fail "bsdtar could not read $first"
+    diff -r "$folder" "$dir/bsdtar" || fail "bsdtar read another tree from $first"
+  fi
+  if "$rarfile_python" -c 'import rarfile' 2>/dev/null; then
+    "$rarfile_python" - "$first" "$folder" <<'PY' || fail "rarfile read another tree from $first"
+import os, sys, rarfile
+archive, folder = sys.argv[1], sys.argv[2]
+with rarfile.RarFile(archive) as r:
+    names = set()
+    for info in r.infolist():
+        name = info.filename.rstrip('/')
+        names.add(name)
+        path = os.path.join(folder, name)
+        if info.isdir():
+            assert os.path.isdir(path), name
+        else:
+            with open(path, 'rb') as f:
+                assert r.read(info) == f.read(), name
+expected = set()
+for root, dirs, files in os.walk(folder):
+    for n in dirs + files:
+        expected.add(os.path.relpath(os.path.join(root, n), folder))
+assert names == expected, (names ^ expected)
+PY
+  fi
+}
+
+# case NAME TYPE VOLUMES SPLIT...: builds from the TYPE folder, checks the
+# volume names, installs, and lets the peers read the volumes.
+case_() {
+  local name=$1 type=$2 want=$3
+  shift 3
+  local folder=$work/$type-release out=$work/$name.installer dir=$work/$name
+  "$tool" build "$base" "$folder" --name "My Release" --type "$type" "$@" --nfo "$nfo" -o "$out" \
+    || fail "$name: build failed"
+  no_temporaries "$name"
+  [ "$(volumes_in "$out")" = "$want" ] || fail "$name: carries $(volumes_in "$out"), not $want"
+  mkdir -p "$work/install-tmp"
+  TMPDIR=$work/install-tmp "$out" --unattended --target "$dir/installed" >"$dir.log" 2>&1 || fail "$name: installing failed: $(cat "$dir.log")"
+  diff -r "$folder" "$dir/installed" || fail "$name: the installed tree differs from the folder"
+  [ "$(stat -c %a "$dir/installed/readme.txt")" = 755 ] || [ "$type" = ace ] || fail "$name: permissions not kept"
+  "$tool" extract "$out" "$dir/volumes" >/dev/null
+  if [ "$type" = rar ]; then
+    peers_read "$dir/volumes" "$folder" "$([ "$want" = "My Release.rar" ] && echo yes || echo no)"
+  else
+    "$ace_extract" t "$dir/volumes/My Release.ace" >"$dir/test.log" 2>&1 || fail "$name: ace-extract t: $(cat "$dir/test.log")"
+  fi
+  echo "$name: ok"
+}
+# parts COUNT: the RAR volumes' names, numbered with as many digits as COUNT.
+parts() { local p="" n; for n in $(seq -w 1 "$1"); do p+="${p:+|}My Release.part$n.rar"; done; echo "$p"; }
+ace_parts() { local p="My Release.ace" n; for n in $(seq 0 $(($1 - 2))); do p+="|My Release.c$(printf %02d "$n")"; done; echo "$p"; }
+
+#     name              type  volumes                      split
+case_ rar-one-archive   rar   "My Release.rar"
+case_ rar-three-volumes rar   "$(parts 3)"                 --volumes 3
+case_ rar-by-size       rar   "$(parts 10)"                --volume-size 64K
+case_ ace-one-archive   ace   "My Release.ace"
+case_ ace-four-volumes  ace   "$(ace_parts 4)"             --volumes 4
+case_ ace-by-size       ace   "$(ace_parts 8)"             --volume-size 64K
+
+# installer.ini is the base's with what the build made set in it, line
+# ends and quoting kept, every other line as it was.
+"$tool" extract "$work/ace-four-volumes.installer" "$work/ini" installer.ini >/dev/null
+"$tool" extract "$base" "$work/base-ini" installer.ini >/dev/null
+sed -e 's/^Disks=.*/Disks=4\r/' -e 's/^Type=.*/Type=ACE\r/' -e 's/^FileName=.*/FileName="My Release.ace"\r/' \
+  -e 's/^NFOFile=.*/NFOFile=release.nfo\r/' "$work/base-ini/installer.ini" >"$work/expected.ini"
+cmp -s "$work/expected.ini" "$work/ini/installer.ini" \
+  || fail "installer.ini is not the base's with the release set: $(diff "$work/expected.ini" "$work/ini/installer.ini")"
+# Without an NFO, installer.ini names none (the base's would be missing).
+"$tool" build "$base" "$work/rar-release" --name "No NFO" -o "$work/no-nfo.installer" || fail "a build without an NFO failed"
+"$tool" extract "$work/no-nfo.installer" "$work/no-nfo" installer.ini >/dev/null
+grep -qx $'NFOFile=\r' "$work/no-nfo/installer.ini" || fail "without --nfo: $(grep NFOFile "$work/no-nfo/installer.ini")"
+no_temporaries "a build without an NFO"
+
+# ACE compresses: the release shrinks.
+ace_size=$(stat -c %s "$work/ace-one-archive/volumes/My Release.ace")
+content_size=$(find "$work/ace-release" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
+[ "$ace_size" -lt $((content_size / 3)) ] || fail "the ACE archive ($ace_size bytes) is not much smaller than its content ($content_size)"
+
+# --- Refusals: exit 1 (2 for usage), the sentence, nothing written, no
+# temporary left.
+mkdir -p "$work/bad"
+refusal() {
+  local fault=$1 rc_wanted=$2 sentence=$3 rc=0
+  shift 3
+  rm -f "$work/out"
+  "$tool" build "$base" "$@" -o "$work/out" 2>"$work/err" || rc=$?
+  [ "$rc" = "$rc_wanted" ] || fail "$fault: ended with $rc: $(cat "$work/err")"
+  grep -qF -- "$sentence" "$work/err" || fail "$fault: said $(cat "$work/err")"
+  [ ! -e "$work/out" ] || fail "$fault: wrote its output"
+  no_temporaries "$fault"
+  echo "refused $fault: ok"
+}
+# A release folder holding one odd item.
+odd() {
+  local name=$1
+  rm -rf "$work/bad/$name"
+  mkdir -p "$work/bad/$name/sub"
+  printf 'fine' >"$work/bad/$name/fine.txt"
+  echo "$work/bad/$name"
+}
+link=$(odd link); ln -s ../fine.txt "$link/sub/link.txt"
+fifo=$(odd fifo); mkfifo "$fifo/sub/pipe"
+dirlink=$(odd dirlink); ln -s /etc "$dirlink/etc"
+backslash=$(odd backslash); printf x >"$backslash/sub/a\\b.txt"
+control=$(odd control); printf x >"$control/sub/tab"$'\t'"name"
+badutf=$(odd badutf); printf x >"$badutf/sub/$(printf 'bad\xff')"
+unreadable=$(odd unreadable); printf x >"$unreadable/sub/secret"; chmod 000 "$unreadable/sub/secret"
+empty=$work/bad/empty; mkdir -p "$empty"
+printf 'NFO' >"$work/bad/release.nfo"
+
+#       fault                     rc sentence                                                              arguments
+refusal "a symbolic link"          1 "\"$link/sub/link.txt\" is a symbolic link; a release holds only files and folders." "$link" --name R
+refusal "a FIFO"                   1 "\"$fifo/sub/pipe\" is a FIFO; a release holds only files and folders."     "$fifo" --name R
+refusal "a link to a folder"       1 "\"$dirlink/etc\" is a symbolic link;"                                    "$dirlink" --name R
+refusal "a backslash in a name"    1 "holds a backslash, which the archives take for a folder separator"        "$backslash" --name R
+refusal "a control character"      1 "holds a control character; rename it"                                     "$control" --name R
+refusal "a name that is no UTF-8"  1 "is not valid UTF-8; rename it to build the release."                      "$badutf" --name R
+refusal "a CJK name for ACE"       1 "The name of \"$work/rar-release/docs/日本語.txt\" holds a character that ACE names (code page 437) cannot carry" \
+  "$work/rar-release" --name R --type ace
+[ "$(id -u)" = 0 ] || refusal "an unreadable file" 1 "Cannot read \"$unreadable/sub/secret\"" "$unreadable" --name R
+refusal "an empty folder"          1 "is empty; there is nothing to install."                                   "$empty" --name R
+refusal "a file, not a folder"     1 "is not a folder; build takes the folder that holds the release."          "$nfo" --name R
+refusal "no name"                  2 "build needs the archive's name, given with --name."                       "$work/rar-release"
+refusal "a name with a slash"      2 "is no plain name for the archive"                                         "$work/rar-release" --name a/b
+refusal "an unknown type"          2 "--type is rar or ace, not \"zip\"."                                       "$work/rar-release" --name R --type zip
+refusal "both splits"              2 "give --volumes or --volume-size, not both."                               "$work/rar-release" --name R --volumes 2 --volume-size 1M
+refusal "a tiny volume size"       2 "--volume-size takes a size of at least 64K"                               "$work/rar-release" --name R --volume-size 1K
+refusal "a size with a stray unit" 2 "--volume-size takes a size of at least 64K"                               "$work/rar-release" --name R --volume-size 5X
+refusal "no volume count"          2 "--volumes takes a number of volumes from 1 to 999"                        "$work/rar-release" --name R --volumes 0
+refusal "too many volumes"         1 "The release cannot be split into 40 volumes"                              "$work/rar-release" --name R --volumes 40
+# -o inside the folder, and -o naming an input.
+rc=0; "$tool" build "$base" "$work/rar-release" --name R -o "$work/rar-release/out" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && grep -qF "lies inside the release folder" "$work/err" && [ ! -e "$work/rar-release/out" ] \
+  || fail "an output inside the folder: $rc $(cat "$work/err")"
+cp "$nfo" "$work/bad/nfo-copy.nfo"
+before=$(stat -c '%s %Y' "$work/bad/nfo-copy.nfo")
+rc=0; "$tool" build "$base" "$work/rar-release" --name R --nfo "$work/bad/nfo-copy.nfo" -o "$work/bad/nfo-copy.nfo" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && grep -qF "is the input" "$work/err" && [ "$(stat -c '%s %Y' "$work/bad/nfo-copy.nfo")" = "$before" ] \
+  || fail "an output that is an input: $rc $(cat "$work/err")"
+cp "$base" "$work/rar-release/base-copy"
+ln "$work/rar-release/base-copy" "$work/bad/hard-link"
+before=$(stat -c '%s %Y' "$work/bad/hard-link")
+rc=0; "$tool" build "$base" "$work/rar-release" --name R -o "$work/bad/hard-link" 2>"$work/err" || rc=$?
+[ "$rc" = 1 ] && grep -qF "is the input \"$work/rar-release/base-copy\"" "$work/err" && [ "$(stat -c '%s %Y' "$work/bad/hard-link")" = "$before" ] \
+  || fail "an output that is a file of the folder: $rc $(cat "$work/err")"
+rm "$work/rar-release/base-copy"
+no_temporaries "outputs refused"
+echo "refused outputs: ok"
+
+# --- Interrupted while the volumes are written and while the installer is
+# packed: nothing is left, the old output stays.
+mkdir -p "$work/large"
+truncate -s $((768 << 20)) "$work/large/big.bin"
+interrupt() {
+  local sig=$1 phase=$2 pattern=$3 pid rc=0
+  printf 'the old output\n' >"$work/out"
+  "$tool" build "$base" "$work/large" --name Large --type rar -o "$work/out" 2>"$work/err" &
+  pid=$!
+  local deadline=$((SECONDS + 120))
+  until compgen -G "$pattern" >/dev/null || [ $SECONDS -gt $deadline ] || ! kill -0 "$pid" 2>/dev/null; do :; done
+  kill -s STOP "$pid" 2>/dev/null || true
+  compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null; wait "$pid" || true;
+    fail "$phase: the build ended before it could be interrupted"; }
+  kill -s "$sig" "$pid"
+  kill -s CONT "$pid"
+  wait "$pid" || rc=$?
+  [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$phase, SIG$sig: ended with $rc: $(cat "$work/err")"
+  [ "$(cat "$work/out")" = "the old output" ] || fail "$phase, SIG$sig: the old output changed"
+  no_temporaries "$phase, SIG$sig"
+  echo "interrupted $phase by SIG$sig: ok"
+}
+interrupt INT "writing the volumes" "$TMPDIR/installer-files.*/Large*"
+interrupt TERM "packing the installer" "$work/.out.*"
+rm -f "$work/out"

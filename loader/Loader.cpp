@@ -15,6 +15,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,33 @@ std::string ProgramName;  // as the user knows the installer, for messages
 // The run-time folder once it exists: a failure removes it before it is
 // reported, so that nothing is left the moment the loader has ended.
 const TLoaderHandoff* Written = nullptr;
+
+// A program ended by a signal exits with 128 + the signal's number, as the
+// application does and the shell reports one that the signal killed.
+constexpr int kSignalExitBase = 128;
+// The signals that end the installer as closing it does. Until the
+// application runs, the loader catches them itself: whatever it was doing
+// stops, what it wrote is removed, and it ends.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> EndingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+void NoteEndingSignal(int Signal) { EndingSignal.store(Signal); }
+
+void CatchEndingSignals(void (*Handler)(int)) {
+  struct sigaction Action {};
+  Action.sa_handler = Handler;
+  sigemptyset(&Action.sa_mask);
+  for (const int Signal : kEndingSignals) ::sigaction(Signal, &Action, nullptr);
+}
+
+// Ends the loader when an ending signal came, after removing what it wrote.
+void EndIfSignalled() {
+  const int Signal = EndingSignal.load();
+  if (Signal == 0) return;
+  if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  ::_exit(kSignalExitBase + Signal);
+}
 
 [[noreturn]] void Fail(const std::string& Sentence) {
   if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
@@ -187,6 +215,7 @@ int main(int argc, char** argv) {
   if (!Part) Fail("The installer file \"" + ProgramPath + "\" carries no run-time." + Redownload);
 
   RequireDesktopForWindows(argc);
+  CatchEndingSignals(NoteEndingSignal);
 
   std::unique_ptr<TPrivateFolder> Folder;
   std::string BasePath;
@@ -209,6 +238,7 @@ int main(int argc, char** argv) {
     Fail("The installer cannot open its folder \"" + Path + "\": " + std::strerror(errno) + ".");
   }
   Written = &Handoff;
+  EndIfSignalled();
   Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder);
   if (Handoff.Watch < 0) {
     const std::string Why = std::strerror(errno);
@@ -218,7 +248,9 @@ int main(int argc, char** argv) {
   // what was written.
 
   try {
-    UnpackRunTime(Program, *Part, Handoff.Folder);
+    UnpackRunTime(Program, *Part, Handoff.Folder, RunTimeWorkers(), [] { return EndingSignal.load() != 0; });
+  } catch (const ERunTimeStopped&) {
+    EndIfSignalled();
   } catch (const ERunTimeWriteError& E) {
     Fail("The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
          "\": " + std::strerror(E.Error) +
@@ -227,6 +259,7 @@ int main(int argc, char** argv) {
     Fail("The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload);
   }
 
+  EndIfSignalled();
   RequireHostLibraries(Folder->AccessPath());
 
   const std::string Through = "/proc/self/fd/" + std::to_string(Handoff.Folder) + "/";
@@ -234,6 +267,10 @@ int main(int argc, char** argv) {
   ::setenv(kPluginPathVariable, (Through + kPluginFolder).c_str(), 1);
   ::setenv(kLoaderHandoffVariable, EncodeLoaderHandoff(Handoff).c_str(), 1);
   const std::string Application = Through + kApplication;
+  // From here on a signal ends the loader (and the watcher removes the
+  // run-time) or the application, which removes it itself.
+  CatchEndingSignals(SIG_DFL);
+  EndIfSignalled();
   ::execv(Application.c_str(), argv);
   Fail("The installer cannot start its application \"" + Folder->Path() + kApplication +
        "\": " + std::strerror(errno) + ".");

@@ -85,23 +85,6 @@ void EndIfSignalled() {
   std::exit(kExitFailed);
 }
 
-std::string MiB(int64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MiB"; }
-
-// Where the run-time goes: the first temporary folder with room for it.
-std::string ChooseTempFolder(uint64_t Unpacked) {
-  const int64_t Needed = static_cast<int64_t>(Unpacked) + kSpaceSlack;
-  std::string TooSmall;
-  const std::vector<std::string> Candidates = GetTempCandidates();
-  for (const std::string& Candidate : Candidates) {
-    const std::optional<int64_t> Free = SystemFolders().FreeSpace(Candidate);
-    if (!Free || *Free >= Needed) return Candidate;
-    TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
-  }
-  if (Candidates.empty()) return GetTempPath();
-  Fail("The installer needs " + MiB(Needed) + " for its run-time, but no temporary folder has that much room (" +
-       TooSmall + "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
-}
-
 // A plain start shows windows, which needs a desktop; everything else (help,
 // an unattended install, wrong usage) is the application's to judge.
 void RequireDesktopForWindows(int argc) {
@@ -220,7 +203,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TPrivateFolder> Folder;
   std::string BasePath;
   try {
-    BasePath = ChooseTempFolder(Part->UnpackedSize) + kRunTimeBase;
+    const auto Needed = static_cast<int64_t>(Part->UnpackedSize) + kSpaceSlack;
+    BasePath = ChooseTempFolderWithRoom(SystemFolders(), Needed, "its run-time") + kRunTimeBase;
     ForceDirectories(BasePath, 0700);
     Folder = TPrivateFolder::CreateBelow(BasePath);
   } catch (const Exception& E) {

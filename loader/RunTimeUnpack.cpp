@@ -21,8 +21,9 @@
 namespace {
 
 constexpr size_t kInChunk = 1 << 17;
-// Writes of this size keep the system calls few; one such buffer per thread.
-constexpr size_t kOutChunk = 1 << 20;
+// Writes of this size keep the system calls few; one such buffer per
+// thread (1 MiB was no faster, and held 6 MiB more at eight threads).
+constexpr size_t kOutChunk = 1 << 18;
 constexpr unsigned kFolderMode = 0700;
 constexpr unsigned kProgramMode = 0700;
 constexpr unsigned kDataMode = 0600;

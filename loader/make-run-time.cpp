@@ -31,6 +31,10 @@ constexpr int kWorkers = 2;
 // Enough parts that eight cores share the unpacking evenly; each part
 // starts its compression afresh, which costs a little size.
 constexpr size_t kParts = 8;
+// A window of 1 MiB: every thread that unpacks holds one, so a larger one
+// (level 19 takes 8 MiB) costs memory on every start and, beyond the
+// processor's caches, speed; it gains about 3 % in size.
+constexpr int kWindowLog = 20;
 
 class TCompressedWriter {
 public:
@@ -39,6 +43,7 @@ public:
     ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_compressionLevel, Level);
     ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_checksumFlag, 0);
     ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_nbWorkers, kWorkers);  // ignored where unsupported
+    ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_windowLog, kWindowLog);
   }
 
   void Write(const void* Data, size_t Size) { Run(Data, Size, ZSTD_e_continue); }

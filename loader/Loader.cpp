@@ -26,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +52,20 @@ std::string ProgramName;  // as the user knows the installer, for messages
 // The run-time folder once it exists: a failure removes it before it is
 // reported, so that nothing is left the moment the loader has ended.
 const TLoaderHandoff* Written = nullptr;
+pid_t Watcher = -1;
+
+// Removes what the loader wrote, then lets the watcher end (it has nothing
+// left to do) and waits for it, so that nothing of the installer outlives
+// the loader on its way out.
+void RemoveWritten() {
+  if (!Written) return;
+  RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  if (Watcher > 0) {
+    ::close(Written->Watch);
+    while (::waitpid(Watcher, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
 
 // A program ended by a signal exits with 128 + the signal's number, as the
 // application does and the shell reports one that the signal killed.
@@ -75,12 +90,12 @@ void CatchEndingSignals(void (*Handler)(int)) {
 void EndIfSignalled() {
   const int Signal = EndingSignal.load();
   if (Signal == 0) return;
-  if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  RemoveWritten();
   ::_exit(kSignalExitBase + Signal);
 }
 
 [[noreturn]] void Fail(const std::string& Sentence) {
-  if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  RemoveWritten();
   std::fprintf(stderr, "%s\n", Sentence.c_str());
   std::exit(kExitFailed);
 }
@@ -111,11 +126,12 @@ void CloseAllBut(std::vector<int> Keep) {
 
 // The watcher: a process of its own that waits until every holder of the
 // pipe's writing end (the application and nothing else) has ended, then
-// removes the run-time folder.
-int StartWatcher(int Base, const std::string& Name, int Folder) {
+// removes the run-time folder. Returns the pipe's writing end; Pid is the
+// watcher's.
+int StartWatcher(int Base, const std::string& Name, int Folder, pid_t& Pid) {
   int Pipe[2];
   if (::pipe(Pipe) != 0) return -1;
-  const pid_t Pid = ::fork();
+  Pid = ::fork();
   if (Pid < 0) {
     ::close(Pipe[0]);
     ::close(Pipe[1]);
@@ -223,7 +239,7 @@ int main(int argc, char** argv) {
   }
   Written = &Handoff;
   EndIfSignalled();
-  Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder);
+  Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder, Watcher);
   if (Handoff.Watch < 0) {
     const std::string Why = std::strerror(errno);
     Fail("The installer cannot start a process (" + Why + "); close some programs, then start it again.");

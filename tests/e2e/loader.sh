@@ -88,11 +88,15 @@ for signal in INT TERM HUP; do
   [ -z "$watcher" ] || kill -STOP "$watcher"
   kill "-$signal" "$pid"
   kill -CONT "$pid"
-  rc=0; wait_for_exit "$pid" || rc=$?
-  [ "$rc" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal while unpacking gave $rc"
+  # (The loader waits for its watcher before it ends, so the watcher is let
+  # go only once the folder is gone.)
+  for _ in $(seq 100); do [ -z "$(ls -A "$runtime_base")" ] && break; sleep 0.1; done
   left=$(ls -A "$runtime_base")
   [ -z "$watcher" ] || kill -CONT "$watcher"
   [ -z "$left" ] || fail "SIG$signal while unpacking left the run-time to the watcher: $left"
+  rc=0; wait_for_exit "$pid" || rc=$?
+  [ "$rc" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal while unpacking gave $rc"
+  [ -z "$watcher" ] || ! kill -0 "$watcher" 2>/dev/null || fail "the watcher outlived the loader"
   echo "SIG$signal while unpacking, removed by the loader: ok"
 done
 

@@ -27,6 +27,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -157,9 +159,10 @@ int StartWatcher(int Base, const std::string& Name, int Folder, pid_t& Pid) {
   return Pipe[1];
 }
 
-// The desktop libraries the run-time leaves to the host, each loaded once
-// here so that a missing one is named before anything starts.
-void RequireHostLibraries(const std::string& Folder) {
+// The first desktop library the run-time leaves to the host that this
+// system lacks (empty when it has them all), each loaded once here so that
+// a missing one is named before anything starts.
+std::string MissingHostLibrary(const std::string& Folder) {
   std::ifstream List(Folder + kHostLibraries);
   std::string Library;
   while (std::getline(List, Library)) {
@@ -171,14 +174,37 @@ void RequireHostLibraries(const std::string& Folder) {
       const char* Error = ::dlerror();
       const std::string Why = Error ? Error : "";
       const size_t Cut = Why.find(": cannot open shared object file");
-      const std::string Missing = Cut != std::string::npos && Cut > 0 ? Why.substr(0, Cut) : Library;
-      Fail("The installer cannot start: this system lacks the library \"" + Missing +
-           "\", which an X11 or Wayland desktop normally provides. Install your distribution's package that "
-           "contains it, then start the installer again.");
+      return Cut != std::string::npos && Cut > 0 ? Why.substr(0, Cut) : Library;
     }
     ::dlclose(Handle);
   }
+  return "";
 }
+
+// The check of the host libraries, on a thread of its own while the rest of
+// the run-time is unpacked (loading them takes as long as a third of the
+// unpacking), or here when no thread can be started.
+class THostLibraryCheck {
+public:
+  explicit THostLibraryCheck(std::string Folder) : FFolder(std::move(Folder)) {}
+  void Start() {
+    try {
+      FThread = std::thread([this] { FMissing = MissingHostLibrary(FFolder); });
+    } catch (const std::system_error&) {
+      FMissing = MissingHostLibrary(FFolder);
+    }
+  }
+  // Waits for the check; returns the library missing (empty when none).
+  std::string Wait() {
+    if (FThread.joinable()) FThread.join();
+    return FMissing;
+  }
+
+private:
+  std::string FFolder;
+  std::string FMissing;
+  std::thread FThread;
+};
 
 std::string RealPath(int Fd) {
   char Buffer[4096];
@@ -247,20 +273,29 @@ int main(int argc, char** argv) {
   // From here on every failure ends this process, and the watcher removes
   // what was written.
 
+  // A failure is reported once the check has ended: nothing may run while
+  // the process ends.
+  THostLibraryCheck HostLibraries(Folder->AccessPath());
+  std::string Failure;
   try {
-    UnpackRunTime(Program, *Part, Handoff.Folder, RunTimeWorkers(), [] { return EndingSignal.load() != 0; });
+    UnpackRunTime(Program, *Part, Handoff.Folder, RunTimeWorkers(), [] { return EndingSignal.load() != 0; },
+                  [&] { HostLibraries.Start(); });
   } catch (const ERunTimeStopped&) {
     EndIfSignalled();
   } catch (const ERunTimeWriteError& E) {
-    Fail("The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
-         "\": " + std::strerror(E.Error) +
-         ". Free some space there (or make it writable), then start the installer again.");
+    Failure = "The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
+              "\": " + std::strerror(E.Error) +
+              ". Free some space there (or make it writable), then start the installer again.";
   } catch (const ERunTimeError& E) {
-    Fail("The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload);
+    Failure = "The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload;
   }
-
+  const std::string Missing = HostLibraries.Wait();
+  if (!Failure.empty()) Fail(Failure);
   EndIfSignalled();
-  RequireHostLibraries(Folder->AccessPath());
+  if (!Missing.empty())
+    Fail("The installer cannot start: this system lacks the library \"" + Missing +
+         "\", which an X11 or Wayland desktop normally provides. Install your distribution's package that "
+         "contains it, then start the installer again.");
 
   const std::string Through = "/proc/self/fd/" + std::to_string(Handoff.Folder) + "/";
   for (const char* Variable : kForeignPluginVariables) ::unsetenv(Variable);

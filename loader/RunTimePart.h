@@ -12,7 +12,8 @@
 //           u64 offset in its file, u64 size, the bytes.
 // The parts are independent so that they are unpacked side by side on as
 // many cores as there are; a large file is cut into pieces in several parts
-// so that no one part holds up the others. A file's first piece is the one
+// so that no one part holds up the others. The first part is unpacked
+// alone, before the others: it holds what the loader reads at once. A file's first piece is the one
 // at offset 0. Because the run-time is found from the ELF header, a damaged
 // or re-packed design block never moves it, and the payload tool carries it
 // over as part of the program.

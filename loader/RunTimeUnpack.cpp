@@ -253,11 +253,18 @@ unsigned RunTimeWorkers() {
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&Cpus)));
 }
 
-void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers, const TRunTimeStop& Stop) {
+void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers, const TRunTimeStop& Stop,
+                   const TRunTimeFirstPartDone& FirstPartDone) {
   const TRunTimeTable Table = ReadRunTimeTable(Fd, Part);
   std::vector<TFrameResult> Results(Table.Frames.size());
   TSharedState Shared(Stop);
-  std::atomic<size_t> Next{0};
+  try {
+    Results[0] = UnpackFrame(Fd, Table.Frames[0], Dir, Shared);
+  } catch (const TAbandoned&) {
+    Shared.Rethrow();
+  }
+  if (FirstPartDone) FirstPartDone();
+  std::atomic<size_t> Next{1};
   auto Work = [&] {
     for (size_t I = Next++; I < Table.Frames.size(); I = Next++) {
       try {
@@ -273,7 +280,8 @@ void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers, 
   // This thread works too; a thread that cannot be started leaves its share
   // to the others.
   std::vector<std::thread> Threads;
-  const size_t Extra = std::min<size_t>(std::max(Workers, 1U), Table.Frames.size()) - 1;
+  const size_t Others = Table.Frames.size() - 1;
+  const size_t Extra = Others == 0 ? 0 : std::min<size_t>(std::max(Workers, 1U), Others) - 1;
   for (size_t I = 0; I < Extra; ++I) {
     try {
       Threads.emplace_back(Work);

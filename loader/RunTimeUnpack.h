@@ -29,12 +29,17 @@ public:
 // unpacking with ERunTimeStopped once every thread has stopped writing.
 using TRunTimeStop = std::function<bool()>;
 
+// Called once the first part is written, before any other is begun.
+using TRunTimeFirstPartDone = std::function<void()>;
+
 // Writes the files of Part (in program file Fd) into the folder behind
-// handle Dir, on at most Workers threads. Throws ERunTimeWriteError when a
+// handle Dir: the first part alone, then the others on at most Workers
+// threads. Throws ERunTimeWriteError when a
 // file cannot be written, and ERunTimeError (saying what is damaged) when
 // the body is damaged or its CRC does not match; what was written stays for
 // the caller to remove. Returns only when no thread writes any more.
-void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers = 1, const TRunTimeStop& Stop = {});
+void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers = 1, const TRunTimeStop& Stop = {},
+                   const TRunTimeFirstPartDone& FirstPartDone = {});
 
 // The threads worth running: one per core this process may use.
 unsigned RunTimeWorkers();

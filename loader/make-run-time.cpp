@@ -2,7 +2,8 @@
 // by the run-time it unpacks (see RunTimePart.h).
 //   make-run-time LOADER ENTRIES LEVEL OUT
 // ENTRIES lists one file a line: its name in the run-time, a tab, the file
-// to take it from. LEVEL is the zstd compression level.
+// to take it from; the first one is the part the loader reads first. LEVEL
+// is the zstd compression level.
 
 #include "loader/RunTimePart.h"
 
@@ -116,15 +117,19 @@ std::vector<TEntry> ReadEntries(const std::string& Entries) {
   return Found;
 }
 
-// The entries in order, cut into kParts parts of about the same bytes; a
-// file that does not fit the rest of a part goes on in the next.
+// The first entry alone in the first part (the loader reads it while the
+// others are unpacked), then the other entries in order, cut into kParts
+// parts of about the same bytes; a file that does not fit the rest of a part
+// goes on in the next.
 std::vector<std::vector<TPiece>> CutIntoParts(const std::vector<TEntry>& Entries) {
+  if (Entries.empty()) Fail("no entries");
+  std::vector<std::vector<TPiece>> Parts = {{{&Entries[0], 0, Entries[0].Size}}};
   uint64_t Total = 0;
-  for (const TEntry& E : Entries) Total += E.Size;
+  for (size_t I = 1; I < Entries.size(); ++I) Total += Entries[I].Size;
   const uint64_t PerPart = std::max<uint64_t>(1, (Total + kParts - 1) / kParts);
-  std::vector<std::vector<TPiece>> Parts(1);
-  uint64_t Filled = 0;
-  for (const TEntry& E : Entries) {
+  uint64_t Filled = PerPart;
+  for (size_t I = 1; I < Entries.size(); ++I) {
+    const TEntry& E = Entries[I];
     uint64_t Offset = 0;
     do {
       if (Filled == PerPart) {

@@ -174,6 +174,31 @@ TEST_F(RunTimeUnpackTest, PiecesOfAFileInSeveralPartsMakeTheWholeFile) {
   }
 }
 
+// The first part is written whole before the hook runs, and no other part
+// is begun before it has returned.
+TEST_F(RunTimeUnpackTest, TheFirstPartIsWrittenAloneBeforeTheOthers) {
+  const std::string Compressed =
+      Body({{{"host-libraries", "libX11.so.6\n"}}, {{"installer-app", "program", 0755}}, {{"lib/a", "a"}}});
+  const std::string File = (Root / "installer").string();
+  std::ofstream(File, std::ios::binary) << Compressed;
+  const int Fd = ::open(File.c_str(), O_RDONLY);
+  TRunTimePart Part;
+  Part.CompressedSize = Compressed.size();
+  Part.UnpackedSize = 20;
+  Part.Entries = 3;
+  Part.Crc = checksum::crc32Update(0, reinterpret_cast<const unsigned char*>(Compressed.data()), Compressed.size());
+  int Calls = 0;
+  UnpackRunTime(Fd, Part, Dir, 4, {}, [&] {
+    ++Calls;
+    EXPECT_EQ(Read(Root / "out/host-libraries"), "libX11.so.6\n");
+    EXPECT_FALSE(fs::exists(Root / "out/installer-app"));
+    EXPECT_FALSE(fs::exists(Root / "out/lib"));
+  });
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Read(Root / "out/lib/a"), "a");
+  ::close(Fd);
+}
+
 // Each row: a fault an installer file can carry, and what the message says.
 struct TFault {
   const char* Name;

@@ -6,6 +6,7 @@
 // user's Qt settings able to come in between. A watcher process removes the
 // folder once the application has ended, however it ends.
 
+#include "app/Unattended.h"
 #include "loader/RunTimePart.h"
 #include "loader/RunTimeUnpack.h"
 #include "platform/FileUtils.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kExitFailed = 1;
 constexpr char kOwnProgram[] = "/proc/self/exe";
 // The folder below the temporary folder that holds the run-times of
 // running installers, one private folder each.
@@ -69,9 +69,12 @@ void RemoveWritten() {
   }
 }
 
-// A program ended by a signal exits with 128 + the signal's number, as the
-// application does and the shell reports one that the signal killed.
+// The windowed installer ended by a signal exits with 128 + the signal's
+// number, as the shell reports one that the signal killed; a run from the
+// command line with the one code the application gives for all three
+// (kExitInterrupted).
 constexpr int kSignalExitBase = 128;
+bool CommandLineRun = false;
 // The signals that end the installer as closing it does. Until the
 // application runs, the loader catches them itself: whatever it was doing
 // stops, what it wrote is removed, and it ends.
@@ -93,7 +96,7 @@ void EndIfSignalled() {
   const int Signal = EndingSignal.load();
   if (Signal == 0) return;
   RemoveWritten();
-  ::_exit(kSignalExitBase + Signal);
+  ::_exit(CommandLineRun ? kExitInterrupted : kSignalExitBase + Signal);
 }
 
 [[noreturn]] void Fail(const std::string& Sentence) {
@@ -240,6 +243,9 @@ int main(int argc, char** argv) {
   if (!Part) Fail("The installer file \"" + ProgramPath + "\" carries no run-time." + Redownload);
 
   RequireDesktopForWindows(argc);
+  // As for the desktop: with any argument the application reads its
+  // command line instead of opening windows.
+  CommandLineRun = argc > 1;
   CatchEndingSignals(NoteEndingSignal);
 
   std::unique_ptr<TPrivateFolder> Folder;

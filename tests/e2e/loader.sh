@@ -71,10 +71,14 @@ loader_stopped_in_its_folder() {
   until state=$(awk '{print $3}' "/proc/$1/stat") && [ "$state" = T ]; do :; done
   [[ $(readlink "/proc/$1/exe") != "$runtime_base"/* ]]
 }
-for signal in INT TERM HUP; do
+# Each case: the signal, the exit code, the command line. A run from the
+# command line ends with the one code the application gives for all three.
+mkdir "$work/unattended"
+while read -r signal code args; do
   caught=""
   for _ in $(seq 20); do
-    "$installer" >/dev/null 2>&1 &
+    # shellcheck disable=SC2086
+    "$installer" $args >/dev/null 2>&1 &
     pid=$!
     if loader_stopped_in_its_folder "$pid"; then caught=1; break; fi
     kill -KILL "$pid" 2>/dev/null || true
@@ -95,10 +99,15 @@ for signal in INT TERM HUP; do
   [ -z "$watcher" ] || kill -CONT "$watcher"
   [ -z "$left" ] || fail "SIG$signal while unpacking left the run-time to the watcher: $left"
   rc=0; wait_for_exit "$pid" || rc=$?
-  [ "$rc" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal while unpacking gave $rc"
+  [ "$rc" = "$code" ] || fail "SIG$signal while unpacking ${args:+($args) }gave $rc, not $code"
   [ -z "$watcher" ] || ! kill -0 "$watcher" 2>/dev/null || fail "the watcher outlived the loader"
-  echo "SIG$signal while unpacking, removed by the loader: ok"
-done
+  echo "SIG$signal while unpacking${args:+ ($args)}, removed by the loader: ok"
+done <<EOF
+INT 130
+TERM 143
+HUP 129
+TERM 130 --unattended --target $work/unattended
+EOF
 
 # --- only its own Qt, even with foreign plugin folders in the environment
 mkdir -p "$work/foreign/imageformats" "$work/foreign/platforms"

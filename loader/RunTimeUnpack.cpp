@@ -218,7 +218,8 @@ struct TFrameResult {
   uint32_t Files = 0;  // pieces at offset 0
 };
 
-TFrameResult UnpackFrame(int Fd, const TRunTimeFrame& Frame, int Dir, TSharedState& Shared) {
+// (No file can be larger than the whole run-time: MaxFileSize is its size.)
+TFrameResult UnpackFrame(int Fd, const TRunTimeFrame& Frame, uint64_t MaxFileSize, int Dir, TSharedState& Shared) {
   TFrameReader Stream(Fd, Frame, Shared);
   TFrameResult Result;
   uint64_t Unpacked = 0;
@@ -233,7 +234,7 @@ TFrameResult UnpackFrame(int Fd, const TRunTimeFrame& Frame, int Dir, TSharedSta
     const uint32_t Mode = le::get32(Fields);
     const uint64_t Offset = le::get64(Fields + 4);
     const uint64_t Size = le::get64(Fields + 12);
-    if (Size > Frame.UnpackedSize - Unpacked || Offset > kRunTimeMaxUnpacked)
+    if (Size > Frame.UnpackedSize - Unpacked || Offset > MaxFileSize - Size)
       Damaged("is damaged: it is larger than it says");
     Unpacked += Size;
     if (Offset == 0) ++Result.Files;
@@ -259,7 +260,7 @@ void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers, 
   std::vector<TFrameResult> Results(Table.Frames.size());
   TSharedState Shared(Stop);
   try {
-    Results[0] = UnpackFrame(Fd, Table.Frames[0], Dir, Shared);
+    Results[0] = UnpackFrame(Fd, Table.Frames[0], Part.UnpackedSize, Dir, Shared);
   } catch (const TAbandoned&) {
     Shared.Rethrow();
   }
@@ -268,7 +269,7 @@ void UnpackRunTime(int Fd, const TRunTimePart& Part, int Dir, unsigned Workers, 
   auto Work = [&] {
     for (size_t I = Next++; I < Table.Frames.size(); I = Next++) {
       try {
-        Results[I] = UnpackFrame(Fd, Table.Frames[I], Dir, Shared);
+        Results[I] = UnpackFrame(Fd, Table.Frames[I], Part.UnpackedSize, Dir, Shared);
       } catch (const TAbandoned&) {
         return;
       } catch (...) {

@@ -254,6 +254,9 @@ TEST_F(RunTimeUnpackTest, RefusesDamagedAndHostileStreams) {
       {"a piece far past the end of any file", [&](RunTimeUnpackTest& T) {
          return T.Unpack(Body({{{"lib/far", "x", 0644, kRunTimeMaxUnpacked + 1}}}), 1, 0);
        }, "larger than it says"},
+      {"a piece past the end of the whole run-time", [&](RunTimeUnpackTest& T) {
+         return T.Unpack(Body({{{"lib/far", "x", 0644, 1}}}), 1, 0);
+       }, "larger than it says"},
       {"name climbing out", [&](RunTimeUnpackTest& T) {
          return T.Unpack(Body({{{"../escaped", "x"}}}), 1, 1);
        }, "outside its folder"},

@@ -6,6 +6,7 @@
 // user's Qt settings able to come in between. A watcher process removes the
 // folder once the application has ended, however it ends.
 
+#include "app/Unattended.h"
 #include "loader/RunTimePart.h"
 #include "loader/RunTimeUnpack.h"
 #include "platform/FileUtils.h"
@@ -15,6 +16,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,12 +27,14 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kExitFailed = 1;
 constexpr char kOwnProgram[] = "/proc/self/exe";
 // The folder below the temporary folder that holds the run-times of
 // running installers, one private folder each.
@@ -50,28 +54,55 @@ std::string ProgramName;  // as the user knows the installer, for messages
 // The run-time folder once it exists: a failure removes it before it is
 // reported, so that nothing is left the moment the loader has ended.
 const TLoaderHandoff* Written = nullptr;
+pid_t Watcher = -1;
 
-[[noreturn]] void Fail(const std::string& Sentence) {
-  if (Written) RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
-  std::fprintf(stderr, "%s\n", Sentence.c_str());
-  std::exit(kExitFailed);
+// Removes what the loader wrote, then lets the watcher end (it has nothing
+// left to do) and waits for it, so that nothing of the installer outlives
+// the loader on its way out.
+void RemoveWritten() {
+  if (!Written) return;
+  RemovePrivateFolder(Written->Base, Written->Name, Written->Folder);
+  if (Watcher > 0) {
+    ::close(Written->Watch);
+    while (::waitpid(Watcher, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
-std::string MiB(int64_t Bytes) { return std::to_string((Bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+// The windowed installer ended by a signal exits with 128 + the signal's
+// number, as the shell reports one that the signal killed; a run from the
+// command line with the one code the application gives for all three
+// (kExitInterrupted).
+constexpr int kSignalExitBase = 128;
+bool CommandLineRun = false;
+// The signals that end the installer as closing it does. Until the
+// application runs, the loader catches them itself: whatever it was doing
+// stops, what it wrote is removed, and it ends.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> EndingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-// Where the run-time goes: the first temporary folder with room for it.
-std::string ChooseTempFolder(uint64_t Unpacked) {
-  const int64_t Needed = static_cast<int64_t>(Unpacked) + kSpaceSlack;
-  std::string TooSmall;
-  const std::vector<std::string> Candidates = GetTempCandidates();
-  for (const std::string& Candidate : Candidates) {
-    const std::optional<int64_t> Free = SystemFolders().FreeSpace(Candidate);
-    if (!Free || *Free >= Needed) return Candidate;
-    TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
-  }
-  if (Candidates.empty()) return GetTempPath();
-  Fail("The installer needs " + MiB(Needed) + " for its run-time, but no temporary folder has that much room (" +
-       TooSmall + "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
+void NoteEndingSignal(int Signal) { EndingSignal.store(Signal); }
+
+void CatchEndingSignals(void (*Handler)(int)) {
+  struct sigaction Action {};
+  Action.sa_handler = Handler;
+  sigemptyset(&Action.sa_mask);
+  for (const int Signal : kEndingSignals) ::sigaction(Signal, &Action, nullptr);
+}
+
+// Ends the loader when an ending signal came, after removing what it wrote.
+void EndIfSignalled() {
+  const int Signal = EndingSignal.load();
+  if (Signal == 0) return;
+  RemoveWritten();
+  ::_exit(CommandLineRun ? kExitInterrupted : kSignalExitBase + Signal);
+}
+
+[[noreturn]] void Fail(const std::string& Sentence) {
+  RemoveWritten();
+  std::fprintf(stderr, "%s\n", Sentence.c_str());
+  std::exit(kExitFailed);
 }
 
 // A plain start shows windows, which needs a desktop; everything else (help,
@@ -100,11 +131,12 @@ void CloseAllBut(std::vector<int> Keep) {
 
 // The watcher: a process of its own that waits until every holder of the
 // pipe's writing end (the application and nothing else) has ended, then
-// removes the run-time folder.
-int StartWatcher(int Base, const std::string& Name, int Folder) {
+// removes the run-time folder. Returns the pipe's writing end; Pid is the
+// watcher's.
+int StartWatcher(int Base, const std::string& Name, int Folder, pid_t& Pid) {
   int Pipe[2];
   if (::pipe(Pipe) != 0) return -1;
-  const pid_t Pid = ::fork();
+  Pid = ::fork();
   if (Pid < 0) {
     ::close(Pipe[0]);
     ::close(Pipe[1]);
@@ -130,9 +162,10 @@ int StartWatcher(int Base, const std::string& Name, int Folder) {
   return Pipe[1];
 }
 
-// The desktop libraries the run-time leaves to the host, each loaded once
-// here so that a missing one is named before anything starts.
-void RequireHostLibraries(const std::string& Folder) {
+// The first desktop library the run-time leaves to the host that this
+// system lacks (empty when it has them all), each loaded once here so that
+// a missing one is named before anything starts.
+std::string MissingHostLibrary(const std::string& Folder) {
   std::ifstream List(Folder + kHostLibraries);
   std::string Library;
   while (std::getline(List, Library)) {
@@ -144,14 +177,37 @@ void RequireHostLibraries(const std::string& Folder) {
       const char* Error = ::dlerror();
       const std::string Why = Error ? Error : "";
       const size_t Cut = Why.find(": cannot open shared object file");
-      const std::string Missing = Cut != std::string::npos && Cut > 0 ? Why.substr(0, Cut) : Library;
-      Fail("The installer cannot start: this system lacks the library \"" + Missing +
-           "\", which an X11 or Wayland desktop normally provides. Install your distribution's package that "
-           "contains it, then start the installer again.");
+      return Cut != std::string::npos && Cut > 0 ? Why.substr(0, Cut) : Library;
     }
     ::dlclose(Handle);
   }
+  return "";
 }
+
+// The check of the host libraries, on a thread of its own while the rest of
+// the run-time is unpacked (loading them takes as long as a third of the
+// unpacking), or here when no thread can be started.
+class THostLibraryCheck {
+public:
+  explicit THostLibraryCheck(std::string Folder) : FFolder(std::move(Folder)) {}
+  void Start() {
+    try {
+      FThread = std::thread([this] { FMissing = MissingHostLibrary(FFolder); });
+    } catch (const std::system_error&) {
+      FMissing = MissingHostLibrary(FFolder);
+    }
+  }
+  // Waits for the check; returns the library missing (empty when none).
+  std::string Wait() {
+    if (FThread.joinable()) FThread.join();
+    return FMissing;
+  }
+
+private:
+  std::string FFolder;
+  std::string FMissing;
+  std::thread FThread;
+};
 
 std::string RealPath(int Fd) {
   char Buffer[4096];
@@ -187,11 +243,16 @@ int main(int argc, char** argv) {
   if (!Part) Fail("The installer file \"" + ProgramPath + "\" carries no run-time." + Redownload);
 
   RequireDesktopForWindows(argc);
+  // As for the desktop: with any argument the application reads its
+  // command line instead of opening windows.
+  CommandLineRun = argc > 1;
+  CatchEndingSignals(NoteEndingSignal);
 
   std::unique_ptr<TPrivateFolder> Folder;
   std::string BasePath;
   try {
-    BasePath = ChooseTempFolder(Part->UnpackedSize) + kRunTimeBase;
+    const auto Needed = static_cast<int64_t>(Part->UnpackedSize) + kSpaceSlack;
+    BasePath = ChooseTempFolderWithRoom(SystemFolders(), Needed, "its run-time") + kRunTimeBase;
     ForceDirectories(BasePath, 0700);
     Folder = TPrivateFolder::CreateBelow(BasePath);
   } catch (const Exception& E) {
@@ -209,7 +270,8 @@ int main(int argc, char** argv) {
     Fail("The installer cannot open its folder \"" + Path + "\": " + std::strerror(errno) + ".");
   }
   Written = &Handoff;
-  Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder);
+  EndIfSignalled();
+  Handoff.Watch = StartWatcher(Handoff.Base, Handoff.Name, Handoff.Folder, Watcher);
   if (Handoff.Watch < 0) {
     const std::string Why = std::strerror(errno);
     Fail("The installer cannot start a process (" + Why + "); close some programs, then start it again.");
@@ -217,23 +279,39 @@ int main(int argc, char** argv) {
   // From here on every failure ends this process, and the watcher removes
   // what was written.
 
+  // A failure is reported once the check has ended: nothing may run while
+  // the process ends.
+  THostLibraryCheck HostLibraries(Folder->AccessPath());
+  std::string Failure;
   try {
-    UnpackRunTime(Program, *Part, Handoff.Folder);
+    UnpackRunTime(Program, *Part, Handoff.Folder, RunTimeWorkers(), [] { return EndingSignal.load() != 0; },
+                  [&] { HostLibraries.Start(); });
+  } catch (const ERunTimeStopped&) {
+    EndIfSignalled();
   } catch (const ERunTimeWriteError& E) {
-    Fail("The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
-         "\": " + std::strerror(E.Error) +
-         ". Free some space there (or make it writable), then start the installer again.");
+    Failure = "The installer could not write its run-time file \"" + E.Name + "\" into \"" + Folder->Path() +
+              "\": " + std::strerror(E.Error) +
+              ". Free some space there (or make it writable), then start the installer again.";
   } catch (const ERunTimeError& E) {
-    Fail("The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload);
+    Failure = "The installer file \"" + ProgramPath + "\" is damaged: " + E.what() + "." + Redownload;
   }
-
-  RequireHostLibraries(Folder->AccessPath());
+  const std::string Missing = HostLibraries.Wait();
+  if (!Failure.empty()) Fail(Failure);
+  EndIfSignalled();
+  if (!Missing.empty())
+    Fail("The installer cannot start: this system lacks the library \"" + Missing +
+         "\", which an X11 or Wayland desktop normally provides. Install your distribution's package that "
+         "contains it, then start the installer again.");
 
   const std::string Through = "/proc/self/fd/" + std::to_string(Handoff.Folder) + "/";
   for (const char* Variable : kForeignPluginVariables) ::unsetenv(Variable);
   ::setenv(kPluginPathVariable, (Through + kPluginFolder).c_str(), 1);
   ::setenv(kLoaderHandoffVariable, EncodeLoaderHandoff(Handoff).c_str(), 1);
   const std::string Application = Through + kApplication;
+  // From here on a signal ends the loader (and the watcher removes the
+  // run-time) or the application, which removes it itself.
+  CatchEndingSignals(SIG_DFL);
+  EndIfSignalled();
   ::execv(Application.c_str(), argv);
   Fail("The installer cannot start its application \"" + Folder->Path() + kApplication +
        "\": " + std::strerror(errno) + ".");

@@ -87,6 +87,58 @@ std::string EncodeRunTimeHeader(const TRunTimePart& Part) {
   return std::string(reinterpret_cast<const char*>(Raw), sizeof Raw);
 }
 
+TRunTimeTable ReadRunTimeTable(int Fd, const TRunTimePart& Part) {
+  TRunTimeTable Table;
+  unsigned char Count[kRunTimePartCountSize];
+  if (Part.CompressedSize < sizeof Count || !ReadFully(Fd, Part.Offset, Count, sizeof Count))
+    throw ERunTimeError("its run-time is cut short");
+  const uint32_t Parts = le::get32(Count);
+  if (Parts == 0 || Parts > kRunTimeMaxParts) throw ERunTimeError("its run-time is damaged: its table of parts is wrong");
+  const uint64_t TableSize = sizeof Count + uint64_t{Parts} * kRunTimePartEntrySize;
+  if (TableSize > Part.CompressedSize) throw ERunTimeError("its run-time is cut short");
+  Table.Bytes.resize(static_cast<size_t>(TableSize));
+  if (!ReadFully(Fd, Part.Offset, Table.Bytes.data(), Table.Bytes.size()))
+    throw ERunTimeError("its run-time is cut short");
+  // Every sum is checked against its bound before it grows, so none can
+  // wrap round.
+  int64_t At = Part.Offset + static_cast<int64_t>(TableSize);
+  uint64_t Compressed = TableSize;
+  uint64_t Unpacked = 0;
+  const auto* Raw = reinterpret_cast<const unsigned char*>(Table.Bytes.data()) + sizeof Count;
+  for (uint32_t I = 0; I < Parts; ++I, Raw += kRunTimePartEntrySize) {
+    TRunTimeFrame Frame;
+    Frame.Offset = At;
+    Frame.CompressedSize = le::get64(Raw);
+    Frame.UnpackedSize = le::get64(Raw + 8);
+    Frame.Pieces = le::get32(Raw + 16);
+    if (Frame.CompressedSize > Part.CompressedSize - Compressed) throw ERunTimeError("its run-time is cut short");
+    if (Frame.UnpackedSize > Part.UnpackedSize - Unpacked)
+      throw ERunTimeError("its run-time is damaged: it is larger than it says");
+    if (Frame.Pieces > kRunTimeMaxEntries) throw ERunTimeError("its run-time is damaged: its table of parts is wrong");
+    Compressed += Frame.CompressedSize;
+    Unpacked += Frame.UnpackedSize;
+    At += static_cast<int64_t>(Frame.CompressedSize);
+    Table.Frames.push_back(Frame);
+  }
+  if (Compressed != Part.CompressedSize) throw ERunTimeError("its run-time is damaged: it holds more than it says");
+  if (Unpacked != Part.UnpackedSize) throw ERunTimeError("its run-time is cut short");
+  return Table;
+}
+
+std::string EncodeRunTimeTable(const std::vector<TRunTimeFrame>& Frames) {
+  std::string Bytes(kRunTimePartCountSize + Frames.size() * kRunTimePartEntrySize, '\0');
+  auto* Raw = reinterpret_cast<unsigned char*>(Bytes.data());
+  le::put32(Raw, static_cast<uint32_t>(Frames.size()));
+  Raw += kRunTimePartCountSize;
+  for (const TRunTimeFrame& Frame : Frames) {
+    le::put64(Raw, Frame.CompressedSize);
+    le::put64(Raw + 8, Frame.UnpackedSize);
+    le::put32(Raw + 16, Frame.Pieces);
+    Raw += kRunTimePartEntrySize;
+  }
+  return Bytes;
+}
+
 bool IsSafeEntryName(const std::string& Name) {
   if (Name.empty() || Name.size() > kRunTimeMaxName || Name.front() == '/' ||
       Name.find('\0') != std::string::npos)

@@ -108,9 +108,10 @@ for file in "$app" "${bundled[@]}" $(for p in "${plugins[@]}"; do echo "$plugin_
 done
 printf '%s\n' "${!host_needed[@]}" | LC_ALL=C sort >"$out/host-libraries"
 {
+  # First: the loader checks it while the rest is unpacked.
+  printf 'host-libraries\t%s\n' "$out/host-libraries"
   printf 'installer-app\t%s\n' "$app"
   printf 'qt.conf\t%s\n' "$out/qt.conf"
-  printf 'host-libraries\t%s\n' "$out/host-libraries"
   for name in $(printf '%s\n' "${!bundled[@]}" | LC_ALL=C sort); do
     printf 'lib/%s\t%s\n' "$name" "${bundled[$name]}"
   done

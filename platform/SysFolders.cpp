@@ -1,8 +1,10 @@
 #include "platform/SysFolders.h"
 
 #include "platform/FileUtils.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
@@ -46,6 +48,12 @@ std::string XdgUserDir(const std::string& Key, const std::string& Fallback) {
   return HomeDir() + "/" + Fallback;
 }
 
+std::string MiB(int64_t Bytes) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f MiB", static_cast<double>(Bytes) / (1 << 20));
+  return Text;
+}
+
 }  // namespace
 
 std::vector<std::string> GetTempCandidates() {
@@ -70,6 +78,28 @@ std::optional<int64_t> TFolderProvider::FreeSpace(const std::string& Folder) con
   struct statvfs Fs;
   if (::statvfs(Folder.c_str(), &Fs) != 0) return std::nullopt;
   return static_cast<int64_t>(Fs.f_bavail) * static_cast<int64_t>(Fs.f_frsize);
+}
+
+std::string ChooseTempFolderWithRoom(const TFolderProvider& Folders, int64_t Needed, const std::string& What,
+                                     const TTempFolderRefusal& Refuses) {
+  std::string TooSmall;
+  std::string FirstRefusal;
+  const std::vector<std::string> Candidates = Folders.TempCandidates();
+  for (const std::string& Candidate : Candidates) {
+    const std::optional<int64_t> Free = Folders.FreeSpace(Candidate);
+    if (Free && *Free < Needed) {
+      TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
+      continue;
+    }
+    const std::string Why = Refuses ? Refuses(Candidate) : std::string();
+    if (Why.empty()) return Candidate;
+    if (FirstRefusal.empty()) FirstRefusal = Why;
+  }
+  if (Candidates.empty()) return Folders.TempPath();
+  if (!FirstRefusal.empty()) throw EFolderError(FirstRefusal);
+  throw EFolderError("The installer needs " + MiB(Needed) + " for " + What +
+                     ", but no temporary folder has that much room (" + TooSmall +
+                     "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
 }
 
 std::string TSystemFolders::TempPath() const { return GetTempPath(); }

@@ -3,6 +3,7 @@
 // asks a provider, so tests can check its composition rules literally.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,3 +50,16 @@ const TFolderProvider& SystemFolders();
 std::vector<std::string> GetTempCandidates();
 // The first of them (/tmp/ when there is none).
 std::string GetTempPath();
+
+// Why a temporary folder with room is passed over all the same (empty when
+// it is taken).
+using TTempFolderRefusal = std::function<std::string(const std::string& Folder)>;
+
+// The temporary folder for Needed bytes of What ("its files", "its
+// run-time"): the first of Folders' candidates with that much room (or whose
+// room cannot be found out) that Refuses does not pass over; the temporary
+// path when there is no candidate at all. Throws EFolderError with the
+// first refusal's sentence, or with a sentence naming the room each
+// candidate has.
+std::string ChooseTempFolderWithRoom(const TFolderProvider& Folders, int64_t Needed, const std::string& What,
+                                     const TTempFolderRefusal& Refuses = {});

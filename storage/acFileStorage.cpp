@@ -24,12 +24,6 @@ int32_t StoredDataSizeField(int64_t DataSize) {
 constexpr int64_t kSpaceSlack = 1 << 20;
 constexpr int64_t kSpacePerFile = 4096;
 
-std::string MiB(int64_t Bytes) {
-  char Text[32];
-  std::snprintf(Text, sizeof Text, "%.1f MiB", static_cast<double>(Bytes) / (1 << 20));
-  return Text;
-}
-
 // Folders the storage creates hold files only this user should write.
 constexpr unsigned kFolderMode = 0700;
 
@@ -290,28 +284,15 @@ void TacFileStorage::CheckStoredNames() const {
 std::string TacFileStorage::ChooseTempFolder() const {
   int64_t Needed = kSpaceSlack;
   for (const auto& File : FFiles) Needed += File->Size + kSpacePerFile;
-  std::string TooSmall;
-  std::string FirstUntrusted;
-  const std::vector<std::string> Candidates = FFolders->TempCandidates();
-  for (const std::string& Candidate : Candidates) {
-    const std::optional<int64_t> Free = FFolders->FreeSpace(Candidate);
-    if (Free && *Free < Needed) {
-      TooSmall += (TooSmall.empty() ? "" : ", ") + Candidate + " has " + MiB(*Free);
-      continue;
-    }
-    // A folder of ours there that someone else made or can change (another
-    // user's /tmp/Installer) rules the candidate out as a full one does.
+  // A folder of ours there that someone else made or can change (another
+  // user's /tmp/Installer) rules the candidate out as a full one does.
+  return ChooseTempFolderWithRoom(*FFolders, Needed, "its files", [this](const std::string& Candidate) {
     const std::string Why = CheckSharedFolder(Candidate);
-    if (Why.empty()) return Candidate;
-    std::fprintf(stderr, "The installer passes over the temporary folder \"%s\": %s\n", Candidate.c_str(),
-                 Why.c_str());
-    if (FirstUntrusted.empty()) FirstUntrusted = Why;
-  }
-  if (Candidates.empty()) return FFolders->TempPath();
-  if (!FirstUntrusted.empty()) throw EFolderError(FirstUntrusted);
-  throw EFolderError("The installer needs " + MiB(Needed) +
-                     " for its files, but no temporary folder has that much room (" + TooSmall +
-                     "). Free some space, or set TMPDIR to a folder with room, then start the installer again.");
+    if (!Why.empty())
+      std::fprintf(stderr, "The installer passes over the temporary folder \"%s\": %s\n", Candidate.c_str(),
+                   Why.c_str());
+    return Why;
+  });
 }
 
 std::string TacFileStorage::CheckSharedFolder(const std::string& TempFolder) const {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The loader, the program the user starts: it needs only the C library;
 # its failures are one sentence, exit code 1 and nothing left behind (a
-# damaged run-time, a start with windows but no desktop); the run-time is
-# removed when the application is killed; the application maps Qt and its
+# damaged run-time, a start with windows but no desktop); a signal while it
+# unpacks ends it with 128 + the signal after it removed what it wrote; the
+# run-time is removed when the application is killed; the application maps Qt and its
 # plugins only from its run-time, whatever QT_PLUGIN_PATH says and although
 # this machine has its own Qt; the payload tool shows the run-time as one
 # line and carries it over.
@@ -57,6 +58,56 @@ for _ in $(seq 100); do [ -z "$(ls -A "$runtime_base")" ] && break; sleep 0.1; d
 [ -z "$(ls -A "$runtime_base")" ] || fail "the run-time of a killed installer stayed: $(ls -A "$runtime_base")"
 rm -rf "$XDG_RUNTIME_DIR/Installer"  # the support files are the application's to remove, and it was killed
 echo "killed installer, run-time removed: ok"
+
+# --- a signal while the loader unpacks: the loader itself removes what it
+# wrote and ends with 128 + the signal. It is stopped the moment its folder
+# appears (and its watcher with it, so that only the loader can remove
+# anything), then signalled and let go on; a start that had already become
+# the application by then is ended and taken again.
+loader_stopped_in_its_folder() {
+  local state
+  until compgen -G "$runtime_base/*" >/dev/null; do kill -0 "$1" 2>/dev/null || return 1; done
+  kill -STOP "$1"
+  until state=$(awk '{print $3}' "/proc/$1/stat") && [ "$state" = T ]; do :; done
+  [[ $(readlink "/proc/$1/exe") != "$runtime_base"/* ]]
+}
+# Each case: the signal, the exit code, the command line. A run from the
+# command line ends with the one code the application gives for all three.
+mkdir "$work/unattended"
+while read -r signal code args; do
+  caught=""
+  for _ in $(seq 20); do
+    # shellcheck disable=SC2086
+    "$installer" $args >/dev/null 2>&1 &
+    pid=$!
+    if loader_stopped_in_its_folder "$pid"; then caught=1; break; fi
+    kill -KILL "$pid" 2>/dev/null || true
+    kill -CONT "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do [ -z "$(ls -A "$runtime_base")" ] && break; sleep 0.1; done
+    rm -rf "$XDG_RUNTIME_DIR/Installer"
+  done
+  [ -n "$caught" ] || fail "the loader was never caught unpacking"
+  watcher=$(pgrep -P "$pid" || true)
+  [ -z "$watcher" ] || kill -STOP "$watcher"
+  kill "-$signal" "$pid"
+  kill -CONT "$pid"
+  # (The loader waits for its watcher before it ends, so the watcher is let
+  # go only once the folder is gone.)
+  for _ in $(seq 100); do [ -z "$(ls -A "$runtime_base")" ] && break; sleep 0.1; done
+  left=$(ls -A "$runtime_base")
+  [ -z "$watcher" ] || kill -CONT "$watcher"
+  [ -z "$left" ] || fail "SIG$signal while unpacking left the run-time to the watcher: $left"
+  rc=0; wait_for_exit "$pid" || rc=$?
+  [ "$rc" = "$code" ] || fail "SIG$signal while unpacking ${args:+($args) }gave $rc, not $code"
+  [ -z "$watcher" ] || ! kill -0 "$watcher" 2>/dev/null || fail "the watcher outlived the loader"
+  echo "SIG$signal while unpacking${args:+ ($args)}, removed by the loader: ok"
+done <<EOF
+INT 130
+TERM 143
+HUP 129
+TERM 130 --unattended --target $work/unattended
+EOF
 
 # --- only its own Qt, even with foreign plugin folders in the environment
 mkdir -p "$work/foreign/imageformats" "$work/foreign/platforms"

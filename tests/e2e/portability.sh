@@ -161,7 +161,12 @@ check_root() {
   [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$suite without libX11: more than one sentence"
   [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$suite without libX11: left files behind"
   echo "$suite without libX11, named: ok"
-  umount -R "$root/dev" "$root/proc" "$root/tmp"
+  umount -R "$root/dev" "$root/proc"
+  # weston's own clients (keyboard, shell) end a moment after weston and hold
+  # files in the root's /tmp until then.
+  local _
+  for _ in $(seq 100); do umount "$root/tmp" 2>/dev/null && return 0; sleep 0.1; done
+  umount "$root/tmp"
 }
 
 check_root bookworm

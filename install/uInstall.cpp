@@ -167,6 +167,7 @@ void TfrmInstall::btnStartClick(TComponent*) {
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   FAceRun->ArchivePath = dRar->Archivefilename;
   FAceRun->ConfiguredPassword = ArchivePassword;
+  FAceRun->ReleaseVolumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   TExtraction& Run = Extraction();
   if (!TargetHasRoom(Run) || !ReplaceAgreed(Run)) return;
   Run.Run(TargetFolder);

@@ -259,12 +259,18 @@ TEST_P(Extraction, FilesToReplaceAreTheReleaseFilesAlreadyThere) {
     for (const std::string& Name : C.Replaced) Expected.push_back(Target / Name);
     auto Run = Make(Volumes.front());
     EXPECT_EQ(FilesToReplace(*Run, Target.Path), Expected) << C.Fault;
+    // The window's one listing before a run: the same files, and the size.
+    const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Run, Target.Path);
+    ASSERT_TRUE(Survey) << C.Fault;
+    EXPECT_EQ(Survey->Replaced, Expected) << C.Fault;
+    EXPECT_EQ(Survey->UnpackedSize, ReleaseSize()) << C.Fault;
     EXPECT_EQ(TreeOf(Target.Path), Before) << C.Fault << ": listing wrote into the target";
   }
   EXPECT_EQ(ReadAll(Target / "data.bin"), "y") << "listing replaced a file";
   EXPECT_TRUE(View.Told.empty());
   auto Absent = Make(Work / "absent");
   EXPECT_EQ(FilesToReplace(*Absent, Target.Path), std::nullopt);
+  EXPECT_FALSE(SurveyRelease(*Absent, Target.Path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),

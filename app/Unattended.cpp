@@ -236,6 +236,7 @@ struct TRelease {
     if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
     auto Ace = std::make_unique<TAceExtraction>(View, std::move(Password));
     Ace->ArchivePath = ArchivePath;
+    Ace->ReleaseVolumes = Ini.ReadInteger(InstallerIni::kDisks, 0);
     Extraction = std::move(Ace);
     Extraction->SupportFolder = {SupportDir, SupportName};
     return "";

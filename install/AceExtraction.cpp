@@ -6,7 +6,9 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -25,6 +27,11 @@ constexpr uint32_t kAceErrorNoFilesSpecified = 558;
 constexpr uint32_t kAceKindRequestOther = 3;
 constexpr uint32_t kAceKindNamedFirst = 3;
 constexpr uint32_t kAceKindNamedLast = 5;
+// AceArchiveData.Flags: every volume of a set carries it.
+constexpr uint32_t kAceMainMultiVolume = 0x0800;
+// A set's volumes after its first: NAME.C00, NAME.C01, ... (the letter in
+// the case of the first volume's extension).
+constexpr char kAceVolumeLetter = 'c';
 
 // Error records of kinds 3 to 5 carry the address of a plain name where
 // other kinds carry an entry record's.
@@ -278,8 +285,33 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
   });
 }
 
+namespace {
+
+// The name volume Number of the set has, in the folder and letter case of
+// Volume, a volume of the same set.
+std::string AceVolumeName(const std::string& Volume, uint32_t Number) {
+  const size_t Slash = Volume.find_last_of('/');
+  const size_t Dot = Volume.find_last_of('.');
+  const bool HasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
+  const std::string Stem = HasExtension ? Volume.substr(0, Dot) : Volume;
+  const bool Upper = HasExtension && Dot + 1 < Volume.size() && std::isupper(static_cast<unsigned char>(Volume[Dot + 1]));
+  char Suffix[16];
+  std::snprintf(Suffix, sizeof Suffix, ".%c%02u", Upper ? std::toupper(kAceVolumeLetter) : kAceVolumeLetter, Number - 1);
+  return Stem + Suffix;
+}
+
+}  // namespace
+
 int32_t AceStateCallback(AceStateRecord* State) {
   if (TAceListing* Listing = ActiveListing()) return ListedEntry(*Listing, *State);
+  // Kept before a stop is answered: which volumes a pass read decides
+  // whether it read the whole set.
+  if (State->Kind == ACE_KIND_ARCHIVE && State->Code == ACE_STATE_ARCHIVE && State->Archive)
+    if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction) {
+      Session->LastVolume = Text(State->Archive->ArchiveName);
+      Session->LastVolumeNumber = State->Archive->VolumeNumber;
+      Session->VolumeSet = (State->Archive->Flags & kAceMainMultiVolume) != 0;
+    }
   // Counted before a stop is answered: the library keeps a checked entry.
   if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0)
     if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction)
@@ -381,14 +413,27 @@ TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, con
     return {TExtractionOutcome::Failed, Sentence};
   }
   int32_t Result;
+  std::string Missing;
   {
     TAceSession Session(*this, ConfiguredPassword);
     Result = Call();
+    if (Result == ACE_SUCCESS) Missing = MissingVolume(Session);
   }
-  const std::string End = Result == ACE_SUCCESS ? Done : "Aborting extraction!";
+  if (!Missing.empty()) FListener.Tell(Missing, TNoticeKind::Error);
+  const bool Whole = Result == ACE_SUCCESS && Missing.empty();
+  const std::string End = Whole ? Done : "Aborting extraction!";
   FListener.Tell(End, TNoticeKind::Information);
-  if (Result == ACE_SUCCESS) return {TExtractionOutcome::Done, End};
+  if (Whole) return {TExtractionOutcome::Done, End};
   return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End};
+}
+
+std::string TAceExtraction::MissingVolume(const TAceSession& Session) const {
+  if (!Session.VolumeSet || Session.LastVolume.empty() || ReleaseVolumes <= 0) return "";
+  const uint32_t Read = Session.LastVolumeNumber + 1;
+  if (Read >= static_cast<uint32_t>(ReleaseVolumes)) return "";
+  const std::string Next = SupportFolder.Shown(AceVolumeName(Session.LastVolume, Read));
+  return "The archive's volume " + Next + " is missing, one of the " + std::to_string(ReleaseVolumes) +
+         " that installer.ini names ([Genaral] Disks): the installer may be damaged, download it again.";
 }
 
 void TAceExtraction::Cancel() { AceStopRequested = true; }

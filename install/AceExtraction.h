@@ -65,6 +65,11 @@ public:
   std::string Password;
   // The entry being written, for the progress of a view without gauges.
   std::string EntryName;
+  // The last volume the library opened (none yet: empty), its number in
+  // the set and whether the archive is a volume set.
+  std::string LastVolume;
+  uint32_t LastVolumeNumber = 0;
+  bool VolumeSet = false;
   // The entry in progress is decrypted with the password the user typed:
   // if it fails, that password is forgotten and the next entry asks again.
   bool EntryUsesTypedPassword = false;
@@ -80,6 +85,11 @@ public:
   // entries from the installer's design.
   std::string ArchivePath;
   std::string ConfiguredPassword;
+  // How many volumes the release has ("[Genaral] Disks"); 0 or less when
+  // not known. No ACE header marks a set's last volume, so a set cut
+  // between two entries reads to its end as if whole: a pass over a volume
+  // set that read fewer volumes than this fails, naming the first missing.
+  int32_t ReleaseVolumes = 0;
 
   std::optional<uint64_t> UnpackedSize() override;
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
@@ -97,6 +107,9 @@ private:
   // One pass of the library over the archive (Call), ending with Done or
   // "Aborting extraction!".
   TExtractionResult Pass(const std::function<int32_t()>& Call, const std::string& Done);
+  // The sentence naming the first volume a pass did not read although the
+  // release has it; empty when none is missing.
+  std::string MissingVolume(const TAceSession& Session) const;
 
   TExtractionListener& FListener;
   // A password the user typed, kept for later entries and runs until an

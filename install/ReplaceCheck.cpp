@@ -2,6 +2,7 @@
 
 #include "safe_output/safe_output.h"
 
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -34,16 +35,23 @@ bool NonFolderAt(const std::string& Path) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> FilesToReplace(TExtraction& Run, const std::string& TargetFolder) {
-  std::vector<std::string> Found;
+std::optional<TReleaseSurvey> SurveyRelease(TExtraction& Run, const std::string& TargetFolder) {
+  TReleaseSurvey Survey;
   std::set<std::string> Seen;
   const bool Listed = Run.List([&](const TArchiveEntry& Entry) {
+    Survey.UnpackedSize = Entry.Size > UINT64_MAX - Survey.UnpackedSize ? UINT64_MAX : Survey.UnpackedSize + Entry.Size;
     if (Entry.Folder) return;
     const std::optional<std::string> Path = PlaceOf(TargetFolder, Entry.Name);
-    if (Path && NonFolderAt(*Path) && Seen.insert(*Path).second) Found.push_back(*Path);
+    if (Path && NonFolderAt(*Path) && Seen.insert(*Path).second) Survey.Replaced.push_back(*Path);
   });
   if (!Listed) return std::nullopt;
-  return Found;
+  return Survey;
+}
+
+std::optional<std::vector<std::string>> FilesToReplace(TExtraction& Run, const std::string& TargetFolder) {
+  std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder);
+  if (!Survey) return std::nullopt;
+  return std::move(Survey->Replaced);
 }
 
 std::string ReplaceQuestion(const std::string& TargetFolder, const std::vector<std::string>& Paths) {

@@ -17,6 +17,16 @@
 // out, since nothing is written for them.
 std::optional<std::vector<std::string>> FilesToReplace(TExtraction& Run, const std::string& TargetFolder);
 
+// What the window weighs before a run, from one listing of the release
+// (listing a volume set costs a pass over every volume's headers): the sum
+// of the entries' unpacked sizes and FilesToReplace's files.
+struct TReleaseSurvey {
+  uint64_t UnpackedSize = 0;
+  std::vector<std::string> Replaced;
+};
+// None when the archive cannot be listed (the run then says why).
+std::optional<TReleaseSurvey> SurveyRelease(TExtraction& Run, const std::string& TargetFolder);
+
 // The question the window asks before such a run: how many files in
 // TargetFolder would be replaced (Paths, as FilesToReplace gives them),
 // naming the first few, and what each answer does.

@@ -167,8 +167,11 @@ void TfrmInstall::btnStartClick(TComponent*) {
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   FAceRun->ArchivePath = dRar->Archivefilename;
   FAceRun->ConfiguredPassword = ArchivePassword;
+  FAceRun->ReleaseVolumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   TExtraction& Run = Extraction();
-  if (!TargetHasRoom(Run) || !ReplaceAgreed(Run)) return;
+  // An archive that cannot be listed is left to the run, which says why.
+  if (const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder))
+    if (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced)) return;
   Run.Run(TargetFolder);
 }
 
@@ -177,22 +180,17 @@ TExtraction& TfrmInstall::Extraction() {
   return *FAceRun;
 }
 
-bool TfrmInstall::TargetHasRoom(TExtraction& Run) {
-  // An archive that cannot be listed is left to the run, which says why.
-  const std::optional<uint64_t> Needed = Run.UnpackedSize();
-  if (!Needed) return true;
+bool TfrmInstall::TargetHasRoom(uint64_t Needed) {
   const std::optional<uint64_t> Free = FreeSpace(TargetFolder);
   if (!Free) return true;
-  const std::string Shortage = SpaceShortage(*Needed, *Free);
+  const std::string Shortage = SpaceShortage(Needed, *Free);
   if (Shortage.empty()) return true;
   return MessageDlg(Shortage + " Install anyway?", TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
-bool TfrmInstall::ReplaceAgreed(TExtraction& Run) {
-  // An archive that cannot be listed is left to the run, which says why.
-  const std::optional<std::vector<std::string>> Replaced = FilesToReplace(Run, TargetFolder);
-  if (!Replaced || Replaced->empty()) return true;
-  return MessageDlg(ReplaceQuestion(TargetFolder, *Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+bool TfrmInstall::ReplaceAgreed(const std::vector<std::string>& Replaced) {
+  if (Replaced.empty()) return true;
+  return MessageDlg(ReplaceQuestion(TargetFolder, Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 int32_t TfrmInstall::ConfiguredVolumeCount() const {

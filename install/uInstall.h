@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TGauge;
 class TLabel;
@@ -60,12 +61,12 @@ private:
   int32_t ConfiguredVolumeCount() const;
   // The extraction the archive type chooses: exactly "RAR" is RAR.
   TExtraction& Extraction();
-  // False when the release does not fit the chosen folder and the user
-  // would rather not go on.
-  bool TargetHasRoom(TExtraction& Run);
+  // False when a release of Needed bytes does not fit the chosen folder
+  // and the user would rather not go on.
+  bool TargetHasRoom(uint64_t Needed);
   // False when the release would replace files already in the chosen
-  // folder and the user, asked once, would rather not.
-  bool ReplaceAgreed(TExtraction& Run);
+  // folder (Replaced) and the user, asked once, would rather not.
+  bool ReplaceAgreed(const std::vector<std::string>& Replaced);
 
   std::unique_ptr<TView> FView;
   std::unique_ptr<TRarExtraction> FRarRun;

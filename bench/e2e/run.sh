@@ -43,7 +43,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/(b > 0 ? b : 1)}'; }
 # fresh start of installer $1: a Cancel would leave the next run stopped at
 # once (the stop request outlives the window), so every run starts anew.
 time_install() {
-  local t0 t1 box line maps watcher
+  local t0 t1 box line maps watcher clicks
   "$1" >/dev/null 2>&1 &
   pid=$!
   install=""
@@ -53,13 +53,18 @@ time_install() {
   # Every window mapped on the screen from now on, as it happens.
   exec {maps}< <(exec xev -root -event substructure)
   watcher=$!
+  # The click comes from an xdotool already connected, reading its commands
+  # from a pipe: one started for the click spends milliseconds starting,
+  # and sleeps 100 ms after sending it before it exits.
+  exec {clicks}> >(exec xdotool -)
   sleep 0.3
   t0=$(now_ms)
-  xdotool click 1
+  echo "click 1" >&"$clicks"
   while IFS= read -r -t 300 -u "$maps" line; do
     [[ $line == MapNotify* ]] && break
   done
   t1=$(now_ms)
+  exec {clicks}>&-
   exec {maps}<&-
   kill "$watcher" 2>/dev/null || true
   box=$(wait_for_own_window "$2")

@@ -122,7 +122,9 @@ class Run {
 
   int32_t execute() {
     try {
-      totalSize_ = measure();
+      // The run's total only scales progress, which a listing never reports:
+      // a listing is one pass over the headers, not two.
+      if (operation_ != ACE_OPERATION_LIST) totalSize_ = measure();
       ArchiveReader reader(
           path_, [this](unsigned index) { return askNextVolume(index); },
           [this](const Volume& v, const MainHeader& m) { volumeOpened(v, m); });

@@ -24,13 +24,15 @@ unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb   # a window would fail without a display
 
 # pack OUT TYPE NAME FILE...: the installer carrying the release FILEs, with
-# installer.ini naming the archive NAME of type TYPE.
+# installer.ini naming the archive NAME of type TYPE and as many volumes as
+# FILEs are given (or $disks).
 pack() {
   local out=$1 type=$2 name=$3
   shift 3
   rm -f "$work/installer.ini"
   "$tool" extract "$installer" "$work" installer.ini >/dev/null
-  sed -i -e "s/^Type=.*/Type=$type\r/" -e "s/^FileName=.*/FileName=$name\r/" "$work/installer.ini"
+  sed -i -e "s/^Type=.*/Type=$type\r/" -e "s/^FileName=.*/FileName=$name\r/" -e "s/^Disks=.*/Disks=${disks:-$#}\r/" \
+    "$work/installer.ini"
   "$tool" replace "$installer" "$work/installer.ini" -o "$out.ini"
   "$tool" add "$out.ini" "$@" -o "$out"
   rm "$out.ini"
@@ -144,6 +146,17 @@ said "could not open archive $XDG_RUNTIME_DIR/Installer/"
 ! grep -qF /proc/self/fd/ "$work/err" || fail "a message names the support folder by the handle held on it"
 said "Aborting extraction!"
 echo "unattended ACE install with a missing volume: ok"
+
+# The set whole as far as it goes, but installer.ini names a third volume:
+# no ACE header marks a set's last volume, so only the count shows it short.
+disks=3 pack "$work/ace-short" ACE set.ace "$work/ace/"set.*
+"$tool" set "$work/ace-short" frmInstall ArchivePassword "$work/password" -o "$work/ace-short-pw"
+run 1 "$work/ace-short-pw" --unattended --target "$work/to-ace-short"
+said "The archive's volume $XDG_RUNTIME_DIR/Installer/"
+said "/set.c01 is missing, one of the 3 that installer.ini names ([Genaral] Disks): the installer may be damaged, download it again."
+said "Aborting extraction!"
+! grep -qF "Done extracting!" "$work/err" || fail "a set short of its last volume was done"
+echo "unattended ACE install of a set short of its last volume: ok"
 
 # Again into the same folder: every file exists and is overwritten.
 run 0 "$work/ace-installer" --unattended --target "$work/to-ace"

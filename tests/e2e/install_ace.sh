@@ -18,7 +18,8 @@ mkdir "$work/release"
 
 # The release's installer: type ACE, the set's first volume, its password.
 "$tool" extract "$installer" "$work" installer.ini
-sed -i -e 's/^Type=RAR/Type=ACE/' -e 's/^FileName=.*/FileName=set.ace\r/' "$work/installer.ini"
+sed -i -e 's/^Type=RAR/Type=ACE/' -e 's/^FileName=.*/FileName=set.ace\r/' \
+  -e "s/^Disks=.*/Disks=$(ls "$work/release/"set.* | wc -l)\r/" "$work/installer.ini"
 printf 'open-ace-sesame-4711\n' >"$work/password"
 "$tool" replace "$installer" "$work/installer.ini" -o "$work/step"
 "$tool" set "$work/step" frmInstall ArchivePassword "$work/password" -o "$work/installer"

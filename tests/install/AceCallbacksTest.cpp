@@ -260,6 +260,45 @@ TEST_F(AceInstall, StartInstallsAnAceSetAndSaysDone) {
   EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), "docs\\secret.txt");
 }
 
+// A set cut between two entries reads to its end as if whole; the window
+// holds the volumes read against installer.ini's count and names the first
+// one missing, by the path a user can look at, instead of saying done.
+TEST_F(AceInstall, ASetMissingItsLastVolumesIsNeverDone) {
+  std::vector<acew::Entry> Entries;
+  for (int I = 0; I < 4; ++I)
+    Entries.push_back(acew::Entry::file(std::string(1, static_cast<char>('a' + I)) + ".bin",
+                                        acew::noise(900, static_cast<unsigned>(70 + I)), 0));
+  acew::Options O;
+  O.volumeSize = 1000;  // one entry a volume, each volume ending between two entries
+  std::string Ini = kAceIni;
+  Ini.replace(Ini.find("Disks=1"), 7, "Disks=4");
+  WriteAll(Support + "installer.ini", Ini);
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  auto Missing = [&](const char* Volume) {
+    return "The archive's volume " + Shown + Volume +
+           " is missing, one of the 4 that installer.ini names ([Genaral] Disks): the installer may be damaged, "
+           "download it again.";
+  };
+  const struct {
+    const char* Fault;
+    std::vector<const char*> Removed;
+    std::vector<std::string> Boxes;
+  } Rows[] = {
+      {"a whole set is short", {}, {"Done extracting!"}},
+      {"the last volume missing passes for done", {"release.c02"}, {Missing("release.c02"), "Aborting extraction!"}},
+      {"the last two missing pass for done", {"release.c02", "release.c01"},
+       {Missing("release.c01"), "Aborting extraction!"}},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    ASSERT_EQ(acew::write(Support + "release", Entries, O).size(), 4u);
+    for (const char* Volume : R.Removed) std::filesystem::remove(Support + Volume);
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target.Path);
+    EXPECT_EQ(Start(), R.Boxes);
+  }
+}
+
 // The support folder is opened through the handle the installer holds on
 // it, but every sentence and line names it by the path a user can look at.
 TEST_F(AceInstall, MessagesNameTheSupportFolderByItsRealPath) {

@@ -263,12 +263,18 @@ TEST_P(Extraction, FilesToReplaceAreTheReleaseFilesAlreadyThere) {
     for (const std::string& Name : C.Replaced) Expected.push_back(Target / Name);
     auto Run = Make(Volumes.front());
     EXPECT_EQ(FilesToReplace(*Run, Target.Path), Expected) << C.Fault;
+    // The window's one listing before a run: the same files, and the size.
+    const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Run, Target.Path);
+    ASSERT_TRUE(Survey) << C.Fault;
+    EXPECT_EQ(Survey->Replaced, Expected) << C.Fault;
+    EXPECT_EQ(Survey->UnpackedSize, ReleaseSize()) << C.Fault;
     EXPECT_EQ(TreeOf(Target.Path), Before) << C.Fault << ": listing wrote into the target";
   }
   EXPECT_EQ(ReadAll(Target / "data.bin"), "y") << "listing replaced a file";
   EXPECT_TRUE(View.Told.empty());
   auto Absent = Make(Work / "absent");
   EXPECT_EQ(FilesToReplace(*Absent, Target.Path), std::nullopt);
+  EXPECT_FALSE(SurveyRelease(*Absent, Target.Path));
 }
 
 // The check resolves names as the extraction does: a name it refuses writes
@@ -288,6 +294,134 @@ TEST_P(Extraction, FilesToReplaceLeaveOutTheNamesTheExtractionRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),
                          [](const auto& Info) { return std::string(Info.param->Name); });
+
+// A volume set whose last volumes are missing, cut between two entries:
+// no ACE header marks a set's last volume, so only the release's volume
+// count ("[Genaral] Disks") shows the set is short; RAR's end-of-archive
+// header says whether a volume follows. Either way the run fails naming
+// the first missing volume, and never ends with the done sentence.
+struct TCutSet {
+  const char* Name;
+  // Writes the set into Folder; its volumes, first first.
+  std::function<std::vector<std::string>(const std::string& Folder)> Write;
+  std::function<std::unique_ptr<TExtraction>(TExtractionListener&, const std::string& First, int32_t Volumes)> Make;
+  const char* DoneText;
+  // Whether the run's sentences name the missing volume (the RAR
+  // component's text for it is the library's "File open error").
+  bool Named;
+};
+
+std::vector<std::string> CopiedFixtureSet(const std::string& Folder, const std::string& Stem) {
+  std::vector<std::string> Volumes;
+  for (const auto& E : std::filesystem::directory_iterator(std::string(TEST_FIXTURES_DIR) + "/rar"))
+    if (E.path().stem() == Stem) Volumes.push_back(Folder + "/" + E.path().filename().string());
+  // name.rar, then name.r00, name.r01, ...
+  std::sort(Volumes.begin(), Volumes.end(), [](const std::string& A, const std::string& B) {
+    const bool AFirst = A.size() >= 4 && A.compare(A.size() - 4, 4, ".rar") == 0;
+    const bool BFirst = B.size() >= 4 && B.compare(B.size() - 4, 4, ".rar") == 0;
+    return AFirst != BFirst ? AFirst : A < B;
+  });
+  for (const std::string& V : Volumes)
+    std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/rar/" + std::filesystem::path(V).filename().string(), V);
+  return Volumes;
+}
+
+std::unique_ptr<TExtraction> MakeRar(TExtractionListener& L, const std::string& First, int32_t) {
+  return kRar.Make(L, First);
+}
+
+std::unique_ptr<TExtraction> MakeAce(TExtractionListener& L, const std::string& First, int32_t Volumes) {
+  auto Ace = std::make_unique<TAceExtraction>(L, kNoPassword);
+  Ace->ArchivePath = First;
+  Ace->ReleaseVolumes = Volumes;
+  return Ace;
+}
+
+// Stored entries of 900 bytes in volumes of 1000: each volume ends between
+// two entries.
+std::vector<std::string> AceOneEntryPerVolume(const std::string& Folder, bool UpperCase) {
+  std::vector<acew::Entry> Entries;
+  for (int I = 0; I < 4; ++I)
+    Entries.push_back(acew::Entry::file(std::string(1, static_cast<char>('a' + I)) + ".bin",
+                                        acew::noise(900, static_cast<unsigned>(60 + I)), 0));
+  acew::Options O;
+  O.volumeSize = 1000;
+  O.upperCaseNames = UpperCase;
+  return acew::write(Folder + "/release", Entries, O);
+}
+
+const TCutSet kCutSets[] = {
+    {"ACE", [](const std::string& F) { return AceOneEntryPerVolume(F, false); }, MakeAce, "Done extracting!", true},
+    {"ACE, upper-case names", [](const std::string& F) { return AceOneEntryPerVolume(F, true); }, MakeAce,
+     "Done extracting!", true},
+    {"RAR 4, a volume ending after each entry",
+     [](const std::string& F) {
+       rar4::Options O;
+       O.endVolumeAfter = {0, 1, 2};
+       return rar4::write(F + "/release",
+                          {rar4::Entry::file("a.txt", "aaa"), rar4::Entry::file("b.txt", "bbb"),
+                           rar4::Entry::file("c.txt", "ccc"), rar4::Entry::file("d.txt", "ddd")},
+                          O);
+     },
+     MakeRar, "End of archive, All Done !", false},
+    {"RAR 4, real set", [](const std::string& F) { return CopiedFixtureSet(F, "rar4_stored_set"); }, MakeRar,
+     "End of archive, All Done !", false},
+    {"RAR 5, real set", [](const std::string& F) { return CopiedFixtureSet(F, "rar5_set"); }, MakeRar,
+     "End of archive, All Done !", false},
+};
+
+TEST(ReleaseVolumes, ASetMissingItsLastVolumesFailsNamingTheFirstMissing) {
+  ASSERT_EQ(PrepareUnAce(kLibraries), "");
+  for (const TCutSet& Set : kCutSets) {
+    for (size_t Missing : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(Set.Name) + ", missing " + std::to_string(Missing));
+      AceStopRequested = false;
+      TScratchDir Work, Target;
+      const std::vector<std::string> Volumes = Set.Write(Work.Path);
+      ASSERT_GT(Volumes.size(), 3u);
+      for (size_t I = 0; I < Missing; ++I) std::filesystem::remove(Volumes[Volumes.size() - 1 - I]);
+      TRecordingView View;
+      auto Run = Set.Make(View, Volumes.front(), static_cast<int32_t>(Volumes.size()));
+      const TExtractionResult Result = Run->Run(Target.Path);
+      if (Missing == 0) {
+        EXPECT_EQ(Result.Outcome, TExtractionOutcome::Done);
+        EXPECT_EQ(View.Told, std::vector<std::string>{Set.DoneText});
+        continue;
+      }
+      EXPECT_EQ(Result.Outcome, TExtractionOutcome::Failed);
+      EXPECT_EQ(std::count(View.Told.begin(), View.Told.end(), Set.DoneText), 0) << View.Told.back();
+      if (!Set.Named) continue;
+      const std::string FirstMissing = Volumes[Volumes.size() - Missing];
+      EXPECT_TRUE(std::any_of(View.Told.begin(), View.Told.end(), [&](const std::string& T) {
+        return T == "The archive's volume " + FirstMissing + " is missing, one of the " +
+                        std::to_string(Volumes.size()) +
+                        " that installer.ini names ([Genaral] Disks): the installer may be damaged, download it "
+                        "again.";
+      })) << ::testing::PrintToString(View.Told);
+    }
+  }
+}
+
+// Without the release's count, or for a whole archive, there is nothing to
+// hold a set against: what the library read is the release.
+TEST(ReleaseVolumes, NoCountOrAWholeArchiveIsNeverShort) {
+  ASSERT_EQ(PrepareUnAce(kLibraries), "");
+  AceStopRequested = false;
+  TScratchDir Work;
+  const std::vector<std::string> Volumes = AceOneEntryPerVolume(Work.Path, false);
+  std::filesystem::remove(Volumes.back());
+  const std::string Whole = acew::write(Work / "whole", {acew::Entry::file("a.txt", "aaa")}, {}).front();
+  const struct { const char* Fault; std::string First; int32_t Count; } Rows[] = {
+      {"no count fails a short set", Volumes.front(), 0},
+      {"a count below zero fails a short set", Volumes.front(), -1},
+      {"a whole archive is held against the count", Whole, 6},
+  };
+  for (const auto& R : Rows) {
+    TScratchDir Target;
+    TRecordingView View;
+    EXPECT_EQ(MakeAce(View, R.First, R.Count)->Run(Target.Path).Outcome, TExtractionOutcome::Done) << R.Fault;
+  }
+}
 
 // Which question an encrypted ACE entry brings: a masked box asking for the
 // password ("ask") or a yes/no naming the password to be used ("confirm").

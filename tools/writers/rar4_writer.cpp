@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 #include <thread>
 
 namespace rar4 {
@@ -152,7 +155,151 @@ uint32_t attributesOf(const Entry& e) {
 
 std::string errorText() { return std::strerror(errno); }
 
-// A file an entry's content is read from, in order, block by block.
+// Where a buffer the kernel copies file data into sits matters: on some
+// processors the kernel's copy from the page cache runs several times
+// slower when the destination lies a few bytes past a page boundary, which
+// is where the heap puts large blocks. Page-aligned buffers avoid that.
+constexpr size_t kPageSize = 4096;
+
+class AlignedBuffer {
+ public:
+  explicit AlignedBuffer(size_t size)
+      : data_(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, (size + kPageSize - 1) / kPageSize * kPageSize))) {
+    if (!data_) throw std::bad_alloc();
+  }
+  ~AlignedBuffer() { std::free(data_); }
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+  unsigned char* data() const { return data_; }
+
+ private:
+  unsigned char* data_;
+};
+
+// Reads size bytes at offset of fd into out; a file that ends early has
+// become shorter since its size was taken.
+void readFully(int fd, const std::string& path, uint64_t offset, unsigned char* out, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("Cannot read \"" + path + "\": " + errorText() + ".");
+    if (n == 0) throw std::runtime_error("\"" + path + "\" became shorter while it was being packed.");
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// Reads a file's pieces and sums them on a thread of its own, one piece
+// ahead of the caller, who writes the piece before: reading, summing and
+// writing then overlap. One thread serves the whole archive.
+class ReadAhead {
+ public:
+  static constexpr size_t kPiece = size_t{1} << 18;
+
+  ReadAhead() : buffers_{AlignedBuffer(kPiece), AlignedBuffer(kPiece)}, thread_([this] { serve(); }) {}
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Size bytes of fd from offset appended to out; returns their CRC.
+  template <class Sink>
+  uint32_t copy(int fd, const std::string& path, uint64_t offset, uint64_t size, Sink& out) {
+    uint32_t crc = 0;
+    size_t slot = 0;
+    uint64_t asked = std::min<uint64_t>(size, kPiece);
+    request(Job{fd, &path, offset, static_cast<size_t>(asked), buffers_[slot].data()});
+    for (uint64_t done = 0; done < size;) {
+      const Result got = wait();
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(size - done, kPiece));
+      if (!got.error.empty()) throw std::runtime_error(got.error);
+      const size_t next = 1 - slot;
+      if (done + length < size) {
+        const size_t more = static_cast<size_t>(std::min<uint64_t>(size - done - length, kPiece));
+        request(Job{fd, &path, offset + done + length, more, buffers_[next].data()});
+      }
+      try {
+        out.append(buffers_[slot].data(), length);
+      } catch (...) {
+        if (done + length < size) wait();  // the buffer being read into must outlive the read
+        throw;
+      }
+      crc = done == 0 ? got.crc : checksum::crc32Combine(crc, got.crc, length);
+      done += length;
+      slot = next;
+    }
+    return crc;
+  }
+
+ private:
+  struct Job {
+    int fd;
+    const std::string* path;
+    uint64_t offset;
+    size_t size;
+    unsigned char* into;
+  };
+  struct Result {
+    uint32_t crc = 0;
+    std::string error;
+  };
+
+  void request(const Job& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = job;
+      pending_ = true;
+      ready_ = false;
+    }
+    wake_.notify_all();
+  }
+
+  Result wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return ready_; });
+    ready_ = false;
+    return std::move(result_);
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return pending_ || quit_; });
+      if (quit_) return;
+      const Job job = job_;
+      pending_ = false;
+      lock.unlock();
+      Result r;
+      try {
+        readFully(job.fd, *job.path, job.offset, job.into, job.size);
+        r.crc = crc32(0, job.into, job.size);
+      } catch (const std::exception& e) {
+        r.error = e.what();
+      }
+      lock.lock();
+      result_ = std::move(r);
+      ready_ = true;
+      done_.notify_all();
+    }
+  }
+
+  AlignedBuffer buffers_[2];
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  Job job_{};
+  bool pending_ = false, ready_ = false, quit_ = false;
+  Result result_;
+  std::thread thread_;
+};
+
+// A file an entry's content is read from.
 class SourceFile {
  public:
   explicit SourceFile(const std::string& path) : path_(path) {
@@ -169,53 +316,20 @@ class SourceFile {
   ~SourceFile() { ::close(fd_); }
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
-  // Copies size bytes from offset to the end of out (in the kernel, where
-  // it can), and returns their CRC, worked out beside the copy from the
-  // page cache.
-  // A buffer that stays in the cache, for reading what is summed.
-  static constexpr size_t kCrcChunk = size_t{1} << 17;
-  static constexpr size_t kCrcSummers = 2;
 
-  // crcBuffer holds kCrcSummers * kCrcChunk bytes.
-  uint32_t copyTo(int out, const std::string& outPath, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
-    if (size < kParallelCrcFrom) {
-      const uint32_t crc = crcOf(offset, size, crcBuffer);
-      copy(out, outPath, offset, size);
-      return crc;
-    }
-    // The data is summed in kCrcSummers parts at once, beside the copy;
-    // the parts' CRCs are joined.
-    uint32_t crcs[kCrcSummers] = {};
-    uint64_t lengths[kCrcSummers] = {};
-    std::string errors[kCrcSummers + 1];
-    std::thread summers[kCrcSummers];
-    for (size_t part = 0; part < kCrcSummers; ++part) {
-      const uint64_t from = size * part / kCrcSummers, to = size * (part + 1) / kCrcSummers;
-      lengths[part] = to - from;
-      summers[part] = std::thread([&, part, from] {
-        try {
-          crcs[part] = crcOf(offset + from, lengths[part], crcBuffer + part * kCrcChunk);
-        } catch (const std::exception& e) {
-          errors[part] = e.what();
-        }
-      });
-    }
-    try {
-      copy(out, outPath, offset, size);
-    } catch (const std::exception& e) {
-      errors[kCrcSummers] = e.what();
-    }
-    for (std::thread& t : summers) t.join();
-    for (const std::string& error : errors)
-      if (!error.empty()) throw std::runtime_error(error);
-    uint32_t crc = crcs[0];
-    for (size_t part = 1; part < kCrcSummers; ++part)
-      crc = static_cast<uint32_t>(::crc32_combine64(crc, crcs[part], static_cast<z_off64_t>(lengths[part])));
-    return crc;
+  // Size bytes from offset appended to out; returns their CRC. A piece
+  // that fits one buffer is not worth handing to the other thread.
+  template <class Sink>
+  uint32_t copyTo(Sink& out, uint64_t offset, uint64_t size, ReadAhead& readAhead, unsigned char* buffer) {
+    if (size > ReadAhead::kPiece) return readAhead.copy(fd_, path_, offset, size, out);
+    const size_t n = static_cast<size_t>(size);
+    readFully(fd_, path_, offset, buffer, n);
+    out.append(buffer, n);
+    return crc32(0, buffer, n);
   }
 
-  // The file must be as it was when its size was taken: what was copied
-  // and what was summed are then the same bytes.
+  // The file must be as it was when its size was taken: what was read
+  // then is the whole file.
   void checkUnchanged(uint64_t size) const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != size ||
@@ -223,69 +337,9 @@ class SourceFile {
       throw std::runtime_error("\"" + path_ + "\" changed while it was being packed; pack it again once it is left alone.");
   }
 
-  void read(unsigned char* out, size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::read(fd_, out, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
-      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
-      out += n;
-      size -= static_cast<size_t>(n);
-    }
-  }
+  void read(uint64_t offset, unsigned char* out, size_t size) { readFully(fd_, path_, offset, out, size); }
 
  private:
-  static constexpr uint64_t kParallelCrcFrom = uint64_t{1} << 20;
-
-
-  uint32_t crcOf(uint64_t offset, uint64_t size, unsigned char* buffer) const {
-    uint32_t crc = 0;
-    while (size > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kCrcChunk));
-      const ssize_t n = ::pread(fd_, buffer, want, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::runtime_error("Cannot read \"" + path_ + "\": " + errorText() + ".");
-      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
-      crc = crc32(crc, buffer, static_cast<size_t>(n));
-      offset += static_cast<uint64_t>(n);
-      size -= static_cast<uint64_t>(n);
-    }
-    return crc;
-  }
-
-  void copy(int out, const std::string& outPath, uint64_t offset, uint64_t size) {
-    loff_t from = static_cast<loff_t>(offset);
-    bool inKernel = true;
-    std::vector<unsigned char> buffer;
-    while (size > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kChunk * 64));
-      ssize_t n = -1;
-      if (inKernel) {
-        n = ::copy_file_range(fd_, &from, out, nullptr, want, 0);
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-          inKernel = false;
-          continue;
-        }
-      } else {
-        buffer.resize(kChunk);
-        n = ::pread(fd_, buffer.data(), std::min(want, kChunk), from);
-        if (n > 0) {
-          for (const unsigned char* p = buffer.data(); p < buffer.data() + n;) {
-            const ssize_t w = ::write(out, p, static_cast<size_t>(buffer.data() + n - p));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) throw std::runtime_error("Cannot write \"" + outPath + "\": " + errorText() + ".");
-            p += w;
-          }
-          from += n;
-        }
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::runtime_error("Cannot copy \"" + path_ + "\" into \"" + outPath + "\": " + errorText() + ".");
-      if (n == 0) throw std::runtime_error("\"" + path_ + "\" became shorter while it was being packed.");
-      size -= static_cast<uint64_t>(n);
-    }
-  }
-
   std::string path_;
   int fd_ = -1;
   struct timespec mtime_ {};
@@ -319,10 +373,8 @@ class VolumeFile {
   }
   void append(const std::string& s) { append(s.data(), s.size()); }
   // Size bytes of source from offset; returns their CRC.
-  uint32_t appendFrom(SourceFile& source, uint64_t offset, uint64_t size, unsigned char* crcBuffer) {
-    const uint32_t crc = source.copyTo(fd_, path_, offset, size, crcBuffer);
-    used_ += size;
-    return crc;
+  uint32_t appendFrom(SourceFile& source, uint64_t offset, uint64_t size, ReadAhead& readAhead, unsigned char* buffer) {
+    return source.copyTo(*this, offset, size, readAhead, buffer);
   }
   // Zero bytes as a hole: the file system stores nothing for them.
   void appendHole(uint64_t size) {
@@ -458,8 +510,8 @@ class Writer {
     const uint64_t corruptAt = total / 2;
     uint64_t done = 0;
     uint32_t wholeCrc = 0;
-    if (!options_.dryRun && buffer_.empty()) buffer_.resize(kChunk);
-    std::vector<unsigned char>& buffer = buffer_;
+    if (!options_.dryRun && !buffer_) buffer_ = std::make_unique<AlignedBuffer>(kChunk);
+    unsigned char* const buffer = buffer_ ? buffer_->data() : nullptr;
     std::unique_ptr<SourceFile> source;
     if (!e.sourcePath.empty() && !options_.dryRun) source = std::make_unique<SourceFile>(e.sourcePath);
     bool first = true;
@@ -481,9 +533,8 @@ class Writer {
       v.append(header(e, flags, piece, total, 0));
       uint32_t pieceCrc = 0;
       if (source && !corrupt) {
-        if (!crcBuffer_) crcBuffer_.reset(new unsigned char[SourceFile::kCrcSummers * SourceFile::kCrcChunk]);
-        pieceCrc = v.appendFrom(*source, done, piece, crcBuffer_.get());
-        wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, pieceCrc, static_cast<z_off64_t>(piece)));
+        if (!readAhead_) readAhead_ = std::make_unique<ReadAhead>();
+        pieceCrc = v.appendFrom(*source, done, piece, *readAhead_, buffer);
       }
       for (uint64_t at = source && !corrupt ? piece : 0; at < piece;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, piece - at));
@@ -495,23 +546,22 @@ class Writer {
         if (e.zeros && !corrupt) {
           // Nothing to write, and the CRC of zeros only needs combining.
           const uint32_t chunkCrc = n == kChunk ? zeroChunkCrc() : zeroCrc(n);
-          pieceCrc = static_cast<uint32_t>(::crc32_combine64(pieceCrc, chunkCrc, static_cast<z_off64_t>(n)));
-          wholeCrc = static_cast<uint32_t>(::crc32_combine64(wholeCrc, chunkCrc, static_cast<z_off64_t>(n)));
+          pieceCrc = checksum::crc32Combine(pieceCrc, chunkCrc, n);
           v.appendHole(n);
           at += n;
           continue;
         }
         if (source)
-          source->read(buffer.data(), n);
+          source->read(done + at, buffer, n);
         else
-          contentOf(e, done + at, buffer.data(), n);
-        pieceCrc = crc32(pieceCrc, buffer.data(), n);
-        wholeCrc = crc32(wholeCrc, buffer.data(), n);
+          contentOf(e, done + at, buffer, n);
+        pieceCrc = crc32(pieceCrc, buffer, n);
         const uint64_t from = done + at;
         if (corrupt && corruptAt >= from && corruptAt < from + n) buffer[corruptAt - from] ^= 0x55;
-        v.append(buffer.data(), n);
+        v.append(buffer, n);
         at += n;
       }
+      wholeCrc = first ? pieceCrc : checksum::crc32Combine(wholeCrc, pieceCrc, piece);
       // A piece that continues carries its own CRC; the last one the whole
       // file's (what RAR writes and what strict readers check).
       const uint32_t crc = total == 0 ? 0 : last ? wholeCrc : pieceCrc;
@@ -561,8 +611,8 @@ class Writer {
   bool volumeSet_;
   std::vector<std::unique_ptr<VolumeFile>> volumes_;
   size_t entriesInVolume_ = 0;
-  std::vector<unsigned char> buffer_;
-  std::unique_ptr<unsigned char[]> crcBuffer_;
+  std::unique_ptr<AlignedBuffer> buffer_;
+  std::unique_ptr<ReadAhead> readAhead_;
 };
 
 uint64_t mix(uint64_t x) {

@@ -8,7 +8,9 @@
 #   start on a headless weston; a missing desktop library named in one
 #   sentence.
 # (On the build machine itself, with the system's Qt installed, loader.sh
-# checks that the installer uses its own Qt all the same.) The roots are made once and kept in BUILD/portability/.
+# checks that the installer uses its own Qt all the same.) The roots are
+# made once and kept in the user's cache folder (see debian_root.sh); each
+# run sees them through a private layer at BUILD/portability/SUITE.
 # Needs root (chroot, mounts); runs in a mount namespace of its own.
 #   portability.sh BUILD
 set -euo pipefail
@@ -97,9 +99,13 @@ wayland_window_shows() {
 }
 
 check_root() {
-  local suite=$1 root=$build/portability/$1-root
+  local suite=$1 root=$build/portability/$1 kept
   local started=$SECONDS
-  make_root "$suite" "$root"
+  kept=$(make_root "$suite") || fail "no $suite root"
+  # What the checks change (a library moved away and back) lands in a
+  # layer of this run's own: the kept root stays as every clone found it.
+  mkdir -p "$root" "$work/$suite-changes" "$work/$suite-overlay"
+  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/$suite-changes,workdir=$work/$suite-overlay" "$root"
   echo "$suite root ready after $((SECONDS - started)) s"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
@@ -162,6 +168,7 @@ check_root() {
   [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$suite without libX11: left files behind"
   echo "$suite without libX11, named: ok"
   umount -R "$root/dev" "$root/proc" "$root/tmp"
+  umount "$root"
 }
 
 check_root bookworm

@@ -19,9 +19,9 @@ setsid nice -n 10 cmake --build build-asan -j 2 --target sanitize_tests >build-a
 sanitizer_build=$!
 trap 'kill -TERM -- -"$sanitizer_build" 2>/dev/null || true' EXIT
 
-# The longest tests start first (their COST), so none is left to run alone
-# at the end.
-ctest --test-dir build --output-on-failure -j 2
+# Three at a time on two processors, for the same reason; the longest
+# tests start first (their COST), so none is left to run alone at the end.
+ctest --test-dir build --output-on-failure -j 3
 
 if ! wait "$sanitizer_build"; then
   tail -n 60 build-asan/build.log

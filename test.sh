@@ -6,11 +6,26 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh
 ./build.sh
-ctest --test-dir build --output-on-failure -j 2
 
+# The sanitizer build runs beside the tests, at a lower priority: most of
+# the tests' time is spent waiting on windows and processes, and the tests
+# keep the processor when they need it. Its output goes to
+# build-asan/build.log and is shown when it fails.
 [ -f build-asan/build.ninja ] ||
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DINSTALLER_SANITIZE=ON -DINSTALLER_BUILD_BENCH=OFF
-cmake --build build-asan -j 2 --target sanitize_tests
+    -DINSTALLER_SANITIZE=ON -DINSTALLER_BUILD_BENCH=OFF >/dev/null
+setsid nice -n 10 cmake --build build-asan -j 2 --target sanitize_tests >build-asan/build.log 2>&1 &
+sanitizer_build=$!
+trap 'kill -TERM -- -"$sanitizer_build" 2>/dev/null || true' EXIT
+
+# Three at a time on two processors, for the same reason; the longest
+# tests start first (their COST), so none is left to run alone at the end.
+ctest --test-dir build --output-on-failure -j 3
+
+if ! wait "$sanitizer_build"; then
+  tail -n 60 build-asan/build.log
+  echo "The sanitizer build failed; the whole output is in build-asan/build.log." >&2
+  exit 1
+fi
 ctest --test-dir build-asan -L sanitize --output-on-failure -j 2

@@ -3,7 +3,8 @@
 # name, ours, peer, ratio (ours/peer; tab-separated).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/build.sh" >/dev/null
+# Everything the tests build, and the benchmark programs on top.
+"$root/build.sh" all benchmarks >/dev/null
 printf 'name\tours\tpeer\tratio\n'
 for script in "$root"/bench/*/run.sh; do
   bash "$script" "$root/build"

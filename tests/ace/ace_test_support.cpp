@@ -68,7 +68,7 @@ int32_t runWith(Session& s, const std::string& archive, const std::string& desti
 
 const Library& library() {
   static const Library lib = [] {
-    void* h = dlopen(SUPPORT_FILES_DIR "/UNACEV2.DLL", RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen((std::string(SUPPORT_FILES_DIR) + "/UNACEV2.DLL").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) throw std::runtime_error(dlerror());
     return Library{bind<decltype(&ACEInitDll)>(h, "ACEInitDll"),
                    bind<decltype(&ACEReadArchiveData)>(h, "ACEReadArchiveData"),

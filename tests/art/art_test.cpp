@@ -139,7 +139,7 @@ Mask readMask(const std::string& path) {
     return mask;
 }
 
-const std::string kSkinPath = SUPPORT_FILES_DIR "/MainBack.JPG";
+const std::string kSkinPath = std::string(SUPPORT_FILES_DIR) + "/MainBack.JPG";
 
 // ---------------------------------------------------------------------------
 // Skin picture
@@ -276,7 +276,7 @@ TEST(ButtonFace, RoundedBarSitsOnExactMagentaWithoutPinkFringe) {
 // ---------------------------------------------------------------------------
 // Music module
 
-const std::string kModulePath = SUPPORT_FILES_DIR "/Freaky1.xm";
+const std::string kModulePath = std::string(SUPPORT_FILES_DIR) + "/Freaky1.xm";
 
 struct Le {
     const std::vector<unsigned char>& d;

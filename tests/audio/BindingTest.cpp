@@ -8,7 +8,7 @@
 namespace {
 
 const std::string kSupport = SUPPORT_FILES_DIR;
-const std::string kIncomplete = FAKE_BASS_DIR "/incomplete";
+const std::string kIncomplete = std::string(FAKE_BASS_DIR) + "/incomplete";
 
 // Whether the library at Path is still mapped into the process.
 bool Mapped(const std::string& Path) {
@@ -70,7 +70,7 @@ TEST_F(Binding, UnloadFreesTheLibraryOnceAndReleasesIt) {
   TScratchDir Scratch;
   const std::string Calls = Scratch / "calls";
   ::setenv("FAKE_BASS_CALLS", Calls.c_str(), 1);
-  const std::string Fake = FAKE_BASS_DIR "/counting";
+  const std::string Fake = std::string(FAKE_BASS_DIR) + "/counting";
   ASSERT_TRUE(LoadBassLibrary(Fake, "bass.dll"));
   UnloadBassLibrary();
   EXPECT_EQ(ReadAll(Calls), "BASS_Free\n");

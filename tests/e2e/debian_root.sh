@@ -1,6 +1,7 @@
 # Sourced by portability.sh: minimal Debian root file systems, made once
-# with debootstrap and kept under build/ so that a second run downloads
-# nothing.
+# with debootstrap and kept in the user's cache folder, where every clone
+# finds them: a second run, in any clone, downloads nothing. A kept root is
+# only read (portability.sh lays a private layer over it for its changes).
 
 # What every desktop has, and nothing more: the X11/xcb client libraries,
 # the Wayland client, GL/EGL, fontconfig, freetype, glib, dbus and a font.
@@ -21,18 +22,34 @@ debian_mirror() {
   echo "${uri:-http://deb.debian.org/debian}"
 }
 
-# make_root SUITE DIR: DIR holds a minimal SUITE with the desktop set; a
-# root that was completed before with the same set is used as it is.
+# The folder of the kept roots, one for each suite and desktop set.
+debian_roots_cache() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/maltrev-installer/debian-roots"; }
+
+# make_root SUITE: prints the folder of a complete minimal SUITE root with
+# the desktop set, made first if no run made it before. Runs in several
+# clones at once make it once: the others wait for it.
 make_root() {
-  local suite=$1 dir=$2
-  [ "$(cat "$dir/.complete" 2>/dev/null)" = "$(desktop_packages "$suite")" ] && return 0
-  rm -rf "$dir"
-  mkdir -p "$(dirname "$dir")"
-  echo "making a minimal $suite root in $dir (once)"
-  debootstrap --variant=minbase --include="$(desktop_packages "$suite")" \
-    "$suite" "$dir" "$(debian_mirror)" >"$dir.log" 2>&1 ||
-    { tail -n 20 "$dir.log" >&2; echo "debootstrap $suite failed; see $dir.log" >&2; return 1; }
-  # The archives were only needed to install; the root stays small.
-  rm -rf "$dir"/var/cache/apt/archives/*.deb
-  desktop_packages "$suite" >"$dir/.complete"
+  local suite=$1 cache packages dir
+  cache=$(debian_roots_cache)
+  packages=$(desktop_packages "$suite")
+  dir=$cache/$suite-$(printf '%s' "$packages" | sha256sum | cut -c1-16)
+  mkdir -p "$cache"
+  if [ -L "$cache" ] || [ ! -O "$cache" ]; then
+    echo "$cache is not a folder of this user's; remove it, or set XDG_CACHE_HOME to a folder of yours" >&2
+    return 1
+  fi
+  (
+    flock 9
+    [ -f "$dir/.complete" ] && exit 0
+    rm -rf "$dir.partial"
+    echo "making a minimal $suite root in $dir (once for every clone)" >&2
+    debootstrap --variant=minbase --include="$packages" \
+      "$suite" "$dir.partial" "$(debian_mirror)" >"$dir.log" 2>&1 ||
+      { tail -n 20 "$dir.log" >&2; echo "debootstrap $suite failed; see $dir.log" >&2; exit 1; }
+    # The archives were only needed to install; the root stays small.
+    rm -rf "$dir.partial"/var/cache/apt/archives/*.deb
+    printf '%s\n' "$packages" >"$dir.partial/.complete"
+    mv "$dir.partial" "$dir"
+  ) 9>"$dir.lock" || return 1
+  echo "$dir"
 }

@@ -28,15 +28,22 @@ magenta=$(convert "$shot" -fill black +opaque '#FF00FF' -fill white -opaque '#FF
 corner=$(convert "$shot" -format '%[pixel:p{0,0}]' info:)
 case "$corner" in *"0,0,0"*|black) ;; *) fail "top-left corner shows $corner" ;; esac
 
+# The scrolling line moves within five seconds.
 grab 8 200 298 30 "$work/line1.png"
-sleep 0.3
-grab 8 200 298 30 "$work/line2.png"
-changed=$(compare -metric AE "$work/line1.png" "$work/line2.png" null: 2>&1 || true)
+changed=0
+for _ in $(seq 50); do
+  sleep 0.1
+  grab 8 200 298 30 "$work/line2.png"
+  changed=$(compare -metric AE "$work/line1.png" "$work/line2.png" null: 2>&1 || true)
+  [ "${changed%% *}" = 0 ] || break
+done
 [ "${changed%% *}" != 0 ] || fail "the scrolling line did not move"
 
 # A press on a button and a move away: no drag (and no click on release).
 xdotool mousemove --sync $((X + 265)) $((Y + 51)) mousedown 1
 xdotool mousemove --sync $((X + 285)) $((Y + 91)) mousemove --sync $((X + 295)) $((Y + 111)) mouseup 1
+# What must not happen has no event to wait for: the window is given the
+# time a drag takes to show.
 sleep 0.3
 read -r X2 Y2 _ _ < <(geometry)
 [ "$X2 $Y2" = "$X $Y" ] || fail "a press on a button moved the window to $X2,$Y2"
@@ -46,8 +53,11 @@ read -r X2 Y2 _ _ < <(geometry)
 xdotool mousemove --sync $((X + 60)) $((Y + 120)) mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove --sync $((X + 60 + step * 10)) $((Y + 120 + step * 8)); done
 xdotool mouseup 1
-sleep 0.3
-read -r X3 Y3 _ _ < <(geometry)
+for _ in $(seq 50); do
+  read -r X3 Y3 _ _ < <(geometry)
+  [ "$X3 $Y3" = "$X $Y" ] || break
+  sleep 0.1
+done
 [ "$X3 $Y3" != "$X $Y" ] || fail "a drag on the picture did not move the window"
 
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4

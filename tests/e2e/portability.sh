@@ -8,7 +8,9 @@
 #   start on a headless weston; a missing desktop library named in one
 #   sentence.
 # (On the build machine itself, with the system's Qt installed, loader.sh
-# checks that the installer uses its own Qt all the same.) The roots are made once and kept in BUILD/portability/.
+# checks that the installer uses its own Qt all the same.) The roots are
+# made once and kept in the user's cache folder (see debian_root.sh); each
+# run sees them through a private layer at BUILD/portability/SUITE.
 # Needs root (chroot, mounts); runs in a mount namespace of its own.
 #   portability.sh BUILD
 set -euo pipefail
@@ -97,9 +99,13 @@ wayland_window_shows() {
 }
 
 check_root() {
-  local suite=$1 root=$build/portability/$1-root
+  local suite=$1 root=$build/portability/$1 kept
   local started=$SECONDS
-  make_root "$suite" "$root"
+  kept=$(make_root "$suite") || fail "no $suite root"
+  # What the checks change (a library moved away and back) lands in a
+  # layer of this run's own: the kept root stays as every clone found it.
+  mkdir -p "$root" "$work/$suite-changes" "$work/$suite-overlay"
+  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/$suite-changes,workdir=$work/$suite-overlay" "$root"
   echo "$suite root ready after $((SECONDS - started)) s"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
@@ -165,8 +171,9 @@ check_root() {
   # weston's own clients (keyboard, shell) end a moment after weston and hold
   # files in the root's /tmp until then.
   local _
-  for _ in $(seq 100); do umount "$root/tmp" 2>/dev/null && return 0; sleep 0.1; done
-  umount "$root/tmp"
+  for _ in $(seq 100); do umount "$root/tmp" 2>/dev/null && break; sleep 0.1; done
+  mountpoint -q "$root/tmp" && umount "$root/tmp"
+  umount "$root" 2>/dev/null || umount -l "$root"
 }
 
 check_root bookworm

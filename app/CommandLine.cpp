@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -78,9 +77,6 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     return Wrong(std::string(Quiet ? "--quiet" : "--progress=plain") + " is for an unattended install: add --unattended --target DIR.");
   }
   if (!HaveTarget) return Wrong("--unattended needs --target DIR, the folder to install into.");
-  std::error_code Error;
-  Command.Target = std::filesystem::absolute(Command.Target, Error).lexically_normal().string();
-  while (Command.Target.size() > 1 && Command.Target.back() == '/') Command.Target.pop_back();
   Command.Progress = Quiet ? TCommandLine::Quiet : Plain ? TCommandLine::Plain : TCommandLine::Lines;
   Command.Mode = TCommandLine::Unattended;
   return Command;

@@ -26,7 +26,7 @@ struct TCommandLine {
   enum TProgress { Lines, Quiet, Plain };
   TMode Mode = Windows;
   TProgress Progress = Lines;
-  std::string Target;   // Unattended: the folder to install into, absolute
+  std::string Target;   // Unattended: the folder to install into, as given
   std::string Problem;  // Wrong: what is wrong, as a sentence
 };
 

@@ -342,6 +342,15 @@ int TestRelease(TRelease& Release, TStderrView& View) {
   return kExitInstalled;
 }
 
+// The target as the messages name it: absolute, without "." and "..", and
+// without a trailing '/'.
+std::string AbsoluteTarget(const std::string& Given) {
+  std::error_code Error;
+  std::string Target = std::filesystem::absolute(Given, Error).lexically_normal().string();
+  while (Target.size() > 1 && Target.back() == '/') Target.pop_back();
+  return Target;
+}
+
 // Creates the target folder with its parents, as mkdir -p does; empty, or
 // the sentence saying why it cannot be used.
 std::string PrepareTarget(const std::string& Target) {
@@ -366,8 +375,9 @@ void StopUnattendedRun(int Signal) {
 
 int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData& InstallDesign,
                   TPayloadCheck* Check) {
+  const std::string Target = Command.Mode == TCommandLine::Unattended ? AbsoluteTarget(Command.Target) : "";
   if (Command.Mode == TCommandLine::Unattended) {
-    if (const std::string Problem = PrepareTarget(Command.Target); !Problem.empty()) {
+    if (const std::string Problem = PrepareTarget(Target); !Problem.empty()) {
       Say(Problem);
       return kExitFailed;
     }
@@ -395,7 +405,7 @@ int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData
     switch (Command.Mode) {
       case TCommandLine::List: return ListEntries(Release);
       case TCommandLine::Check: return TestRelease(Release, View);
-      default: return Install(Release, Command.Target, View);
+      default: return Install(Release, Target, View);
     }
   } catch (const std::exception& E) {
     if (Interrupted()) return kExitInterrupted;

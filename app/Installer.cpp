@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -119,25 +120,11 @@ int main(int argc, char** argv) {
   // and cleaned up like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
   const TCommandLine Command = ParseCommandLine(argc, argv);
-  const std::string Program = argc > 0 ? ExtractFileName(argv[0]) : "installer";
-  switch (Command.Mode) {
-    case TCommandLine::Help:
-      std::fputs(UsageText(Program).c_str(), stdout);
-      return kExitInstalled;
-    case TCommandLine::Version:
-      std::fputs(VersionText().c_str(), stdout);
-      return kExitInstalled;
-    case TCommandLine::Wrong:
-      std::fprintf(stderr, "%s\n\n%s", Command.Problem.c_str(), UsageText(Program).c_str());
-      return kExitUsage;
-    case TCommandLine::Unattended:
-    case TCommandLine::List:
-    case TCommandLine::Check:
-      Windowless = true;
-      break;
-    case TCommandLine::Windows:
-      break;
-  }
+  const std::string Program = CommandName(argc, argv);
+  // The loader answers these itself; started directly, the application
+  // gives the same answer.
+  if (const std::optional<int> Answered = AnswerCommandLine(Command, Program)) return *Answered;
+  Windowless = Command.Mode != TCommandLine::Windows;
 
   std::unique_ptr<QCoreApplication> QtApp;
   if (Windowless) {

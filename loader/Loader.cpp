@@ -3,10 +3,12 @@
 // plugins), unpacks it into a private folder of its own, checks that the
 // desktop libraries the run-time relies on are there, and runs the
 // application from that folder, with nothing from the host's Qt or the
-// user's Qt settings able to come in between. A watcher process removes the
+// user's Qt settings able to come in between. A command line that asks only
+// for a text (--help, --version, wrong usage) it answers itself, with the
+// application's own texts, and unpacks nothing. A watcher process removes the
 // folder once the application has ended, however it ends.
 
-#include "app/Unattended.h"
+#include "app/CommandLine.h"
 #include "loader/RunTimePart.h"
 #include "loader/RunTimeUnpack.h"
 #include "platform/FileUtils.h"
@@ -25,6 +27,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,8 +108,8 @@ void EndIfSignalled() {
   std::exit(kExitFailed);
 }
 
-// A plain start shows windows, which needs a desktop; everything else (help,
-// an unattended install, wrong usage) is the application's to judge.
+// A plain start shows windows, which needs a desktop; everything else (an
+// unattended install, a listing or a check) is the application's to judge.
 void RequireDesktopForWindows(int argc) {
   if (argc > 1) return;
   for (const char* Variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -223,6 +226,9 @@ int main(int argc, char** argv) {
   // like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
   ProgramName = argc > 0 && argv[0] ? argv[0] : "installer";
+  // Before the installer file is read: the answer needs nothing of it.
+  if (const std::optional<int> Answered = AnswerCommandLine(ParseCommandLine(argc, argv), CommandName(argc, argv)))
+    return *Answered;
 
   // Left open for the application: the installer file is its payload.
   const int Program = ::open(kOwnProgram, O_RDONLY);

@@ -8,11 +8,10 @@
 #                                    bytes plus the minimal window's start;
 #   startup.1GiB_peak_rss_KiB        peak resident memory of that installer
 #                                    against the installer without the GiB;
-#   startup.help_ms                  the installer's --help (the loader unpacks
-#                                    the run-time, the application prints its
-#                                    usage) against the application's --help
+#   startup.help_ms                  the installer's --help (the loader
+#                                    answers it itself, unpacking nothing)
+#                                    against the application's --help
 #                                    started directly;
-#   startup.unpack_ms                the difference: what the loader adds;
 #   startup.installer_base_bytes     the size of build/installer-base against
 #                                    the 35 MB it may take.
 set -euo pipefail
@@ -113,6 +112,5 @@ done
 ours=$(median <"$work/ours")
 peer=$(median <"$work/peer")
 printf 'startup.help_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
-printf 'startup.unpack_ms\t%s\t-\t-\n' "$((ours - peer))"
 size=$(stat -c %s "$installer")
 printf 'startup.installer_base_bytes\t%s\t%s\t%s\n' "$size" 35000000 "$(ratio "$size" 35000000)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The loader, the program the user starts: it needs only the C library;
 # its failures are one sentence, exit code 1 and nothing left behind (a
-# damaged run-time, a start with windows but no desktop); a signal while it
+# damaged run-time, a start with windows but no desktop); it answers --help,
+# --version and wrong usage itself, unpacking nothing; a signal while it
 # unpacks ends it with 128 + the signal after it removed what it wrote; the
 # run-time is removed when the application is killed; the application maps Qt and its
 # plugins only from its run-time, whatever QT_PLUGIN_PATH says and although
@@ -32,13 +33,26 @@ cp "$installer" "$work/flipped"
 byte=$(od -A n -t u1 -j $((loader_size + 5000)) -N 1 "$work/flipped" | tr -d ' ')
 printf "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of="$work/flipped" bs=1 seek=$((loader_size + 5000)) conv=notrunc status=none
 cmp -s "$work/flipped" "$installer" && fail "the run-time byte was not changed"
-rc=0; "$work/flipped" --help >"$work/out" 2>"$work/stderr" || rc=$?
+# --list, as it is unpacked for (--help is not).
+rc=0; "$work/flipped" --list >"$work/out" 2>"$work/stderr" || rc=$?
 [ "$rc" = 1 ] || fail "a damaged run-time gave $rc"
 grep -q "^The installer file \"$work/flipped\" is damaged: its run-time .*Download the installer again" "$work/stderr" ||
   fail "no damage sentence: $(cat "$work/stderr")"
 [ "$(wc -l <"$work/stderr")" = 1 ] && [ ! -s "$work/out" ] || fail "more than one sentence: $(cat "$work/stderr" "$work/out")"
 nothing_left "a damaged run-time"
 echo "damaged run-time: ok"
+
+# --- --help, --version and wrong usage are the loader's to answer: the
+# damaged run-time is neither unpacked nor checked for them.
+"$work/flipped" --help >"$work/out" || fail "--help on a damaged run-time gave $?"
+head -n 1 "$work/out" | grep -q "^Usage: flipped --unattended" || fail "--help printed: $(head -n 3 "$work/out")"
+[ "$("$work/flipped" --version)" = "$("$build/installer-app" --version)" ] || fail "--version differs from the application's"
+rc=0; "$work/flipped" --list --check 2>"$work/stderr" || rc=$?
+[ "$rc" = 2 ] && grep -q "^--list and --check cannot be combined.$" "$work/stderr" ||
+  fail "wrong usage gave $rc: $(cat "$work/stderr")"
+nothing_left "an answer of the loader"
+[ ! -e "$runtime_base" ] || [ -z "$(ls -A "$runtime_base")" ] || fail "an answer of the loader made a run-time folder"
+echo "help, version and wrong usage without the run-time: ok"
 
 # (b) windows without a desktop
 rc=0; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$installer" 2>"$work/stderr" || rc=$?
@@ -132,8 +146,12 @@ tool=$build/installer-files
 line=$("$tool" list "$installer" | head -n 1)
 [[ $line =~ ^run-time:\ [0-9]+\ files,\ [0-9]+\ bytes\ \([0-9]+\ compressed\)$ ]] || fail "list shows: $line"
 [ "$("$tool" list "$installer" | grep -c '^run-time')" = 1 ] || fail "more than one run-time line"
-printf '[Genaral]\r\nDisks=1\r\n' >"$work/installer.ini"
-"$tool" replace "$build/installer-base" "$work/installer.ini" -o "$work/repacked"
+mkdir "$work/stored"
+"$tool" extract "$installer" "$work/stored" release.nfo >/dev/null
+echo "repacked" >>"$work/stored/release.nfo"
+"$tool" replace "$installer" "$work/stored/release.nfo" -o "$work/repacked"
 [ "$("$tool" list "$work/repacked" | head -n 1)" = "$line" ] || fail "the run-time was not carried over"
-"$work/repacked" --help >/dev/null || fail "the repacked installer does not start"
+# --list runs the application from the carried run-time (--help would not).
+"$work/repacked" --list >"$work/out" 2>"$work/stderr" || fail "the repacked installer does not start: $(cat "$work/stderr")"
+tail -n 1 "$work/out" | grep -q "^[0-9]* entries, [0-9]* bytes$" || fail "the repacked installer listed: $(tail -n 3 "$work/out")"
 echo "payload tool: ok"

@@ -2,11 +2,11 @@
 # The installer on desktops that have none of its libraries: minimal Debian
 # bookworm and trixie roots (debootstrap --variant=minbase plus what every
 # desktop has, see debian_root.sh), each checked inside chroot:
-#   --help; unattended RAR and ACE installs, byte for byte as on the build
-#   machine; the main window (320x240, no error box) on a private Xvfb of
-#   this machine with the music playing into SDL's disk driver; a Wayland
-#   start on a headless weston; a missing desktop library named in one
-#   sentence.
+#   --help (the loader's own answer); unattended RAR and ACE installs, byte
+#   for byte as on the build machine; the main window (320x240, no error
+#   box) on a private Xvfb of this machine with the music playing into
+#   SDL's disk driver; a Wayland start on a headless weston; a missing
+#   desktop library named in one sentence.
 # (On the build machine itself, with the system's Qt installed, loader.sh
 # checks that the installer uses its own Qt all the same.) The roots are
 # made once and kept in the user's cache folder (see debian_root.sh); each
@@ -159,8 +159,9 @@ check_root() {
   # A desktop library missing: one sentence naming it, exit code 1,
   # nothing left behind.
   local x11=$root/usr/lib/x86_64-linux-gnu/libX11.so.6 rc=0
+  # (--list: the loader answers --help itself, before it looks for them.)
   mv "$x11" "$work/libX11.so.6"
-  "${in_root[@]}" /tmp/t/installer --help >"$work/out" 2>"$work/stderr" || rc=$?
+  "${in_root[@]}" /tmp/t/installer --list >"$work/out" 2>"$work/stderr" || rc=$?
   mv "$work/libX11.so.6" "$x11"
   [ "$rc" = 1 ] || fail "$suite without libX11: exit code $rc"
   grep -q 'lacks the library "libX11.so.6"' "$work/stderr" || fail "$suite without libX11: $(cat "$work/stderr")"

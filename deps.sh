@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
   weston qt6-wayland x11-xserver-utils
-  libzstd-dev debootstrap patchelf
+  libzstd-dev debootstrap patchelf strace
 )
 missing=()
 for p in "${packages[@]}"; do

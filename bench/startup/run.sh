@@ -12,6 +12,10 @@
 #                                    answers it itself, unpacking nothing)
 #                                    against the application's --help
 #                                    started directly;
+#   startup.unpack_ms                the loader's unpacking alone: from its
+#                                    start to the application's (the two
+#                                    execs as strace sees them), on a --list
+#                                    run; no peer;
 #   startup.installer_base_bytes     the size of build/installer-base against
 #                                    the 35 MB it may take.
 set -euo pipefail
@@ -112,5 +116,16 @@ done
 ours=$(median <"$work/ours")
 peer=$(median <"$work/peer")
 printf 'startup.help_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
+# Only the two execs are traced (seccomp filter), so the unpacking threads
+# run untouched. The base installer carries no release, so its --list ends
+# with an error once the application has started: that does not matter here.
+if command -v strace >/dev/null; then
+  : >"$work/ours"
+  for _ in $(seq $runs); do
+    strace -f --seccomp-bpf -qq -e trace=execve,execveat -ttt -o "$work/trace" "$installer" --list >/dev/null 2>&1 || true
+    awk '/exec(ve|veat)\(/ && / = 0$/ {t[++n] = $2} END {if (n >= 2) printf "%d\n", (t[2] - t[1]) * 1000}' "$work/trace" >>"$work/ours"
+  done
+  printf 'startup.unpack_ms\t%s\t-\t-\n' "$(median <"$work/ours")"
+fi
 size=$(stat -c %s "$installer")
 printf 'startup.installer_base_bytes\t%s\t%s\t%s\n' "$size" 35000000 "$(ratio "$size" 35000000)"

@@ -44,7 +44,7 @@ grep -qr "open-ace-sesame-4711" "$support" 2>/dev/null && fail "the password rea
 
 click 261 171                        # Cancel closes the installation window
 wait_for_windows 1 || true
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+close_with_alt_f4 "$main" "$pid"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "installer ended with $rc"
 echo "ACE installation: ok"

@@ -60,7 +60,7 @@ cmp "$target/data.bin" "$work/x/data.bin" || fail "data.bin differs"
 
 click 261 171                        # Cancel closes the installation window
 wait_for_windows 1 || true
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+close_with_alt_f4 "$main" "$pid"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "installer ended with $rc"
 echo "RAR installation: ok"

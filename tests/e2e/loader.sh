@@ -135,7 +135,7 @@ foreign=$(awk -v keep="$runtime_base/" '$6 ~ /libQt6|qt6\/plugins|\/foreign\/|li
   index($6, keep) != 1 {print $6}' "/proc/$pid/maps" | sort -u)
 [ -z "$foreign" ] || fail "mapped from outside the run-time: $foreign"
 grep -q "$runtime_base/.*/lib/libQt6Core.so.6" "/proc/$pid/maps" || fail "Qt is not mapped from the run-time"
-xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+close_with_alt_f4 "$wid" "$pid"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "ended with $rc"
 nothing_left "a start with foreign plugin folders"

@@ -60,6 +60,6 @@ for _ in $(seq 50); do
 done
 [ "$X3 $Y3" != "$X $Y" ] || fail "a drag on the picture did not move the window"
 
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+close_with_alt_f4 "$main" "$pid"
 wait_for_exit "$pid"
 echo "main window: ok"

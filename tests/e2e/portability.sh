@@ -72,7 +72,7 @@ check_gui() {
   local before
   before=$(stat -c %s "$music")
   music_plays "$music" "$before" || fail "$what: the music stopped"
-  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  close_with_alt_f4 "$wid" "$app_pid"
   local rc=0
   wait_for_exit "$app_pid" || rc=$?
   app_pid=""

@@ -27,7 +27,7 @@ support_base="$TMPDIR/Installer"
 find_support_folder
 cmp "$support/release.rar" "$work/release.rar" || fail "the release was not written whole"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "the small runtime folder was used: $(ls -A "$XDG_RUNTIME_DIR")"
-xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+close_with_alt_f4 "$wid" "$pid"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "installer ended with $rc"
 [ -z "$(ls -A "$support_base")" ] || fail "left behind: $(ls -A "$support_base")"

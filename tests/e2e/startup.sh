@@ -22,7 +22,7 @@ expected+="|installer.ini|release.nfo"
 actual=$(ls "$support" | LC_ALL=C sort | paste -sd '|')
 [ "$actual" = "$expected" ] || fail "support folder holds '$actual'"
 [ "$(stat -c %a "$support")" = 700 ] || fail "support folder mode is $(stat -c %a "$support")"
-xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+close_with_alt_f4 "$wid" "$pid"
 rc=0; wait_for_exit "$pid" || rc=$?
 [ "$rc" = 0 ] || fail "installer ended with $rc"
 [ ! -e "$support" ] || fail "the installer's own folder still holds: $(ls -A "$support")"

@@ -84,6 +84,27 @@ wait_for_window() {
   return 1
 }
 
+# Closes window $1 of process $2 as a user does, with alt+F4 (the window
+# manager's key), and returns once the process has acted on it or ended.
+# openbox acts on the key for the client it holds as focused; a press that
+# reaches it before it has taken in the focus just given (a busy machine)
+# closes nothing, while the installer sits idle in its event loop (seen:
+# 1 start in 30). Such a press is made again, once, after saying so and
+# what the process was doing, so a close the installer itself ignored
+# still fails the wait that follows.
+close_with_alt_f4() {
+  local wid=$1 pid=$2
+  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    xwininfo -id "$wid" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.1
+  done
+  echo "note: alt+F4 closed nothing within 10 s; pressed again. The process meanwhile:" >&2
+  describe_stuck "$pid" >&2
+  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+}
+
 # Waits until process $1 has ended; returns its exit code.
 wait_for_exit() {
   local pid=$1
@@ -92,8 +113,26 @@ wait_for_exit() {
     sleep 0.1
   done
   echo "process $pid did not end" >&2
+  describe_stuck "$pid" >&2
   kill "$pid"
   return 124
+}
+
+# What a process that should have ended is doing: its windows, and each
+# thread of it and of its children with where it waits (and a stack, where
+# gdb is at hand), so that a rare hang can be told from a lost key press.
+describe_stuck() {
+  local p t
+  echo "named windows on the screen:"
+  xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "[^"]+"' | head -n 20
+  for p in "$1" $(pgrep -P "$1"); do
+    echo "process $p ($(cat "/proc/$p/comm" 2>/dev/null)):"
+    for t in /proc/"$p"/task/*; do
+      echo "  $(cat "$t/comm" 2>/dev/null) $(awk '{print $3}' "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)"
+    done
+    command -v gdb >/dev/null &&
+      timeout 30 gdb -p "$p" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(#|Thread)' | head -n 80
+  done
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -8,16 +8,6 @@
 
 namespace {
 
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (S[B] == ' ' || S[B] == '\t')) ++B;
-  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r')) --E;
-  return S.substr(B, E - B);
-}
-
-bool SameText(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && ::strncasecmp(A.data(), B.data(), A.size()) == 0;
-}
 
 std::string Unquote(const std::string& V) {
   if (V.size() >= 2 && (V.front() == '"' || V.front() == '\'') && V.back() == V.front())
@@ -41,17 +31,17 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
   std::string Line;
   bool InSection = false;
   while (std::getline(In, Line)) {
-    const std::string T = Trim(Line);
+    const std::string T = IniTrim(Line);
     if (T.empty()) continue;
     if (T.front() == '[') {
       const size_t Close = T.find(']');
-      InSection = Close != std::string::npos && SameText(Trim(T.substr(1, Close - 1)), Trim(Section));
+      InSection = Close != std::string::npos && IniSameName(IniTrim(T.substr(1, Close - 1)), IniTrim(Section));
       continue;
     }
     if (!InSection) continue;
     const size_t Eq = T.find('=');
-    if (Eq == std::string::npos || !SameText(Trim(T.substr(0, Eq)), Trim(Ident))) continue;
-    std::string Value = Unquote(Trim(T.substr(Eq + 1)));
+    if (Eq == std::string::npos || !IniSameName(IniTrim(T.substr(0, Eq)), IniTrim(Ident))) continue;
+    std::string Value = Unquote(IniTrim(T.substr(Eq + 1)));
     if (Value.size() > kMaxValueLength) Value.resize(kMaxValueLength);
     return Value;
   }
@@ -92,4 +82,15 @@ std::optional<int32_t> TryStrToInt(const std::string& S) {
   const int64_t Signed = Negative ? -static_cast<int64_t>(Value) : static_cast<int64_t>(Value);
   if (Signed < INT32_MIN || Signed > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(Signed);
+}
+
+std::string IniTrim(const std::string& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && (S[B] == ' ' || S[B] == '\t')) ++B;
+  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r')) --E;
+  return S.substr(B, E - B);
+}
+
+bool IniSameName(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && ::strncasecmp(A.data(), B.data(), A.size()) == 0;
 }

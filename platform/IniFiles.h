@@ -34,6 +34,13 @@ private:
   std::string FFileName;
 };
 
+// The reader's rules for the text of a line, for the tools that edit such
+// a file and must find what the reader finds: blanks (and a line's CR)
+// around a name or value are dropped, and names match without regard to
+// letter case.
+std::string IniTrim(const std::string& S);
+bool IniSameName(const std::string& A, const std::string& B);
+
 // Decimal with an optional sign, or hexadecimal after "$" or "0x"; anything
 // else (empty, stray letters or blanks, out of the signed 32-bit range) is
 // no number.

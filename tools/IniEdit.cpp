@@ -1,31 +1,20 @@
 #include "tools/IniEdit.h"
 
-#include <strings.h>
-
 namespace {
-
-std::string Trim(const std::string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && (S[B] == ' ' || S[B] == '\t')) ++B;
-  while (E > B && (S[E - 1] == ' ' || S[E - 1] == '\t' || S[E - 1] == '\r')) --E;
-  return S.substr(B, E - B);
-}
-
-bool SameText(const std::string& A, const std::string& B) { return ::strcasecmp(A.c_str(), B.c_str()) == 0; }
 
 // The section a line opens, or none.
 bool SectionOf(const std::string& Line, std::string& Section) {
-  const std::string T = Trim(Line);
+  const std::string T = IniTrim(Line);
   if (T.empty() || T.front() != '[') return false;
   const size_t Close = T.find(']');
-  Section = Close == std::string::npos ? "" : Trim(T.substr(1, Close - 1));
+  Section = Close == std::string::npos ? "" : IniTrim(T.substr(1, Close - 1));
   return true;
 }
 
 bool IsKeyLine(const std::string& Line, const char* Ident) {
-  const std::string T = Trim(Line);
+  const std::string T = IniTrim(Line);
   const size_t Eq = T.find('=');
-  return Eq != std::string::npos && SameText(Trim(T.substr(0, Eq)), Ident);
+  return Eq != std::string::npos && IniSameName(IniTrim(T.substr(0, Eq)), Ident);
 }
 
 // The value is written as the line it replaces wrote it, quoted or not;
@@ -40,7 +29,7 @@ std::string Assignment(const TIniKey& Key, const std::string& Value, const std::
 bool ValueQuoted(const std::string& Line) {
   std::string Value = Line.substr(Line.find('=') + 1);
   if (!Value.empty() && Value.back() == '\n') Value.pop_back();
-  Value = Trim(Value);
+  Value = IniTrim(Value);
   return Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front();
 }
 
@@ -62,7 +51,7 @@ std::string SetIniValues(const std::string& Text, const std::vector<std::pair<TI
     std::string Section;
     for (size_t I = 0; I < Lines.size() && !Done; ++I) {
       if (SectionOf(Lines[I], Section)) {
-        InSection = SameText(Section, Key.Section);
+        InSection = IniSameName(Section, Key.Section);
         if (InSection && FirstSection == Lines.size()) FirstSection = I;
       } else if (InSection && IsKeyLine(Lines[I], Key.Ident)) {
         Lines[I] = Assignment(Key, Value, Eol, ValueQuoted(Lines[I]));

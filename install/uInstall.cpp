@@ -12,12 +12,14 @@
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PaintPacer.h"
 #include "platform/StdCtrls.h"
 #include "storage/acFileStorage.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QTimer>
 
 TfrmInstall* frmInstall = nullptr;
 
@@ -54,7 +56,12 @@ public:
     switch (Kind) {
       case TNoticeKind::Plain: ShowMessage(Text); break;
       case TNoticeKind::Error: MessageDlg(Text, TMsgDlgType::mtError, mbOK); break;
-      case TNoticeKind::Information: MessageDlg(Text, TMsgDlgType::mtInformation, mbOK); break;
+      case TNoticeKind::Information:
+        if (F.FInformationBox && F.FInformationBox->Ready())
+          F.FInformationBox->Show(Text);
+        else
+          MessageDlg(Text, TMsgDlgType::mtInformation, mbOK);
+        break;
       case TNoticeKind::Fault: ShowErrorBox(Text); break;
     }
   }
@@ -104,6 +111,9 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
+  // A run lets messages through at every callback of the libraries, many
+  // times a millisecond.
+  new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
   FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });
   FAceRun = std::make_unique<TAceExtraction>(*FView);
@@ -135,6 +145,17 @@ void TfrmInstall::FormCreate(TComponent*) {
   const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
   FRarRun->SupportFolder = Support;
   FAceRun->SupportFolder = Support;
+}
+
+void TfrmInstall::showEvent(QShowEvent* Event) {
+  TSkinForm::showEvent(Event);
+  // Once the window is up and waits for the user: the box is no part of
+  // showing the window.
+  if (ArchiveType != InstallerIni::kTypeRar)
+    QTimer::singleShot(0, this, [this] {
+      if (!FInformationBox || !FInformationBox->Ready())
+        FInformationBox = std::make_unique<TPreparedMessageDlg>(TMsgDlgType::mtInformation, mbOK);
+    });
 }
 
 void TfrmInstall::LoadSkin() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TGauge;
+class TPreparedMessageDlg;
 class TLabel;
 class TMyButton;
 class TRarExtraction;
@@ -55,6 +56,9 @@ public:
 
   void DefineProperties(TFiler& Filer) override;
 
+protected:
+  void showEvent(QShowEvent* Event) override;
+
 private:
   class TView;
   // "Disks" from installer.ini, or a sane count when it is below zero.
@@ -71,6 +75,9 @@ private:
   std::unique_ptr<TView> FView;
   std::unique_ptr<TRarExtraction> FRarRun;
   std::unique_ptr<TAceExtraction> FAceRun;
+  // The information box an ACE run ends with, built while the window waits
+  // for Start! so that the end of a run does not wait for it.
+  std::unique_ptr<TPreparedMessageDlg> FInformationBox;
 
   bool FRunning = false;
   bool FCloseWhenStopped = false;

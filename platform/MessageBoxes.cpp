@@ -57,23 +57,40 @@ std::string CaptionOf(TMsgDlgType Type) {
   return Application().Title();
 }
 
+struct TButtonPair {
+  TMsgDlgBtn Btn;
+  QMessageBox::StandardButton Std;
+  TModalResult Result;
+};
+constexpr TButtonPair kButtonPairs[] = {{mbYes, QMessageBox::Yes, mrYes},
+                                        {mbNo, QMessageBox::No, mrNo},
+                                        {mbOK, QMessageBox::Ok, mrOk},
+                                        {mbCancel, QMessageBox::Cancel, mrCancel}};
+
+// Everything of a box but its text. Polished here, so that the style's
+// icons and the fonts are loaded before it is shown.
+std::unique_ptr<QMessageBox> BuildBox(QMessageBox::Icon Icon, const std::string& Caption, TMsgDlgButtons Buttons) {
+  auto Box = std::make_unique<QMessageBox>(Icon, Q(Caption), QString());
+  for (const TButtonPair& P : kButtonPairs)
+    if (Buttons & P.Btn) Box->addButton(P.Std);
+  FitCaption(*Box);
+  Box->ensurePolished();
+  return Box;
+}
+
+TModalResult ExecBox(QMessageBox& Box, const std::string& Text) {
+  Box.setText(Q(Text));
+  const int Pressed = Box.exec();
+  for (const TButtonPair& P : kButtonPairs)
+    if (Pressed == P.Std) return P.Result;
+  return mrCancel;
+}
+
 TModalResult RunBox(QMessageBox::Icon Icon, const std::string& Caption, const std::string& Text,
                     TMsgDlgButtons Buttons) {
   // The program is ending: nobody is left to answer.
   if (Application().Terminated()) return mrCancel;
-  QMessageBox Box(Icon, Q(Caption), Q(Text));
-  struct Pair { TMsgDlgBtn Btn; QMessageBox::StandardButton Std; TModalResult Result; };
-  const Pair Pairs[] = {{mbYes, QMessageBox::Yes, mrYes},
-                        {mbNo, QMessageBox::No, mrNo},
-                        {mbOK, QMessageBox::Ok, mrOk},
-                        {mbCancel, QMessageBox::Cancel, mrCancel}};
-  for (const Pair& P : Pairs)
-    if (Buttons & P.Btn) Box.addButton(P.Std);
-  FitCaption(Box);
-  const int Pressed = Box.exec();
-  for (const Pair& P : Pairs)
-    if (Pressed == P.Std) return P.Result;
-  return mrCancel;
+  return ExecBox(*BuildBox(Icon, Caption, Buttons), Text);
 }
 
 }  // namespace
@@ -88,6 +105,21 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButton
 
 void ShowErrorBox(const std::string& Text) {
   RunBox(QMessageBox::Critical, Application().Title(), Text, mbOK);
+}
+
+TPreparedMessageDlg::TPreparedMessageDlg(TMsgDlgType Type, TMsgDlgButtons Buttons)
+    : FType(Type), FButtons(Buttons), FBox(BuildBox(IconOf(Type), CaptionOf(Type), Buttons)) {
+  // Its window too: where it stands and whom it belongs to are settled as
+  // it shows, so only the making of the window is done ahead.
+  FBox->winId();
+}
+
+TPreparedMessageDlg::~TPreparedMessageDlg() = default;
+
+TModalResult TPreparedMessageDlg::Show(const std::string& Text) {
+  if (!FBox || Application().Terminated()) return MessageDlg(Text, FType, FButtons);
+  const std::unique_ptr<QMessageBox> Box = std::move(FBox);
+  return ExecBox(*Box, Text);
 }
 
 namespace {

@@ -4,7 +4,10 @@
 
 #include "platform/Dialogs.h"
 
+#include <memory>
 #include <string>
+
+class QMessageBox;
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
@@ -23,5 +26,29 @@ void ShowErrorBox(const std::string& Text);
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 // The same with the typed text masked, for passwords.
 bool InputPassword(const std::string& Caption, const std::string& Prompt, std::string& Value);
+// A MessageDlg box built while the program has time, before its text is
+// known: its icon, caption, buttons and the fonts and styles they use are
+// made then, so that showing it costs only laying out its text. It is shown
+// once; a later box of the kind is built anew.
+class TPreparedMessageDlg {
+public:
+  TPreparedMessageDlg(TMsgDlgType Type, TMsgDlgButtons Buttons);
+  ~TPreparedMessageDlg();
+  TPreparedMessageDlg(const TPreparedMessageDlg&) = delete;
+  TPreparedMessageDlg& operator=(const TPreparedMessageDlg&) = delete;
+
+  TMsgDlgType Type() const { return FType; }
+  TMsgDlgButtons Buttons() const { return FButtons; }
+  // Not shown yet.
+  bool Ready() const { return FBox != nullptr; }
+  // Shows Text as MessageDlg(Text, Type(), Buttons()) would and returns the
+  // button pressed; once shown, MessageDlg it is.
+  TModalResult Show(const std::string& Text);
+
+private:
+  TMsgDlgType FType;
+  TMsgDlgButtons FButtons;
+  std::unique_ptr<QMessageBox> FBox;
+};
 // Routes the storage's boxes (platform/Dialogs.h) to real message boxes.
 void InstallGuiMessageBoxes();

@@ -14,8 +14,10 @@
 # click to the moment the X server maps the box (xev reports it as it
 # happens; polling for the window with xdotool costs tens of milliseconds a
 # look on a busy machine, more than the demo's whole run), and the box is
-# then checked to be the one expected. The machine's load average is
-# printed on stderr before and after.
+# then checked to be the one expected. The window manager taking the box
+# on is part of it (openbox reads the box's properties one round trip to
+# the X server at a time, some 4 ms here); the peer shows no window. The
+# machine's load average is printed on stderr before and after.
 # Usage: run.sh BUILD_DIR. Builds nothing; says so and skips without a demo.
 set -euo pipefail
 build=$(cd "$1" && pwd)

@@ -1,7 +1,9 @@
 #include "ace/decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ace/modes.h"
 
@@ -31,18 +33,22 @@ constexpr size_t kEngineRound = size_t{1} << 16;
 
 }  // namespace
 
+void Decoder::FreeBytes::operator()(unsigned char* bytes) const noexcept { std::free(bytes); }
+
 Decoder::Decoder() = default;
 Decoder::~Decoder() = default;
 
 void Decoder::reserveDictionary(int dictionaryBits) {
   if (dictionaryBits < kMinimumDictionaryBits || dictionaryBits > kMaximumDictionaryBits) corrupt();
   const size_t wanted = std::max(size_t{1} << dictionaryBits, kMinimumWindow);
-  if (window_.size() >= wanted) return;
-  std::vector<unsigned char> grown(wanted);
+  if (windowSize_ >= wanted) return;
+  std::unique_ptr<unsigned char[], FreeBytes> grown(static_cast<unsigned char*>(std::calloc(wanted, 1)));
+  if (!grown) throw std::bad_alloc();
   // Keep the history in order at its place in the larger ring.
-  const size_t keep = static_cast<size_t>(std::min<uint64_t>(total_, window_.size()));
+  const size_t keep = static_cast<size_t>(std::min<uint64_t>(total_, windowSize_));
   for (uint64_t at = total_ - keep; at < total_; ++at) grown[at & (wanted - 1)] = window_[at & mask_];
-  window_.swap(grown);
+  window_ = std::move(grown);
+  windowSize_ = wanted;
   mask_ = wanted - 1;
 }
 
@@ -53,13 +59,13 @@ void Decoder::readBlockHeader(BitReader& bits) {
 }
 
 void Decoder::copyMatch(size_t distance, size_t length) {
-  const uint64_t reach = std::min<uint64_t>(total_, window_.size());
+  const uint64_t reach = std::min<uint64_t>(total_, windowSize_);
   if (distance > reach) corrupt();
-  unsigned char* w = window_.data();
+  unsigned char* w = window_.get();
   size_t dst = static_cast<size_t>(total_ & mask_);
   size_t src = static_cast<size_t>((total_ - distance) & mask_);
   total_ += length;
-  if (distance >= length && dst + length <= window_.size() && src + length <= window_.size()) {
+  if (distance >= length && dst + length <= windowSize_ && src + length <= windowSize_) {
     std::memcpy(w + dst, w + src, length);
     return;
   }
@@ -72,7 +78,7 @@ void Decoder::copyMatch(size_t distance, size_t length) {
 
 size_t Decoder::runLz77(BitReader& bits, size_t soft, size_t hard, bool modesAllowed, ModeRecord* modeSwitch) {
   size_t produced = 0;
-  unsigned char* w = window_.data();
+  unsigned char* w = window_.get();
   while (produced < soft && produced < hard) {
     while (symbolsLeft_ == 0) readBlockHeader(bits);
     --symbolsLeft_;
@@ -116,31 +122,31 @@ size_t Decoder::runLz77(BitReader& bits, size_t soft, size_t hard, bool modesAll
 void Decoder::emitFromWindow(size_t count, OutputSink& sink) {
   if (count == 0) return;
   const size_t start = static_cast<size_t>((total_ - count) & mask_);
-  const size_t first = std::min(count, window_.size() - start);
-  sink.put(window_.data() + start, first);
-  if (first < count) sink.put(window_.data(), count - first);
+  const size_t first = std::min(count, windowSize_ - start);
+  sink.put(window_.get() + start, first);
+  if (first < count) sink.put(window_.get(), count - first);
 }
 
 void Decoder::copyFromWindow(size_t count, std::vector<unsigned char>& out) {
   const size_t start = static_cast<size_t>((total_ - count) & mask_);
-  const size_t first = std::min(count, window_.size() - start);
-  out.insert(out.end(), window_.begin() + static_cast<ptrdiff_t>(start),
-             window_.begin() + static_cast<ptrdiff_t>(start + first));
-  out.insert(out.end(), window_.begin(), window_.begin() + static_cast<ptrdiff_t>(count - first));
+  const size_t first = std::min(count, windowSize_ - start);
+  const unsigned char* w = window_.get();
+  out.insert(out.end(), w + start, w + start + first);
+  out.insert(out.end(), w, w + (count - first));
 }
 
 void Decoder::appendStored(const unsigned char* data, size_t size) {
-  if (window_.empty()) reserveDictionary(kMinimumDictionaryBits);
+  if (windowSize_ == 0) reserveDictionary(kMinimumDictionaryBits);
   // Only the last window's worth can ever be referred to.
-  if (size > window_.size()) {
-    total_ += size - window_.size();
-    data += size - window_.size();
-    size = window_.size();
+  if (size > windowSize_) {
+    total_ += size - windowSize_;
+    data += size - windowSize_;
+    size = windowSize_;
   }
   while (size > 0) {
     const size_t at = static_cast<size_t>(total_ & mask_);
-    const size_t n = std::min(size, window_.size() - at);
-    std::memcpy(window_.data() + at, data, n);
+    const size_t n = std::min(size, windowSize_ - at);
+    std::memcpy(window_.get() + at, data, n);
     total_ += n;
     data += n;
     size -= n;
@@ -148,14 +154,14 @@ void Decoder::appendStored(const unsigned char* data, size_t size) {
 }
 
 void Decoder::decode(BitReader& bits, Method method, uint64_t size, OutputSink& sink) {
-  if (window_.empty()) reserveDictionary(kMinimumDictionaryBits);
+  if (windowSize_ == 0) reserveDictionary(kMinimumDictionaryBits);
   symbolsLeft_ = 0;
   std::fill(std::begin(history_), std::end(history_), 0u);
   if (method == Method::Blocked) {
     decodeBlocked(bits, size, sink);
     return;
   }
-  const size_t soft = window_.size() / 4;
+  const size_t soft = windowSize_ / 4;
   uint64_t produced = 0;
   while (produced < size) {
     const size_t hard = static_cast<size_t>(std::min<uint64_t>(size - produced, SIZE_MAX));
@@ -166,7 +172,7 @@ void Decoder::decode(BitReader& bits, Method method, uint64_t size, OutputSink& 
 }
 
 void Decoder::decodeBlocked(BitReader& bits, uint64_t size, OutputSink& sink) {
-  const size_t soft = window_.size() / 4;
+  const size_t soft = windowSize_ / 4;
   uint64_t produced = 0;
   int mode = kModeLz77;
   ModeRecord pending;

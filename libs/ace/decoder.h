@@ -58,7 +58,13 @@ class Decoder {
   void copyFromWindow(size_t count, std::vector<unsigned char>& out);
   void decodeBlocked(BitReader& bits, uint64_t size, OutputSink& sink);
 
-  std::vector<unsigned char> window_;
+  struct FreeBytes {
+    void operator()(unsigned char* bytes) const noexcept;
+  };
+  // Taken zeroed from the system: its pages cost nothing until written, so
+  // a large dictionary costs only the part of it an archive fills.
+  std::unique_ptr<unsigned char[], FreeBytes> window_;
+  size_t windowSize_ = 0;
   size_t mask_ = 0;
   uint64_t total_ = 0;  // bytes put into the window since its history began
 

@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -258,6 +259,43 @@ TEST_F(AceInstall, StartInstallsAnAceSetAndSaysDone) {
   EXPECT_TRUE(ReadAll(Target / "docs/readme.txt") == Entries[1].data);
   EXPECT_TRUE(ReadAll(Target / "docs/secret.txt") == Secret.data);
   EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), "docs\\secret.txt");
+}
+
+// Once the window is up, the box a run ends with is built while it waits
+// for Start!; shown, it is the box MessageDlg builds at the end of a run
+// (caption, icon, buttons, size), and a later run builds its own.
+TEST_F(AceInstall, TheEndBoxBuiltWhileTheWindowWaitsIsTheOneMessageDlgBuilds) {
+  acew::write(Support + "release", {acew::Entry::file("readme.txt", acew::text(3000, 1))}, {});
+  frmInstall->show();
+  QMessageBox* Ahead = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* Box = qobject_cast<QMessageBox*>(W); Box && !Box->isVisible()) Ahead = Box;
+    return Ahead != nullptr;
+  })) << "no box was built while the window waited";
+  struct TShown {
+    QMessageBox* Box;
+    std::string Caption;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Buttons;
+    QSize Size;
+  };
+  std::vector<TShown> Shown;
+  const auto Record = [&](QMessageBox* B) {
+    Shown.push_back({B, B->windowTitle().toStdString(), B->icon(), B->standardButtons(), B->size()});
+    B->accept();
+  };
+  EXPECT_EQ(Start(Record), (std::vector<std::string>{"Done extracting!"}));
+  std::filesystem::remove(Target / "readme.txt");
+  EXPECT_EQ(Start(Record), (std::vector<std::string>{"Done extracting!"}));
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_EQ(Shown[0].Box, Ahead);
+  for (const TShown& S : Shown) {
+    EXPECT_EQ(S.Caption, "Information");
+    EXPECT_EQ(S.Icon, QMessageBox::Information);
+    EXPECT_EQ(S.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+  EXPECT_EQ(Shown[0].Size, Shown[1].Size) << "the box built ahead is laid out otherwise";
 }
 
 // A set cut between two entries reads to its end as if whole; the window

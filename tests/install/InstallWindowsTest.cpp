@@ -184,6 +184,33 @@ TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
                                                  "damaged: download it again."}));
 }
 
+// Counts the paints a widget receives.
+struct TPaintCounter : QObject {
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+// A run lets messages through at every step, and the window's repaints are
+// held to one a frame: a change made right after a paint still reaches the
+// screen once its frame has passed, and the window goes on repainting.
+TEST_F(InstallWindows, AChangeRightAfterARepaintIsStillPainted) {
+  TPaintCounter Counter;
+  frmInstall->curProgress->installEventFilter(&Counter);
+  frmInstall->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Counter.Paints > 0; }));
+  // Each change comes right after the paint of the one before, when the
+  // next paint has to wait for its frame.
+  for (int32_t Step = 1; Step <= 5; ++Step) {
+    SCOPED_TRACE(Step);
+    const int Before = Counter.Paints;
+    frmInstall->curProgress->SetProgress(Step);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counter.Paints > Before; }, 2000)) << "the change was never painted";
+  }
+}
+
 TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest) {
   PlaceRelease();
   frmInstall->show();

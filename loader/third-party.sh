@@ -6,13 +6,21 @@
 set -euo pipefail
 bundled=$1 out=$2
 
-declare -A files_of=()
+# One query for every file: each dpkg -S reads the whole package database,
+# so a query a file took seconds of every build. Its lines are
+# "PACKAGE[:ARCH][, PACKAGE...]: PATH"; a file it does not know is asked
+# again below under the other names it may have.
+declare -A files_of=() package_of=()
+while IFS= read -r line; do
+  case "$line" in diversion*) continue ;; esac
+  path=${line#*: } owners=${line%%: /*}
+  [ -n "${package_of[$path]:-}" ] || package_of[$path]=${owners%%[:,]*}
+done < <(sort -u "$bundled" | grep . | xargs -r -d '\n' dpkg -S 2>/dev/null || true)
 while read -r file; do
   [ -n "$file" ] || continue
-  # dpkg knows the file by the name it installed (often /lib/... or a link).
-  pkg=$(dpkg -S "$file" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-    pkg=""
+  pkg=${package_of[$file]:-}
   if [ -z "$pkg" ]; then
+    # dpkg knows the file by the name it installed (often /lib/... or a link).
     for alt in "${file/#\/usr\/lib/\/lib}" $(find /usr/lib /lib -name "$(basename "$file")*" 2>/dev/null | head -n 3); do
       pkg=$(dpkg -S "$alt" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$pkg" ] && break
     done

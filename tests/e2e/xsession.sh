@@ -21,6 +21,12 @@ start_x_session() {
   rm -f "$fifo"
   export DISPLAY=":$n"
   [ "$X_WM" = none ] && return 0
+  start_openbox
+}
+
+# Starts openbox on $DISPLAY and returns once it manages windows; its pid
+# is WM_PID.
+start_openbox() {
   openbox >/dev/null 2>&1 &
   WM_PID=$!
   # The window manager is ready once it owns the screen's WM selection; on

@@ -15,6 +15,10 @@ for Tool in Xvfb xdotool openbox import; do
   command -v "$Tool" >/dev/null || { echo "skipped: $Tool is not installed"; exit 77; }
 done
 
+# The end-to-end tests' X helpers (start_openbox); this script's own fail,
+# which counts failures and goes on, is defined after them.
+. "$(dirname "$0")/../e2e/xsession.sh"
+
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
@@ -79,8 +83,10 @@ start_demo() {
   "$DEMO" "$@" >"$WORK/demo.out" 2>"$WORK/demo.err" &
   DEMO_PID=$!
   PIDS+=($DEMO_PID)
-  WIN=$(xdotool search --sync --onlyvisible --name '^SkinDragDemo$' | head -1)
-  [ -n "$WIN" ] || { fail "the demo window did not appear"; return 1; }
+  WIN=""
+  wait_for 30 sh -c "xdotool search --onlyvisible --name '^SkinDragDemo\$' >/dev/null 2>&1"
+  WIN=$(xdotool search --onlyvisible --name '^SkinDragDemo$' 2>/dev/null | head -1)
+  [ -n "$WIN" ] || { fail "the demo window did not appear within 30 s"; return 1; }
   wait_for 5 test -n "$(window_pos)"
   wait_for 10 grep -q '^painted$' "$WORK/demo.out" || fail "the demo window was not painted"
 }
@@ -172,10 +178,11 @@ run_checks() {
 
 run_checks "no window manager"
 
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  { fail "openbox did not start"; cat "$WORK/openbox.log" "$WORK/xvfb.log"; }
+# openbox counts as started only once it has shown a window: one mapped
+# while it still starts can stay unmapped for good (a busy machine), and
+# the demo's would then never be found.
+start_openbox || fail "openbox did not start"
+PIDS+=("$WM_PID")
 SLACK=12
 run_checks "openbox"
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Fuzzes the loader's reading and unpacking of the run-time with libFuzzer
+# (clang, AddressSanitizer and UndefinedBehaviorSanitizer) for FUZZ_SECONDS
+# (default 180). Seeds: small programs make-run-time packs (a bare ELF
+# header as the loader, a few tiny entries), made afresh in a temporary
+# folder, and every input kept before. Prints one bench line: the number of
+# inputs found that crash, hang or run out of memory (no peer); the log
+# gives the executions. This run's are kept in build-fuzz/findings/run_time/;
+# each one fixed goes to tests/fixtures/run-time/fuzz/ (see the MANIFEST
+# there), where the replay test keeps it fixed.
+# Usage: run.sh [BUILD_DIR]   (the build whose make-run-time makes the seeds;
+#                              the fuzzer builds in build-fuzz/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tools=$(cd "${1:-$root/build}" && pwd)
+seconds=${FUZZ_SECONDS:-180}
+build="$root/build-fuzz"
+target=run_time
+
+[ -f "$build/build.ninja" ] ||
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DINSTALLER_FUZZ=ON -DINSTALLER_BUILD_BENCH=OFF >&2
+cmake --build "$build" -j 2 --target ${target}_fuzzer >&2
+cmake --build "$tools" -j 2 --target make-run-time >&2
+
+made=$(mktemp -d)
+trap 'rm -rf "$made"' EXIT
+seeds="$made/seeds"
+mkdir -p "$seeds" "$made/lib/sub"
+# A 64-byte ELF header without program or section headers: an image that
+# ends where the header does.
+{ printf '\177ELF\002\001\001'; head -c 57 /dev/zero; } >"$made/loader"
+echo 'first part' >"$made/app"
+head -c 700 /dev/urandom >"$made/lib/random.so"
+printf 'x%.0s' $(seq 2000) >"$made/lib/sub/long.txt"
+: >"$made/empty"
+make_seed() {
+  printf '%b' "$2" >"$made/entries"
+  (cd "$made" && "$tools/make-run-time" loader entries "$1" "$seeds/$3") >&2
+}
+make_seed 1 'app\tapp\n' one-entry
+make_seed 3 'app\tapp\nlib/random.so\tlib/random.so\nlib/sub/long.txt\tlib/sub/long.txt\nempty\tempty\n' four-entries
+make_seed 19 'app\tlib/sub/long.txt\nlib/a\tapp\nlib/b\tlib/random.so\n' three-entries
+cp "$root"/tests/fixtures/run-time/fuzz/* "$seeds/" 2>/dev/null || true
+rm -f "$seeds"/*.md
+
+corpus="$build/corpus/$target"
+findings="$build/findings/$target"
+rm -rf "$findings"
+mkdir -p "$corpus" "$findings"
+# Fork mode goes on after a finding, so one run counts them all.
+"$build/${target}_fuzzer" "$corpus" "$seeds" \
+  -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true
+found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
+printf 'fuzz.%s_crashes\t%s\t-\t-\n' "$target" "$found"

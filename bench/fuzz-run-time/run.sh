@@ -47,9 +47,10 @@ rm -f "$seeds"/*.md
 corpus="$build/corpus/$target"
 findings="$build/findings/$target"
 rm -rf "$findings"
-mkdir -p "$corpus" "$findings"
-# Fork mode goes on after a finding, so one run counts them all.
-"$build/${target}_fuzzer" "$corpus" "$seeds" \
+mkdir -p "$corpus" "$findings" "$made/tmp"
+# Fork mode goes on after a finding, so one run counts them all. The jobs
+# it ends at the time limit leave their scratch folders in TMPDIR.
+TMPDIR="$made/tmp" "$build/${target}_fuzzer" "$corpus" "$seeds" \
   -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
   -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/little_endian.h"
 #include "platform/Component.h"
 #include "platform/DesignData.h"
 #include "platform/FileRange.h"
@@ -23,12 +24,12 @@
 
 namespace {
 
-// Made on first use and removed when the process ends (libFuzzer ends it
-// with exit, so this runs after the last input too).
+// Made on first use (below TMPDIR) and removed when the process exits; a
+// fuzzing job libFuzzer kills leaves it to whoever set TMPDIR.
 const std::string& scratchFolder() {
   static const std::string* folder = [] {
-    char templ[] = "/tmp/payload-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
+    std::string templ = (std::filesystem::temp_directory_path() / "payload-fuzz-XXXXXX").string();
+    const char* made = mkdtemp(templ.data());
     if (!made) std::abort();
     auto* path = new std::string(std::string(made) + "/");
     std::atexit([] {
@@ -93,6 +94,12 @@ std::optional<TFileRange> uncheckedBlock(const std::shared_ptr<TFileHandle>& fil
   return TFileRange{file, program.Length, size - static_cast<int64_t>(kPayloadTrailerSize) - program.Length};
 }
 
+uint32_t trailerCrc(const TFileHandle& file) {
+  unsigned char raw[4];
+  ReadAt(file, file.Size() - 4, raw, sizeof raw);
+  return le::get32(raw);
+}
+
 // The storage's part of the design, as the application takes it when it
 // runs without windows.
 TDesignData storageDesign(const TDesignData& design) {
@@ -116,6 +123,9 @@ void readInstaller(const std::string& path) {
     TDesignData design = TDesignData::Parse(*block);
     TWindow window;
     window.Load(storageDesign(design));
+    // The checksum the trailer gives, taken over what the writing of the
+    // stored files already read and the rest of the block.
+    TPayloadCheck(*block, trailerCrc(*file)).Verify();
   } catch (const Exception&) {
   }
   emptyFolder(scratchFolder());

@@ -23,12 +23,12 @@ namespace {
 constexpr uint64_t kLargestUnpacked = uint64_t{1} << 20;
 constexpr uint64_t kMostPieces = 64;
 
-// Made on first use and removed when the process ends (libFuzzer ends it
-// with exit, so this runs after the last input too).
+// Made on first use (below TMPDIR) and removed when the process exits; a
+// fuzzing job libFuzzer kills leaves it to whoever set TMPDIR.
 const std::string& scratchFolder() {
   static const std::string* folder = [] {
-    char templ[] = "/tmp/run-time-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
+    std::string templ = (std::filesystem::temp_directory_path() / "run-time-fuzz-XXXXXX").string();
+    const char* made = mkdtemp(templ.data());
     if (!made) std::abort();
     auto* path = new std::string(std::string(made));
     std::atexit([] {

@@ -15,13 +15,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tools=$(cd "${1:-$root/build}" && pwd)
 seconds=${FUZZ_SECONDS:-180}
-build="$root/build-fuzz"
+. "$root/bench/fuzz_support.sh"
 target=payload
-
-[ -f "$build/build.ninja" ] ||
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DINSTALLER_FUZZ=ON -DINSTALLER_BUILD_BENCH=OFF >&2
-cmake --build "$build" -j 2 --target ${target}_fuzzer >&2
+fuzz_build ${target}_fuzzer
 cmake --build "$tools" -j 2 --target installer-files >&2
 
 made=$(mktemp -d)
@@ -44,15 +40,7 @@ files="$tools/installer-files"
 cp "$root"/tests/fixtures/payload/fuzz/* "$seeds/" 2>/dev/null || true
 rm -f "$seeds"/*.md
 
-corpus="$build/corpus/$target"
-findings="$build/findings/$target"
-rm -rf "$findings"
-mkdir -p "$corpus" "$findings" "$made/tmp"
-# Fork mode goes on after a finding, so one run counts them all. The jobs
-# it ends at the time limit leave their scratch folders in TMPDIR.
-TMPDIR="$made/tmp" "$build/${target}_fuzzer" "$corpus" "$seeds" \
-  -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-  -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || true
-found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
-printf 'fuzz.%s_crashes\t%s\t-\t-\n' "$target" "$found"
+mkdir -p "$made/tmp"
+# The jobs fork mode ends at the time limit leave their scratch folders in
+# TMPDIR.
+TMPDIR="$made/tmp" fuzz_run "$target" "$seeds" 16384

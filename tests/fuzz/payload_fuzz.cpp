@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "common/little_endian.h"
+#include "fuzz_scratch.h"
 #include "platform/Component.h"
 #include "platform/DesignData.h"
 #include "platform/FileRange.h"
@@ -24,26 +23,10 @@
 
 namespace {
 
-// Made on first use (below TMPDIR) and removed when the process exits; a
-// fuzzing job libFuzzer kills leaves it to whoever set TMPDIR.
+// The scratch folder, ending in a separator as the folders a design names do.
 const std::string& scratchFolder() {
-  static const std::string* folder = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "payload-fuzz-XXXXXX").string();
-    const char* made = mkdtemp(templ.data());
-    if (!made) std::abort();
-    auto* path = new std::string(std::string(made) + "/");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(*folder, ignored);
-    });
-    return path;
-  }();
-  return *folder;
-}
-
-void emptyFolder(const std::string& folder) {
-  std::error_code ignored;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ignored)) std::filesystem::remove_all(e, ignored);
+  static const std::string Folder = fuzz::scratchFolder("payload-fuzz") + "/";
+  return Folder;
 }
 
 // Every folder a design may name is the scratch folder.
@@ -128,7 +111,7 @@ void readInstaller(const std::string& path) {
     TPayloadCheck(*block, trailerCrc(*file)).Verify();
   } catch (const Exception&) {
   }
-  emptyFolder(scratchFolder());
+  fuzz::emptyFolder(scratchFolder());
 }
 
 }  // namespace

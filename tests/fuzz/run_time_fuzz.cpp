@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "loader/RunTimePart.h"
 #include "loader/RunTimeUnpack.h"
 
@@ -23,27 +23,6 @@ namespace {
 constexpr uint64_t kLargestUnpacked = uint64_t{1} << 20;
 constexpr uint64_t kMostPieces = 64;
 
-// Made on first use (below TMPDIR) and removed when the process exits; a
-// fuzzing job libFuzzer kills leaves it to whoever set TMPDIR.
-const std::string& scratchFolder() {
-  static const std::string* folder = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "run-time-fuzz-XXXXXX").string();
-    const char* made = mkdtemp(templ.data());
-    if (!made) std::abort();
-    auto* path = new std::string(std::string(made));
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(*folder, ignored);
-    });
-    return path;
-  }();
-  return *folder;
-}
-
-void emptyFolder(const std::string& folder) {
-  std::error_code ignored;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ignored)) std::filesystem::remove_all(e, ignored);
-}
 
 bool smallEnough(int fd, const TRunTimePart& part) {
   if (part.UnpackedSize > kLargestUnpacked) return false;
@@ -64,7 +43,7 @@ void unpack(int fd, int64_t size) {
     return;
   }
   if (!part || !smallEnough(fd, *part)) return;
-  const std::string& folder = scratchFolder();
+  const std::string& folder = fuzz::scratchFolder("run-time-fuzz");
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) std::abort();
   try {
@@ -72,7 +51,7 @@ void unpack(int fd, int64_t size) {
   } catch (const ERunTimeError&) {
   }
   ::close(dir);
-  emptyFolder(folder);
+  fuzz::emptyFolder(folder);
 }
 
 }  // namespace

@@ -115,17 +115,17 @@ case_() {
   fi
   echo "$name: ok"
 }
-# parts COUNT: the RAR volumes' names, numbered with as many digits as COUNT.
-parts() { local p="" n; for n in $(seq -w 1 "$1"); do p+="${p:+|}My Release.part$n.rar"; done; echo "$p"; }
-ace_parts() { local p="My Release.ace" n; for n in $(seq 0 $(($1 - 2))); do p+="|My Release.c$(printf %02d "$n")"; done; echo "$p"; }
+# rar_volume_names COUNT: the RAR volumes' names, numbered with as many digits as COUNT.
+rar_volume_names() { local p="" n; for n in $(seq -w 1 "$1"); do p+="${p:+|}My Release.part$n.rar"; done; echo "$p"; }
+ace_volume_names() { local p="My Release.ace" n; for n in $(seq 0 $(($1 - 2))); do p+="|My Release.c$(printf %02d "$n")"; done; echo "$p"; }
 
-#     name              type  volumes                      split
+#     name              type  volumes                           split
 case_ rar-one-archive   rar   "My Release.rar"
-case_ rar-three-volumes rar   "$(parts 3)"                 --volumes 3
-case_ rar-by-size       rar   "$(parts 10)"                --volume-size 64K
+case_ rar-three-volumes rar   "$(rar_volume_names 3)"           --volumes 3
+case_ rar-by-size       rar   "$(rar_volume_names 10)"          --volume-size 64K
 case_ ace-one-archive   ace   "My Release.ace"
-case_ ace-four-volumes  ace   "$(ace_parts 4)"             --volumes 4
-case_ ace-by-size       ace   "$(ace_parts 8)"             --volume-size 64K
+case_ ace-four-volumes  ace   "$(ace_volume_names 4)"           --volumes 4
+case_ ace-by-size       ace   "$(ace_volume_names 8)"           --volume-size 64K
 
 # installer.ini is the base's with what the build made set in it, line
 # ends and quoting kept, every other line as it was.

@@ -2,6 +2,7 @@
 
 #include "common/crc32.h"
 #include "common/little_endian.h"
+#include "common/owned_fd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -149,26 +150,6 @@ private:
   std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> FStream;
 };
 
-class TOwnedFd {
-public:
-  explicit TOwnedFd(int Fd) : FFd(Fd) {}
-  ~TOwnedFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TOwnedFd(const TOwnedFd&) = delete;
-  TOwnedFd& operator=(const TOwnedFd&) = delete;
-  int Get() const { return FFd; }
-  // Closes now, so that a failure of the last write-back is seen.
-  int Close() {
-    const int R = ::close(FFd);
-    FFd = -1;
-    return R;
-  }
-
-private:
-  int FFd;
-};
-
 // Creates the folders of Name below Dir (another thread may be creating
 // them too); returns the handle of its last folder (or a duplicate of Dir).
 int OpenParentFolder(int Dir, const std::string& Name) {
@@ -195,9 +176,9 @@ int OpenParentFolder(int Dir, const std::string& Name) {
 // any order from different threads, so whichever comes first creates it.
 void WritePiece(TFrameReader& Stream, int Dir, const std::string& Name, uint32_t Mode, uint64_t Offset,
                 uint64_t Size) {
-  const TOwnedFd Parent(OpenParentFolder(Dir, Name));
+  const files::OwnedFd Parent(OpenParentFolder(Dir, Name));
   const std::string Leaf = Name.substr(Name.rfind('/') + 1);
-  TOwnedFd Out(::openat(Parent.Get(), Leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+  files::OwnedFd Out(::openat(Parent.Get(), Leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                         (Mode & S_IXUSR) ? kProgramMode : kDataMode));
   if (Out.Get() < 0) throw ERunTimeWriteError(Name, errno);
   auto At = static_cast<off_t>(Offset);

@@ -1,5 +1,6 @@
 #include "tools/ReleaseBuild.h"
 
+#include "common/owned_fd.h"
 #include "platform/SysUtils.h"
 #include "tools/writers/ace_writer.h"
 #include "tools/writers/rar4_writer.h"
@@ -87,24 +88,10 @@ std::vector<std::string> WriteRar(const std::vector<TReleaseItem>& Items, const 
   return rar4::write(Base, Entries, Options);
 }
 
-class TFd {
-public:
-  explicit TFd(int Fd) : FFd(Fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-
-private:
-  int FFd;
-};
-
 // Compresses each file into the packed file; a file that does not get
 // smaller is stored as it is.
 std::vector<acew::PackedEntry> PackAce(const std::vector<TReleaseItem>& Items, const std::string& PackedPath) {
-  const TFd Packed(::open(PackedPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  const files::OwnedFd Packed(::open(PackedPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (Packed.Get() < 0) throw Exception("Cannot write " + Quoted(PackedPath) + ": " + std::strerror(errno) + ".");
   std::vector<acew::PackedEntry> Entries;
   uint64_t End = 0;
@@ -116,7 +103,7 @@ std::vector<acew::PackedEntry> PackAce(const std::vector<TReleaseItem>& Items, c
     E.size = Item.Size;
     E.method = kAceStored;
     if (!Item.Folder && Item.Size > 0) {
-      const TFd Source(::open(Item.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+      const files::OwnedFd Source(::open(Item.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (Source.Get() < 0) throw Exception("Cannot read " + Quoted(Item.Path) + ": " + std::strerror(errno) + ".");
       struct stat St {};
       if (::fstat(Source.Get(), &St) != 0 || !S_ISREG(St.st_mode))

@@ -27,8 +27,6 @@ constexpr uint32_t kAceErrorNoFilesSpecified = 558;
 constexpr uint32_t kAceKindRequestOther = 3;
 constexpr uint32_t kAceKindNamedFirst = 3;
 constexpr uint32_t kAceKindNamedLast = 5;
-// AceArchiveData.Flags: every volume of a set carries it.
-constexpr uint32_t kAceMainMultiVolume = 0x0800;
 // A set's volumes after its first: NAME.C00, NAME.C01, ... (the letter in
 // the case of the first volume's extension).
 constexpr char kAceVolumeLetter = 'c';
@@ -310,7 +308,7 @@ int32_t AceStateCallback(AceStateRecord* State) {
     if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction) {
       Session->LastVolume = Text(State->Archive->ArchiveName);
       Session->LastVolumeNumber = State->Archive->VolumeNumber;
-      Session->VolumeSet = (State->Archive->Flags & kAceMainMultiVolume) != 0;
+      Session->VolumeSet = (State->Archive->Flags & ACE_ARCHIVE_MULTIVOLUME) != 0;
     }
   // Counted before a stop is answered: the library keeps a checked entry.
   if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0)

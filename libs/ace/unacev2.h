@@ -147,11 +147,14 @@ struct AceGlobalData {
   uint32_t Reserved28[9];        /* 28..63 */
 };
 
+/* AceArchiveData.Flags. Every volume of a set carries MULTIVOLUME; no
+   flag marks a set's last volume. */
+enum { ACE_ARCHIVE_MULTIVOLUME = 0x0800, ACE_ARCHIVE_SOLID = 0x8000 };
+
 /* The archive being handled. */
 struct AceArchiveData {
   const char* ArchiveName;  /* 0: path of the volume, NUL-terminated */
-  uint32_t Flags;           /* 4: main header flags (0x8000 solid, 0x0800
-                               multi-volume) */
+  uint32_t Flags;           /* 4: main header flags (ACE_ARCHIVE_*) */
   uint32_t VersionExtract;  /* 8: version needed, x10 (10, 20) */
   uint32_t VersionCreated;  /* 12 */
   uint32_t Host;            /* 16: 0 MS-DOS, 2 Win32, 3 Unix, ... */

@@ -10,6 +10,7 @@ packages=(
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
   weston qt6-wayland x11-xserver-utils
   libzstd-dev debootstrap patchelf strace
+  dpkg-dev debian-archive-keyring
 )
 missing=()
 for p in "${packages[@]}"; do

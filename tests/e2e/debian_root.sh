@@ -14,30 +14,25 @@ desktop_packages() {
 ",libfontconfig1,libfreetype6,$glib,libdbus-1-3,fonts-dejavu-core"
 }
 
-# The mirror this machine already uses.
-debian_mirror() {
-  local uri
-  uri=$(awk '/^URIs:/ && $2 ~ /\/debian\/?$/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-  [ -n "$uri" ] || uri=$(awk '$1 == "deb" && $3 !~ /security/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
-  echo "${uri:-http://deb.debian.org/debian}"
-}
+# The mirror and the cache folder are the ones our own dependency builds use.
+source "$(dirname "${BASH_SOURCE[0]}")/../../deps/source-package.sh"
 
 # The folder of the kept roots, one for each suite and desktop set.
-debian_roots_cache() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/maltrev-installer/debian-roots"; }
+debian_roots_cache() {
+  local cache
+  cache=$(maltrev_cache) || return 1
+  echo "$cache/debian-roots"
+}
 
 # make_root SUITE: prints the folder of a complete minimal SUITE root with
 # the desktop set, made first if no run made it before. Runs in several
 # clones at once make it once: the others wait for it.
 make_root() {
   local suite=$1 cache packages dir
-  cache=$(debian_roots_cache)
+  cache=$(debian_roots_cache) || return 1
   packages=$(desktop_packages "$suite")
   dir=$cache/$suite-$(printf '%s' "$packages" | sha256sum | cut -c1-16)
   mkdir -p "$cache"
-  if [ -L "$cache" ] || [ ! -O "$cache" ]; then
-    echo "$cache is not a folder of this user's; remove it, or set XDG_CACHE_HOME to a folder of yours" >&2
-    return 1
-  fi
   (
     flock 9
     [ -f "$dir/.complete" ] && exit 0

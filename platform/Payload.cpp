@@ -1,6 +1,5 @@
 #include "platform/Payload.h"
 
-#include "platform/RunTime.h"
 #include "platform/SysUtils.h"
 
 #include "common/crc32.h"
@@ -44,20 +43,9 @@ bool FindTrailer(const TFileHandle& File, int64_t Size, TTrailer& T) {
 
 }  // namespace
 
-namespace {
-
-// Started by the loader, this program is the application in its run-time
-// folder, and the installer file is the one the loader left open.
-std::string OwnProgram() {
-  const std::string FromLoader = LoaderProgramPath();
-  return FromLoader.empty() ? kOwnProgram : FromLoader;
-}
-
-}  // namespace
-
 std::string OwnExecutablePath() {
   char Buffer[PATH_MAX];
-  const ssize_t N = ::readlink(OwnProgram().c_str(), Buffer, sizeof Buffer - 1);
+  const ssize_t N = ::readlink(kOwnProgram, Buffer, sizeof Buffer - 1);
   if (N <= 0) return {};
   return std::string(Buffer, static_cast<size_t>(N));
 }
@@ -112,7 +100,7 @@ void CheckCrc(const TFileRange& Block, uint32_t Crc) {
 
 std::shared_ptr<TFileHandle> OpenOwnProgram() {
   try {
-    return TFileHandle::Open(OwnProgram(), OwnExecutablePath());
+    return TFileHandle::Open(kOwnProgram, OwnExecutablePath());
   } catch (const EStreamError& E) {
     Fail(OwnExecutablePath(), "cannot be read (" + E.Message() + ").");
   }

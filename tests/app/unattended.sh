@@ -217,6 +217,8 @@ usage_case "--unattended needs --target" "$work/rar-installer" --unattended
 usage_case "--target needs the folder" "$work/rar-installer" --unattended --target
 usage_case "Unexpected argument" "$work/rar-installer" --unattended --target "$work/to-rar" extra
 usage_case "add --unattended" "$work/rar-installer" --target "$work/to-rar"
+usage_case "--list installs nothing: leave out --unattended and --target." "$work/rar-installer" --list --target "$work/x"
+usage_case "--check installs nothing: leave out --unattended and --target." "$work/rar-installer" --check --target="$work/x"
 run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
 echo "unattended usage: ok"

@@ -11,6 +11,7 @@
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
+#include "platform/LibraryLoader.h"
 #include "platform/InstallerIni.h"
 #include "platform/Payload.h"
 #include "platform/Signals.h"
@@ -101,6 +102,9 @@ public:
     if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
     Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
   }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    Tell(WithLoadReason(Text, Reason), Kind);
+  }
   void EntryWritten() override { ++FWritten; }
   bool Confirm(const std::string& Question) override {
     Show(Question + " Yes (unattended install).");
@@ -181,13 +185,14 @@ public:
     };
   }
 
-  // Writes the files; Check is waited for before anything uses them.
+  // Writes the files; the storage waits for Check's verdict before it
+  // hands them out.
   void Write(TDesignData& Design, TPayloadCheck* Check) {
+    if (Check) Storage->SetPayloadCheck(*Check);
     BeginLoading();
     ReadComponentDesign(*this, Design);
     for (TComponent* C : Components()) C->Loaded();
     Loaded();
-    if (Check) Check->Verify();
   }
 
   TacFileStorage* Storage;
@@ -233,7 +238,8 @@ struct TRelease {
       Extraction->SupportFolder = {SupportDir, SupportName};
       return "";
     }
-    if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
+    if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty())
+      return WithLoadReason(Failure, TShownFolder{SupportDir, SupportName}.ShownIn(UnAceLibraryError()));
     auto Ace = std::make_unique<TAceExtraction>(View, std::move(Password));
     Ace->ArchivePath = ArchivePath;
     Ace->ReleaseVolumes = Ini.ReadInteger(InstallerIni::kDisks, 0);

@@ -341,15 +341,6 @@ std::string ReadArchivePassword(TStream& Stream) {
 TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Password)
     : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
-std::optional<uint64_t> TAceExtraction::UnpackedSize() {
-  uint64_t Total = 0;
-  const bool Listed = List([&](const TArchiveEntry& Entry) {
-    Total = Entry.Size > UINT64_MAX - Total ? UINT64_MAX : Total + Entry.Size;
-  });
-  if (!Listed) return std::nullopt;
-  return Total;
-}
-
 bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
   TAceListing Listing{Entry};
   int32_t Result;
@@ -361,7 +352,7 @@ bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
 }
 
 
-TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
+TExtractionResult TAceExtraction::Run(const std::string& TargetFolder, std::optional<uint64_t>) {
   if (TargetFolder.size() >= kAcePathBufferSize) {
     const std::string Sentence = "The destination folder's path is " + std::to_string(TargetFolder.size()) +
                                  " bytes long, more than the ACE library accepts (" +
@@ -372,7 +363,7 @@ TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
   return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
 }
 
-TExtractionResult TAceExtraction::Test() {
+TExtractionResult TAceExtraction::Test(std::optional<uint64_t>) {
   return Pass([&] { return AceTestArchive(ArchivePath); }, "Done testing!");
 }
 

@@ -2,7 +2,7 @@
 
 #include "install/AceExtraction.h"
 #include "install/RarExtraction.h"
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 
 std::unique_ptr<TExtraction> MakeReleaseExtraction(const TReleaseArchive& Archive, TExtractionListener& Listener,
                                                    TdRar& Rar, std::function<int32_t()> VolumeCount) {

@@ -3,7 +3,7 @@
 // installer will look for them in its support folder.
 #pragma once
 
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 
 #include <cstdint>
 #include <optional>

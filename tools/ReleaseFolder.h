@@ -4,7 +4,7 @@
 // archive formats cannot carry.
 #pragma once
 
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"

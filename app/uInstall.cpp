@@ -1,4 +1,4 @@
-#include "install/uInstall.h"
+#include "app/uInstall.h"
 
 #include "app/uMain.h"
 #include "controls/MyButton.h"

@@ -1,9 +1,9 @@
 #include "storage/acFileStorage.h"
 
+#include "payload/Payload.h"
 #include "platform/DesignData.h"
 #include "platform/Dialogs.h"
 #include "platform/FileUtils.h"
-#include "platform/Payload.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>

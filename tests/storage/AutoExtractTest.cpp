@@ -3,8 +3,8 @@
 
 #include "TestUtils.h"
 #include "common/crc32.h"
+#include "payload/Payload.h"
 #include "platform/FileUtils.h"
-#include "platform/Payload.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 

@@ -42,6 +42,9 @@ constexpr int kMaximumCandidates = 64;
 // Later volumes are named after the first: NAME.C00, NAME.C01, ...
 constexpr char kVolumeLetterLower = 'c';
 constexpr char kVolumeLetterUpper = 'C';
+// ... after the first volume, NAME.ACE.
+constexpr char kFirstVolumeExtensionLower[] = ".ace";
+constexpr char kFirstVolumeExtensionUpper[] = ".ACE";
 // VOLUME_NUM is one byte: no set has more volumes.
 constexpr unsigned kHighestVolumeIndex = 255;
 
@@ -124,8 +127,10 @@ struct SetNames {
                 std::isupper(static_cast<unsigned char>(file[dot + 1]));
   }
 
-  // The file name of volume `index` (1 for .C00, 2 for .C01, ...).
+  // The file name of volume `index` (0 for NAME.ACE, 1 for .C00, 2 for
+  // .C01, ...).
   std::string fileName(unsigned index) const {
+    if (index == 0) return stem + (upperCase ? kFirstVolumeExtensionUpper : kFirstVolumeExtensionLower);
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%c%02u", upperCase ? kVolumeLetterUpper : kVolumeLetterLower, index - 1);
     return stem + suffix;
@@ -304,10 +309,47 @@ void ArchiveReader::open() {
   volume_ = std::make_unique<Volume>();
   if (!volume_->open(firstPath_)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
   main_ = readMainHeader(*volume_, at_);
-  // A set opened at a later volume (NAME.C00 given as the archive) goes on
-  // with the volume after it, never with itself.
   volumeIndex_ = main_.volumeNumber;
+  // A set given by a later volume (NAME.C00) is read from its first, as
+  // every archiver does when that is there: the entries before the given
+  // volume are the set's as much as those after it.
+  if (main_.volumeNumber != 0 && !openFirstVolume()) {
+    // Without its first volume a set cannot be installed: what it holds
+    // from the given volume on is not the release. The volume given was
+    // opened; the one missing is named.
+    if (opened_) opened_(*volume_, main_);
+    const std::string first = findVolume(firstPath_, 0);
+    missingVolume_ = first.empty() ? volumeName(firstPath_, 0) : first;
+    throw Failure{ACE_ERROR_OPEN_ARCHIVE};
+  }
   if (opened_) opened_(*volume_, main_);
+}
+
+bool ArchiveReader::openFirstVolume() {
+  const std::string first = findVolume(firstPath_, 0);
+  auto volume = std::make_unique<Volume>();
+  if (first.empty() || !volume->open(first)) return false;
+  // The given file may be the only one of that name (a later volume
+  // renamed to NAME.ACE): it is not its own first volume.
+  struct stat given{}, found{};
+  if (::fstat(volume_->descriptor(), &given) == 0 && ::fstat(volume->descriptor(), &found) == 0 &&
+      given.st_dev == found.st_dev && given.st_ino == found.st_ino) {
+    return false;
+  }
+  uint64_t at = 0;
+  MainHeader main;
+  try {
+    main = readMainHeader(*volume, at);
+  } catch (const Failure&) {
+    return false;
+  }
+  if (main.volumeNumber != 0) return false;
+  firstPath_ = first;
+  volume_ = std::move(volume);
+  main_ = main;
+  at_ = at;
+  volumeIndex_ = 0;
+  return true;
 }
 
 void ArchiveReader::nextVolume() {

@@ -2,6 +2,7 @@
 
 #include "common/printable.h"
 #include "install/UnAceV2.h"
+#include "ace/volume_names.h"
 #include "platform/Classes.h"
 #include "platform/FileUtils.h"
 #include "platform/InstallerIni.h"
@@ -20,8 +21,6 @@ bool AceStopRequested = false;
 
 namespace {
 
-TAceSession* ActiveSession = nullptr;
-
 // Codes and kinds the callbacks' tables know that the library's header
 // leaves unnamed (our library never sends them).
 constexpr uint32_t kAceErrorNetworkSpace = 518;
@@ -30,10 +29,6 @@ constexpr uint32_t kAceErrorNoFilesSpecified = 558;
 constexpr uint32_t kAceKindRequestOther = 3;
 constexpr uint32_t kAceKindNamedFirst = 3;
 constexpr uint32_t kAceKindNamedLast = 5;
-// A set's volumes after its first: NAME.C00, NAME.C01, ... (the letter in
-// the case of the first volume's extension).
-constexpr char kAceVolumeLetter = 'c';
-
 // Error records of kinds 3 to 5 carry the address of a plain name where
 // other kinds carry an entry record's.
 struct TAceNamedErrorRecord {
@@ -192,22 +187,13 @@ TAceListing* ActiveListing() {
 }  // namespace
 
 TAceSession::TAceSession(TAceExtraction& Run, std::string Configured)
-    : Extraction(&Run), ConfiguredPassword(std::move(Configured)) {
-  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
-  ActiveSession = this;
-}
+    : Extraction(&Run), ConfiguredPassword(std::move(Configured)) {}
 
-TAceSession::TAceSession(TAceListing& Into) : Listing(&Into) {
-  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
-  ActiveSession = this;
-}
+TAceSession::TAceSession(TAceListing& Into) : Listing(&Into) {}
 
-TAceSession::~TAceSession() {
-  std::fill(Password.begin(), Password.end(), '\0');
-  ActiveSession = nullptr;
-}
+TAceSession::~TAceSession() { std::fill(Password.begin(), Password.end(), '\0'); }
 
-TAceSession* TAceSession::Active() { return ActiveSession; }
+TAceSession* TAceSession::Active() { return TOneLibrarySession<TAceSession>::Current(); }
 
 void TAceSession::Failed(const std::string& Sentence, const std::string& Entry, TNoticeKind Kind) {
   if (FailureReason.empty()) {
@@ -311,18 +297,6 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
 
 namespace {
 
-// The name volume Number of the set has, in the folder and letter case of
-// Volume, a volume of the same set.
-std::string AceVolumeName(const std::string& Volume, uint32_t Number) {
-  const size_t Slash = Volume.find_last_of('/');
-  const size_t Dot = Volume.find_last_of('.');
-  const bool HasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
-  const std::string Stem = HasExtension ? Volume.substr(0, Dot) : Volume;
-  const bool Upper = HasExtension && Dot + 1 < Volume.size() && std::isupper(static_cast<unsigned char>(Volume[Dot + 1]));
-  char Suffix[16];
-  std::snprintf(Suffix, sizeof Suffix, ".%c%02u", Upper ? std::toupper(kAceVolumeLetter) : kAceVolumeLetter, Number - 1);
-  return Stem + Suffix;
-}
 
 }  // namespace
 
@@ -502,7 +476,7 @@ std::string TAceExtraction::MissingVolume(const TAceSession& Session) const {
   if (!Session.VolumeSet || Session.LastVolume.empty() || ReleaseVolumes <= 0) return "";
   const uint32_t Read = Session.LastVolumeNumber + 1;
   if (Read >= static_cast<uint32_t>(ReleaseVolumes)) return "";
-  return printable::escaped(SupportFolder.Shown(AceVolumeName(Session.LastVolume, Read)));
+  return printable::escaped(SupportFolder.Shown(ace::volumePath(Session.LastVolume, Read)));
 }
 
 void TAceExtraction::Cancel() { AceStopRequested = true; }

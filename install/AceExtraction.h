@@ -5,6 +5,7 @@
 // listing before it), reached through TAceSession::Active.
 
 #include "install/Extraction.h"
+#include "install/LibrarySession.h"
 #include "ace/unacev2.h"
 
 #include <functional>
@@ -59,6 +60,11 @@ public:
   // The open session, or none.
   static TAceSession* Active();
 
+private:
+  // First of the fields: a second session is refused before anything else.
+  TOneLibrarySession<TAceSession> OneAtATime{this};
+
+public:
   TAceExtraction* const Extraction = nullptr;
   TAceListing* const Listing = nullptr;
   const std::string ConfiguredPassword;

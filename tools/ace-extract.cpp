@@ -19,7 +19,8 @@ const char kUsage[] =
     "  t  test every entry's CRC, writing nothing\n"
     "  x  extract into DIR (default: the current folder); nothing is ever\n"
     "     written outside DIR\n"
-    "A volume set is read from its first volume (NAME.ace, then NAME.c00, ...).\n"
+    "A volume set is read from its first volume (NAME.ace, then NAME.c00, ...),\n"
+    "also when a later one is given.\n"
     "options:\n"
     "  -p PASSWORD   password of encrypted entries (else asked on the terminal)\n"
     "  -o            overwrite existing files (else they are kept)\n"
@@ -31,7 +32,7 @@ const char kUsage[] =
     "     or refused because its name leads outside DIR\n"
     "  2  wrong usage\n"
     "  3  the archive cannot be read: missing, not ACE, damaged, or a volume\n"
-    "     of the set is missing\n";
+    "     of the set is missing (its first one too)\n";
 
 constexpr int kExitOk = 0;
 constexpr int kExitEntryFailed = 1;

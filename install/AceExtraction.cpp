@@ -223,6 +223,8 @@ int32_t InitUnAce() {
 
 int32_t AceInfoCallback(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
 
+namespace {
+
 // A volume the library could not open, as the session keeps it (a missing
 // first volume is told once the pass is over).
 void NoteUnopenedVolume(TAceSession& Session, const AceErrorRecord& Error, const TShownFolder& Folder) {
@@ -230,6 +232,8 @@ void NoteUnopenedVolume(TAceSession& Session, const AceErrorRecord& Error, const
       Session.UnopenedVolume.empty())
     Session.UnopenedVolume = Folder.Shown(Text(Error.Archive->ArchiveName));
 }
+
+}  // namespace
 
 int32_t AceErrorCallback(AceErrorRecord* Error) {
   if (TAceListing* Listing = ActiveListing()) {
@@ -294,11 +298,6 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
     }
   });
 }
-
-namespace {
-
-
-}  // namespace
 
 int32_t AceStateCallback(AceStateRecord* State) {
   // Kept before a stop is answered: which volumes a pass read decides

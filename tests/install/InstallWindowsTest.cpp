@@ -370,7 +370,9 @@ TEST_F(InstallWindows, AnAceReleaseThatCannotBeInstalledSaysWhyInItsBoxes) {
     frmInstall = new TfrmInstall(nullptr);
     frmInstall->TargetFolder = Target.Path;
     EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), C.Boxes);
-    if (*C.Line) EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), C.Line);
+    if (*C.Line) {
+      EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), C.Line);
+    }
     EXPECT_FALSE(std::filesystem::exists(Target / "a.bin"));
     EXPECT_FALSE(std::filesystem::exists(Target / "evil\r\n.txt"));
     delete frmInstall;

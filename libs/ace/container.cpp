@@ -318,13 +318,6 @@ bool ArchiveReader::openFirstVolume() {
   const std::string first = findVolume(firstPath_, 0);
   auto volume = std::make_unique<Volume>();
   if (first.empty() || !volume->open(first)) return false;
-  // The given file may be the only one of that name (a later volume
-  // renamed to NAME.ACE): it is not its own first volume.
-  struct stat given{}, found{};
-  if (::fstat(volume_->descriptor(), &given) == 0 && ::fstat(volume->descriptor(), &found) == 0 &&
-      given.st_dev == found.st_dev && given.st_ino == found.st_ino) {
-    return false;
-  }
   uint64_t at = 0;
   MainHeader main;
   try {
@@ -332,6 +325,8 @@ bool ArchiveReader::openFirstVolume() {
   } catch (const Failure&) {
     return false;
   }
+  // (A later volume renamed NAME.ACE is found as its own first volume, and
+  // refused here by its number.)
   if (main.volumeNumber != 0) return false;
   firstPath_ = first;
   volume_ = std::move(volume);

@@ -60,7 +60,6 @@ class Volume {
   // Opens path; false when it cannot be opened.
   bool open(const std::string& path);
   const std::string& path() const { return path_; }
-  int descriptor() const { return fd_; }
   uint64_t size() const { return size_; }
   // Reads exactly size bytes at offset, or throws Failure (read error).
   void readAt(uint64_t offset, void* buffer, size_t size) const;

@@ -5,7 +5,7 @@
 #include "ace/volume_names.h"
 #include "platform/Classes.h"
 #include "platform/FileUtils.h"
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 
@@ -380,15 +380,6 @@ std::string ReadArchivePassword(TStream& Stream) {
 TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Password)
     : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
-std::optional<uint64_t> TAceExtraction::UnpackedSize() {
-  uint64_t Total = 0;
-  const bool Listed = List([&](const TArchiveEntry& Entry) {
-    Total = Entry.Size > UINT64_MAX - Total ? UINT64_MAX : Total + Entry.Size;
-  });
-  if (!Listed) return std::nullopt;
-  return Total;
-}
-
 bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
   TAceListing Listing{Entry, false, SupportFolder};
   int32_t Result;
@@ -402,7 +393,7 @@ bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
 }
 
 
-TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
+TExtractionResult TAceExtraction::Run(const std::string& TargetFolder, std::optional<uint64_t>) {
   if (TargetFolder.size() >= kAcePathBufferSize) {
     const std::string Sentence = "The destination folder's path is " + std::to_string(TargetFolder.size()) +
                                  " bytes long, more than the ACE library accepts (" +
@@ -413,7 +404,7 @@ TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
   return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
 }
 
-TExtractionResult TAceExtraction::Test() {
+TExtractionResult TAceExtraction::Test(std::optional<uint64_t>) {
   return Pass([&] { return AceTestArchive(ArchivePath); }, "Done testing!");
 }
 

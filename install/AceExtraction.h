@@ -110,11 +110,11 @@ public:
   // set that read fewer volumes than this fails, naming the first missing.
   int32_t ReleaseVolumes = 0;
 
-  std::optional<uint64_t> UnpackedSize() override;
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
   std::string ListFailure() const override { return FListFailure; }
-  TExtractionResult Run(const std::string& TargetFolder) override;
-  TExtractionResult Test() override;
+  // The library counts the run's total itself: Total is not needed.
+  TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
+  TExtractionResult Test(std::optional<uint64_t> Total) override;
   void Cancel() override;
 
   TExtractionListener& Listener() const { return FListener; }

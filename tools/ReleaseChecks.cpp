@@ -6,7 +6,7 @@
 #include "common/little_endian.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 #include "platform/SysUtils.h"
 #include "rar/rar_headers.h"
 #include "rar/volume_names.h"

@@ -2,8 +2,10 @@
 
 #include "app/SupportFiles.h"
 
+#include "common/printable.h"
+
 #include "install/AceExtraction.h"
-#include "install/RarExtraction.h"
+#include "install/ReleaseExtraction.h"
 #include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
@@ -11,8 +13,9 @@
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
-#include "platform/InstallerIni.h"
-#include "platform/Payload.h"
+#include "payload/InstallerIni.h"
+#include "payload/Payload.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -44,9 +47,10 @@ void Say(const std::string& Sentence) { std::fprintf(stderr, "%s\n", Sentence.c_
 // - Quiet: no progress; the sentences are held and shown only when the run
 //   fails;
 // - Plain: every sentence on stderr as with Lines, and on stdout one line
-//   per entry once it is written: "PERCENT<tab>BYTES<tab>NAME", the
-//   percentage and the bytes of the whole run done so far ("-" for a
-//   percentage that cannot be known).
+//   per entry once it is written whole (checked and in place; an entry
+//   that fails gets none): "PERCENT<tab>BYTES<tab>NAME", the percentage
+//   and the bytes of the whole run done so far ("-" for a percentage that
+//   cannot be known).
 // The questions get the fixed answers the README lists.
 class TStderrView : public TExtractionListener {
 public:
@@ -57,8 +61,6 @@ public:
   int Skipped() const { return FSkipped; }
   // Sentences told as errors (a damaged entry in a test among them).
   int Errors() const { return FErrors; }
-  // The entry written last, as stored; empty before the first.
-  const std::string& Entry() const { return FEntry; }
   bool Quiet() const { return FStyle == TCommandLine::Quiet; }
   // Files written whole in this run.
   uint64_t Written() const { return FWritten; }
@@ -66,7 +68,7 @@ public:
   // Ends the progress; a run that failed shows what quiet held back.
   void Finish(bool Failed) {
     EndProgressLine();
-    FlushPlainEntry();
+    FPlainPending = false;
     if (Failed)
       for (const std::string& Sentence : FHeld) Say(Sentence);
     FHeld.clear();
@@ -74,15 +76,12 @@ public:
 
   void RunBytes(const std::string& Entry, uint64_t Done, uint64_t Total) override {
     if (FStyle == TCommandLine::Plain) {
-      if (Entry != FEntry) FlushPlainEntry();
       FEntry = Entry;
       FDone = Done;
       FTotal = Total;
       FPlainPending = true;
     } else if (FStyle == TCommandLine::Lines) {
       ShowProgressLine(Entry, Total == 0 ? -1 : PercentOf(Done, Total));
-    } else {
-      FEntry = Entry;
     }
     Idle();
   }
@@ -101,7 +100,14 @@ public:
     if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
     Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
   }
-  void EntryWritten() override { ++FWritten; }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    Tell(WithLoadReason(Text, Reason), Kind);
+  }
+  void EntryWritten(const std::string& Entry) override {
+    ++FWritten;
+    if (FPlainPending && Entry == FEntry) PrintPlainEntry();
+    FPlainPending = false;
+  }
   bool Confirm(const std::string& Question) override {
     Show(Question + " Yes (unattended install).");
     return true;
@@ -145,9 +151,7 @@ private:
     FLineOpen = false;
   }
 
-  void FlushPlainEntry() {
-    if (!FPlainPending) return;
-    FPlainPending = false;
+  void PrintPlainEntry() {
     const std::string Percent = FTotal == 0 ? "-" : std::to_string(PercentOf(FDone, FTotal));
     std::printf("%s\t%llu\t%s\n", Percent.c_str(), static_cast<unsigned long long>(FDone), FEntry.c_str());
     std::fflush(stdout);
@@ -160,6 +164,7 @@ private:
   int FPercent = -2;
   uint64_t FDone = 0;
   uint64_t FTotal = 0;
+  // The plain line of the entry being written, held until it is whole.
   bool FPlainPending = false;
   int FSkipped = 0;
   int FErrors = 0;
@@ -181,13 +186,14 @@ public:
     };
   }
 
-  // Writes the files; Check is waited for before anything uses them.
+  // Writes the files; the storage waits for Check's verdict before it
+  // hands them out.
   void Write(TDesignData& Design, TPayloadCheck* Check) {
+    if (Check) Storage->SetPayloadCheck(*Check);
     BeginLoading();
     ReadComponentDesign(*this, Design);
     for (TComponent* C : Components()) C->Loaded();
     Loaded();
-    if (Check) Check->Verify();
   }
 
   TacFileStorage* Storage;
@@ -221,24 +227,20 @@ struct TRelease {
   std::string Open(const std::string& SupportDir, const std::string& SupportName, TDesignData& InstallDesign,
                    TExtractionListener& View, TComponent& Owner) {
     const TIniFile Ini(SupportDir + "installer.ini");
-    ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
+    TReleaseArchive Archive;
+    Archive.Type = Ini.ReadString(InstallerIni::kArchiveType, "");
+    Archive.Path = ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
+    Archive.Volumes = Ini.ReadInteger(InstallerIni::kDisks, 0);
     // Read (and checked) for every release; only the ACE extraction keeps
     // it, so the secret has one holder.
-    std::string Password = ConfiguredPassword(InstallDesign);
-    if (Ini.ReadString(InstallerIni::kArchiveType, "") == InstallerIni::kTypeRar) {
-      auto* Rar = new TdRar(&Owner);
-      Rar->Archivefilename = ArchivePath;
-      Rar->Path2UnrarDll = SupportDir;
-      Extraction = std::make_unique<TRarExtraction>(*Rar, View, [] { return 1; });
-      Extraction->SupportFolder = {SupportDir, SupportName};
-      return "";
-    }
-    if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
-    auto Ace = std::make_unique<TAceExtraction>(View, std::move(Password));
-    Ace->ArchivePath = ArchivePath;
-    Ace->ReleaseVolumes = Ini.ReadInteger(InstallerIni::kDisks, 0);
-    Extraction = std::move(Ace);
-    Extraction->SupportFolder = {SupportDir, SupportName};
+    Archive.Password = ConfiguredPassword(InstallDesign);
+    Archive.SupportDir = SupportDir;
+    Archive.SupportFolder = {SupportDir, SupportName};
+    if (InstallerIni::ArchiveFormat(Archive.Type) == InstallerIni::TArchiveFormat::Ace)
+      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty())
+        return WithLoadReason(Failure, TShownFolder{SupportDir, SupportName}.ShownIn(UnAceLibraryError()));
+    // No gauges here: the total scale is never shown.
+    Extraction = MakeReleaseExtraction(Archive, View, *new TdRar(&Owner), [] { return 1; });
     return "";
   }
 
@@ -276,22 +278,27 @@ int SkippedEntriesFailure(int Skipped) {
 
 // Extracts the release into Target.
 int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
-  if (const std::optional<uint64_t> Needed = Release.Extraction->UnpackedSize()) {
+  // One listing serves the space check, the files replaced and the run's
+  // total; an archive that cannot be listed is left to the run, which says
+  // why.
+  const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Release.Extraction, Target);
+  if (Survey) {
     if (const std::optional<uint64_t> Free = FreeSpaceOf(Target)) {
-      if (const std::string Shortage = SpaceShortage(*Needed, *Free); !Shortage.empty()) {
+      if (const std::string Shortage = SpaceShortage(Survey->UnpackedSize, *Free); !Shortage.empty()) {
         Say(Shortage + " Free some space there or choose another folder.");
         return kExitFailed;
       }
     }
+    // Nobody is there to ask: files already there are replaced, each named.
+    for (const std::string& Path : Survey->Replaced)
+      View.Tell("\"" + printable::escaped(Path) + "\" is already there and is replaced.", TNoticeKind::Plain);
   }
-  // Nobody is there to ask: files already there are replaced, each named.
-  if (const std::optional<std::vector<std::string>> Replaced = FilesToReplace(*Release.Extraction, Target))
-    for (const std::string& Path : *Replaced)
-      View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
   Application().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
-      Stoppable(*Release.Extraction, [&] { return Release.Extraction->Run(Target); });
+      Stoppable(*Release.Extraction, [&] {
+        return Release.Extraction->Run(Target, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
+      });
   const bool Done = Result.Outcome == TExtractionOutcome::Done;
   View.Finish(!Done || View.Skipped() != 0);
   if (Interrupted()) return InterruptedInstall(View.Written(), Target);
@@ -309,14 +316,15 @@ int ListEntries(TRelease& Release) {
     std::string Name = Entry.Name;
     std::replace(Name.begin(), Name.end(), '\\', '/');
     if (Entry.Folder && (Name.empty() || Name.back() != '/')) Name += '/';
-    std::printf("%12llu  %s\n", static_cast<unsigned long long>(Entry.Size), Name.c_str());
+    std::printf("%12llu  %s\n", static_cast<unsigned long long>(Entry.Size), printable::escaped(Name).c_str());
     ++Count;
     Total += Entry.Size;
   });
   if (!Listed) {
-    Say("The release archive \"" + Release.Name() +
-        "\" cannot be read to its end (a volume is missing or damaged); the list above is incomplete. "
-        "Download the installer again.");
+    const std::string Why = Release.Extraction->ListFailure();
+    Say("The release archive \"" + Release.Name() + "\" cannot be read to its end (" +
+        (Why.empty() ? "a volume is missing or damaged" : Why) +
+        "); the list above is incomplete. Download the installer again.");
     return kExitFailed;
   }
   std::printf("%llu entries, %llu bytes\n", static_cast<unsigned long long>(Count),
@@ -327,14 +335,18 @@ int ListEntries(TRelease& Release) {
 // Decodes every entry and checks it; the payload was checked when the
 // support files were written.
 int TestRelease(TRelease& Release, TStderrView& View) {
-  const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(); });
+  const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(std::nullopt); });
   const bool Whole = Result.Outcome == TExtractionOutcome::Done && View.Errors() == 0 && View.Skipped() == 0;
   View.Finish(!Whole);
   if (Interrupted()) return kExitInterrupted;
   if (!Whole) {
-    const std::string Where = View.Entry().empty() ? "" : " (at the entry \"" + View.Entry() + "\")";
-    Say("The release archive \"" + Release.Name() + "\" is damaged" + Where + ": " +
-        (Result.Text.empty() ? "it could not be read to its end" : Result.Text) +
+    // The entry and the reason of the failure's own line: the last entry
+    // checked whole is not where the damage is.
+    const std::string Where = Result.Entry.empty() ? "" : " (at the entry \"" + Result.Entry + "\")";
+    const std::string Reason = !Result.Reason.empty() ? Result.Reason
+                               : !Result.Text.empty() ? Result.Text
+                                                      : "it could not be read to its end";
+    Say("The release archive \"" + Release.Name() + "\" is damaged" + Where + ": " + Reason +
         ". Download the installer again.");
     return kExitFailed;
   }

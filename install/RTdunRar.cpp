@@ -1,5 +1,7 @@
 #include "install/RTdunRar.h"
 
+#include "install/LibrarySession.h"
+
 #include "platform/FileUtils.h"
 #include "platform/LibraryLoader.h"
 #include "platform/SysUtils.h"
@@ -30,30 +32,30 @@ struct TUnrarLibrary {
 // and the library released.
 class TRarSession {
 public:
-  explicit TRarSession(TdRar& Run) : Component(Run) {
-    if (Active) throw Exception("An extraction is already running; wait for it to finish.");
-    Active = this;
-  }
+  explicit TRarSession(TdRar& Run) : Component(Run) {}
   ~TRarSession() {
     if (Archive) EntryPoints.CloseArchive(Archive);
     Library.Unload();
-    Active = nullptr;
   }
   TRarSession(const TRarSession&) = delete;
   TRarSession& operator=(const TRarSession&) = delete;
 
   bool Load(const std::string& Folder, const std::string& Name) {
     TUnrarLibrary& L = EntryPoints;
-    return Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
+    const bool Loaded = Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
                         {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
                          EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
                          EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
                          EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
                          EntryPoint("RARSetPassword", L.SetPassword)});
+    Component.FLibraryError = Library.LastError();
+    return Loaded;
   }
 
-  static inline TRarSession* Active = nullptr;
+  static TRarSession* Active() { return TOneLibrarySession<TRarSession>::Current(); }
 
+  // First of the fields: a second session is refused before anything else.
+  TOneLibrarySession<TRarSession> OneAtATime{this};
   TdRar& Component;
   TLibrary Library;
   TUnrarLibrary EntryPoints;
@@ -85,7 +87,7 @@ TStringList WantedNames(const TStringList& FilesToProcess) {
 struct TRarCallbacks {
   template <class F>
   static int Guarded(F&& Handler) {
-    TdRar* C = &TRarSession::Active->Component;
+    TdRar* C = &TRarSession::Active()->Component;
     if (C->FPendingError) return -1;
     try {
       return Handler(C);

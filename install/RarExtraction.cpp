@@ -1,5 +1,6 @@
 #include "install/RarExtraction.h"
 
+#include "common/printable.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -15,12 +16,12 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
   FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) {
-    FEntryName = RarEntryName(Header);
+    FEntryName = printable::escaped(RarEntryName(Header));
     FEntrySpansVolumes = false;
   };
   FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool Result) {
     ReportExtracted(FListener, Header);
-    if (Result && !IsRarFolder(Header)) FListener.EntryWritten();
+    if (Result && !IsRarFolder(Header)) FListener.EntryWritten(FEntryName);
   };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
@@ -36,14 +37,6 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
   };
 }
 
-std::optional<uint64_t> TRarExtraction::UnpackedSize() {
-  uint64_t Total = 0;
-  // The header carries the low 32 bits of a size.
-  if (!List([&](const TArchiveEntry& Entry) { Total += Entry.Size; })) return std::nullopt;
-  FRunTotal = Total;
-  return Total;
-}
-
 bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
   const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
     const bool Folder = IsRarFolder(Header);
@@ -52,7 +45,16 @@ bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
   return Code == 0;
 }
 
-TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
+TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::optional<uint64_t> Total) {
+  // The library reports no run total: without one from the caller, a
+  // listing gives it (an archive that cannot be listed leaves it unknown,
+  // and the run says why).
+  if (!Total) {
+    uint64_t Listed = 0;
+    if (List([&](const TArchiveEntry& Entry) { Listed = AddEntrySize(Listed, Entry.Size); }))
+      Total = Listed;
+  }
+  FRunTotal = Total.value_or(0);
   FLastCode.reset();
   FEntryName.clear();
   FVolume = FRar.Archivefilename;
@@ -62,22 +64,23 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
   FRar.Extract();
-  if (!FLastCode) return {TExtractionOutcome::Cancelled, ""};
+  if (!FLastCode) return {TExtractionOutcome::Cancelled, "", "", ""};
   const std::string Text = Sentence(*FLastCode);
   switch (*FLastCode) {
     case RAR_END_ARCHIVE:
     case kRarEndOfArchive:
-      return {TExtractionOutcome::Done, Text};
+      return {TExtractionOutcome::Done, Text, "", ""};
     case RAR_CANCELLED:
-      return {TExtractionOutcome::Cancelled, Text};
+      return {TExtractionOutcome::Cancelled, Text, "", ""};
     default:
-      return {TExtractionOutcome::Failed, Text};
+      // The entry the failure's own line names.
+      return {TExtractionOutcome::Failed, Text, Text, FEntryName};
   }
 }
 
-TExtractionResult TRarExtraction::Test() {
+TExtractionResult TRarExtraction::Test(std::optional<uint64_t> Total) {
   FRar.TestOnly = true;
-  const TExtractionResult Result = Run("");
+  const TExtractionResult Result = Run("", Total);
   FRar.TestOnly = false;
   return Result;
 }
@@ -90,6 +93,11 @@ void TRarExtraction::Error(int32_t Code) {
   const std::string Text = Sentence(Code);
   if (!Failure) {
     FListener.Tell(Text, TNoticeKind::Plain);
+    return;
+  }
+  // Nothing was read yet: no volume to name.
+  if (Code == kRarLibraryNotLoaded) {
+    FListener.TellLoadFailure(Text, TNoticeKind::Plain, SupportFolder.ShownIn(FRar.LibraryError()));
     return;
   }
   // Volumes lie in the support folder: their names are what a user knows.
@@ -118,7 +126,7 @@ void TRarExtraction::ReportExtracted(TExtractionListener& Listener, const TRARHe
   const std::string Name = RarEntryName(Entry);
   if (Entry.UnpSize != 0) {
     const size_t Cut = Name.find_last_of("/\\");
-    Listener.ShowLine("Extracting File: " + (Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
+    Listener.ShowLine("Extracting File: " + printable::escaped(Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
   } else {
     Listener.ShowLine("Creating Directory...");
   }

@@ -1,6 +1,7 @@
 #include "tools/writers/rar4_writer.h"
 
 #include "common/crc32.h"
+#include "rar/volume_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,20 +65,21 @@ std::string block(uint8_t type, uint16_t flags, const std::string& body) {
 // Decodes UTF-8 into UTF-16 code units; invalid bytes become U+FFFD.
 std::vector<uint16_t> utf16Of(const std::string& s) {
   std::vector<uint16_t> out;
+  const auto byteAt = [&s](size_t at) { return static_cast<unsigned char>(s[at]); };
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = byteAt(i);
     uint32_t cp = 0xFFFD;
     size_t len = 1;
     if (c < 0x80) {
       cp = c;
     } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
+      cp = ((c & 0x1Fu) << 6) | (byteAt(i + 1) & 0x3Fu);
       len = 2;
     } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
+      cp = ((c & 0x0Fu) << 12) | ((byteAt(i + 1) & 0x3Fu) << 6) | (byteAt(i + 2) & 0x3Fu);
       len = 3;
     } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
+      cp = ((c & 0x07u) << 18) | ((byteAt(i + 1) & 0x3Fu) << 12) | ((byteAt(i + 2) & 0x3Fu) << 6) | (byteAt(i + 3) & 0x3Fu);
       len = 4;
     }
     i += len;
@@ -586,19 +588,19 @@ class Writer {
     const size_t count = volumes_.size();
     int digits = options_.digits;
     if (digits <= 0) digits = static_cast<int>(std::to_string(count).size());
+    std::string firstName = base_ + ".rar";
+    if (options_.naming == Naming::PartN) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%0*d", digits, 1);
+      firstName = base_ + ".part" + number + ".rar";
+    }
+    // The names the reading side derives from the first volume's.
+    const unrar::VolumeNames set(firstName, options_.naming == Naming::PartN);
     for (size_t i = 0; i < count; ++i) {
-      std::string name;
-      if (options_.naming == Naming::PartN) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%0*zu", digits, i + 1);
-        name = base_ + ".part" + number + ".rar";
-      } else if (i == 0) {
-        name = base_ + ".rar";
-      } else {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".%c%02zu", static_cast<char>('r' + (i - 1) / 100), (i - 1) % 100);
-        name = base_ + ext;
-      }
+      const std::string name = set.name(i);
+      if (name.empty())
+        throw std::runtime_error("The names " + base_ + ".rar, .r00 ... end at .z99, too few for " + std::to_string(count) +
+                                 " volumes: give a larger volume size or .partN.rar names.");
       if (!options_.dryRun && std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0)
         throw std::runtime_error("Cannot write \"" + name + "\": " + errorText() + ".");
       names.push_back(name);

@@ -1,4 +1,4 @@
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 
 #include "platform/SysUtils.h"
 
@@ -112,6 +112,7 @@ struct TPayloadCheck::TState {
   TFileRange Block;
   uint32_t ExpectedCrc;
   bool Done = false;
+  bool Whole = false;
 };
 
 TPayloadCheck::TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc)
@@ -123,7 +124,10 @@ void TPayloadCheck::Verify() {
   if (FState->Done) return;
   FState->Done = true;
   CheckCrc(FState->Block, FState->ExpectedCrc);
+  FState->Whole = true;
 }
+
+bool TPayloadCheck::Verified() const { return FState->Whole; }
 
 TFileRange FindOwnPayload(std::unique_ptr<TPayloadCheck>& Check) {
   uint32_t Crc = 0;

@@ -1,8 +1,9 @@
-#include "install/uInstall.h"
+#include "app/uInstall.h"
 
 #include "app/uMain.h"
 #include "controls/MyButton.h"
 #include "install/RarExtraction.h"
+#include "install/ReleaseExtraction.h"
 #include "install/ReplaceCheck.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
@@ -11,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
+#include "platform/LibraryLoader.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PaintPacer.h"
 #include "platform/StdCtrls.h"
@@ -20,6 +22,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QTimer>
+#include <cstdio>
 
 TfrmInstall* frmInstall = nullptr;
 
@@ -36,6 +39,12 @@ TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int
   L->move(Left, Top);
   L->SetCaption(Caption);
   return L;
+}
+
+// The boxes say what the installer was written to say; why a library would
+// not load goes to stderr, where it can be read or reported.
+void ReportLoadReason(const std::string& Text, const std::string& Reason) {
+  if (!Reason.empty()) std::fprintf(stderr, "%s\n", WithLoadReason(Text, Reason).c_str());
 }
 
 }  // namespace
@@ -64,6 +73,10 @@ public:
         break;
       case TNoticeKind::Fault: ShowErrorBox(Text); break;
     }
+  }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    ReportLoadReason(Text, Reason);
+    Tell(Text, Kind);
   }
   bool Confirm(const std::string& Question) override {
     return MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
@@ -115,8 +128,6 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   // times a millisecond.
   new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
-  FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });
-  FAceRun = std::make_unique<TAceExtraction>(*FView);
 
   FinishCreate(Design);
 }
@@ -137,21 +148,24 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
-  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty())
+  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty()) {
+    ReportLoadReason(Failure, Support.ShownIn(UnAceLibraryError()));
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
+  }
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
-  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
-  FRarRun->SupportFolder = Support;
-  FAceRun->SupportFolder = Support;
+  // Made now, so that the RAR component's events are the run's from the
+  // start; Start! makes it anew only if the release changed meanwhile.
+  Extraction();
 }
 
 void TfrmInstall::showEvent(QShowEvent* Event) {
   TSkinForm::showEvent(Event);
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.
-  if (ArchiveType != InstallerIni::kTypeRar)
+  if (InstallerIni::ArchiveFormat(ArchiveType) == InstallerIni::TArchiveFormat::Ace)
     QTimer::singleShot(0, this, [this] {
       if (!FInformationBox || !FInformationBox->Ready())
         FInformationBox = std::make_unique<TPreparedMessageDlg>(TMsgDlgType::mtInformation, mbOK);
@@ -186,19 +200,32 @@ void TfrmInstall::btnStartClick(TComponent*) {
 
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
-  FAceRun->ArchivePath = dRar->Archivefilename;
-  FAceRun->ConfiguredPassword = ArchivePassword;
-  FAceRun->ReleaseVolumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   TExtraction& Run = Extraction();
   // An archive that cannot be listed is left to the run, which says why.
-  if (const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder))
-    if (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced)) return;
-  Run.Run(TargetFolder);
+  const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder);
+  if (Survey && (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced))) return;
+  Run.Run(TargetFolder, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
 }
 
 TExtraction& TfrmInstall::Extraction() {
-  if (ArchiveType == InstallerIni::kTypeRar) return *FRarRun;
-  return *FAceRun;
+  TReleaseArchive Archive;
+  Archive.Type = ArchiveType;
+  Archive.Path = dRar->Archivefilename;
+  Archive.Volumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
+  Archive.Password = ArchivePassword;
+  Archive.SupportDir = dRar->Path2UnrarDll;
+  Archive.SupportFolder = {frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  // Kept while the release stays the same: an ACE run keeps a password the
+  // user typed for later runs. A Cancel asked for between runs holds for
+  // the next run in a new extraction too (the RAR component's Stop, the ACE
+  // library's flag).
+  if (!FRun || Archive.Type != FRunArchive.Type || Archive.Path != FRunArchive.Path ||
+      Archive.Volumes != FRunArchive.Volumes || Archive.Password != FRunArchive.Password ||
+      Archive.SupportDir != FRunArchive.SupportDir) {
+    FRun = MakeReleaseExtraction(Archive, *FView, *dRar, [this] { return ConfiguredVolumeCount(); });
+    FRunArchive = std::move(Archive);
+  }
+  return *FRun;
 }
 
 bool TfrmInstall::TargetHasRoom(uint64_t Needed) {
@@ -225,8 +252,10 @@ void TfrmInstall::btnCancelClick(TComponent*) {
 }
 
 void TfrmInstall::RequestStop() {
-  FAceRun->Cancel();
-  FRarRun->Cancel();
+  // Cancel reaches a run through two flags, the RAR component's and the
+  // ACE library's, and sets both whatever the release's format.
+  dRar->Stop = true;
+  AceStopRequested = true;
 }
 
 void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {

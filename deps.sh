@@ -19,7 +19,7 @@ packages=(
   libxcb1-dev libxcb-cursor-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-keysyms1-dev
   libxcb-randr0-dev libxcb-render-util0-dev libxcb-render0-dev libxcb-shape0-dev libxcb-shm0-dev
   libxcb-sync-dev libxcb-util-dev libxcb-xfixes0-dev libxcb-xinerama0-dev libxcb-xinput-dev
-  libxcb-xkb-dev libx11-dev libx11-xcb-dev libxau-dev libxdmcp-dev libbsd-dev libmd-dev
+  libxcb-xkb-dev libxau-dev libxdmcp-dev libbsd-dev libmd-dev
   libfontconfig-dev libfreetype-dev libpng-dev libexpat1-dev libbrotli-dev libbz2-dev
 )
 missing=()

@@ -14,6 +14,7 @@
 #include "platform/MessageBoxes.h"
 #include "payload/Payload.h"
 #include "platform/Signals.h"
+#include "platform/WindowHints.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     QtApp = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(QtPreviousHandler);
     InstallGuiMessageBoxes();
+    KeepLegacyWindowNames();
   }
   Application().SetTitle("Maltrev's Installer");
   try {

@@ -9,7 +9,7 @@
 # xcb-util among them), which only their shared objects name.
 set(static_system_libraries
   xcb-cursor xcb-icccm xcb-image xcb-keysyms xcb-randr xcb-render-util xcb-render xcb-shape
-  xcb-shm xcb-sync xcb-xfixes xcb-xinerama xcb-xinput xcb-xkb xcb-util X11-xcb X11 xcb Xau Xdmcp bsd md
+  xcb-shm xcb-sync xcb-xfixes xcb-xinerama xcb-xinput xcb-xkb xcb-util xcb Xau Xdmcp bsd md
   fontconfig expat freetype png16 brotlidec brotlicommon bz2 z ffi)
 
 function(link_statically target)

@@ -1,10 +1,11 @@
 # Sourced: a static Qt 6.4.2 (Debian's qt6-base and qt6-wayland) with
 # Core, Gui, Widgets, D-Bus (libdbus opened at run time, for
 # accessibility) and the xcb, Wayland and offscreen platform plugins; no
-# ICU, no OpenGL. The installer links it, so that the program users start
-# needs only the C library. Qt is built against the system's shared
-# libraries where it needs any; the static link of the installer takes the
-# .a of each (see app/static-qt.cmake).
+# ICU, no OpenGL; optimised for size and without the widgets the installer
+# has no use for, as every installer carries it. The installer links it,
+# so that the program users start needs only the C library. Qt is built
+# against the system's shared libraries where it needs any; the static
+# link of the installer takes the .a of each (app/static-link.cmake).
 #
 # qt_configure_options is the exact configure line of the Qt the installer
 # links (THIRD-PARTY.md names it, for the LGPL).
@@ -17,13 +18,18 @@ qt_wayland_version=6.4.2-1
 qt_configure_options=(
   -static -release -gc-binaries -nomake examples -nomake tests
   -no-icu -no-opengl -no-feature-vulkan -dbus-runtime
-  -xcb -no-feature-xcb-sm -fontconfig -system-freetype -qt-harfbuzz
+  -xcb -no-feature-xcb-sm -no-feature-xcb-xlib -fontconfig -system-freetype -qt-harfbuzz
   -qt-pcre -qt-doubleconversion -system-zlib -system-libpng -no-libjpeg -no-gif -no-ico
   -feature-accessibility-atspi-bridge -no-glib -no-gtk -no-libudev -no-evdev -no-libinput -no-mtdev -no-tslib
   -no-linuxfb -no-eglfs -no-kms -no-gbm -no-directfb -no-openssl
   -no-feature-zstd -no-feature-system-libb2 -no-feature-system-textmarkdownreader
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
   -no-feature-xml -no-feature-testlib
+  -optimize-size -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget
+  -no-feature-datetimeedit -no-feature-colordialog -no-feature-fontdialog -no-feature-filedialog
+  -no-feature-wizard -no-feature-dial -no-feature-lcdnumber
+  -no-feature-keysequenceedit -no-feature-fontcombobox -no-feature-undoview -no-feature-columnview
+  -no-feature-syntaxhighlighter -no-feature-tablewidget -no-feature-splashscreen
 )
 qt_wayland_options=(-DFEATURE_wayland_server=OFF -DFEATURE_wayland_egl=OFF)
 

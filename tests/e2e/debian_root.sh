@@ -8,12 +8,13 @@
 # "xfce", the desktop as Debian installs it without recommends
 # (task-xfce-desktop), the way a user who picks XFCE gets it.
 
-# The packages a root of KIND gets beyond debootstrap's minimal base.
+# The packages a root of KIND gets beyond debootstrap's minimal base; any
+# other KIND is a comma-separated list of packages.
 root_packages() {
   case $1 in
     headless) echo "" ;;
     xfce) echo "task-xfce-desktop" ;;
-    *) echo "unknown root kind $1" >&2; return 1 ;;
+    *) echo "${1//,/ }" ;;
   esac
 }
 

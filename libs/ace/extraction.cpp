@@ -291,9 +291,9 @@ class Run {
 
   // Asks before replacing an existing file; false to leave it.
   bool mayWrite(safe_output::Destination& where) {
-    struct stat st{};
-    if (::fstatat(where.dirFd(), where.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (S_ISDIR(st.st_mode)) {
+    const files::Kind there = where.kind();
+    if (there == files::Kind::Missing) return true;
+    if (there == files::Kind::Folder) {
       report(ACE_KIND_ENTRY, ACE_ERROR_NAME_USED_BY_DIR);
       return false;
     }
@@ -307,9 +307,8 @@ class Run {
       report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
-    struct stat st{};
-    if (::fstatat(where.dirFd(), where.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (!S_ISDIR(st.st_mode)) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
+    if (const files::Kind there = where.kind(); there != files::Kind::Missing) {
+      if (there != files::Kind::Folder) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
     if (safe_output::makeFolder(where, 0777 & ~safe_output::currentUmask()) != 0) {

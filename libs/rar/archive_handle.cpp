@@ -548,7 +548,7 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   if (hardlink) {
     safe_output::Destination existing;
     if (int rc = safe_output::Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
-    return safe_output::makeHardlink(where, existing.dirFd(), existing.name());
+    return safe_output::makeHardlink(where, existing);
   }
 
   safe_output::PendingFile out;

@@ -50,7 +50,10 @@ bool dosTimeToUnix(uint32_t dos, int64_t& seconds) {
 }
 
 int32_t writeErrorCode(int err) {
-  if (err == ENOSPC || err == EDQUOT) return ACE_ERROR_DISK_FULL;
+#ifdef EDQUOT
+  if (err == EDQUOT) return ACE_ERROR_DISK_FULL;
+#endif
+  if (err == ENOSPC) return ACE_ERROR_DISK_FULL;
   return ACE_ERROR_WRITE;
 }
 
@@ -185,7 +188,7 @@ class Run {
   // Sends a request or error record (they share their layout) and honours
   // a cancel.
   template <class Record>
-  int32_t ask(int32_t (*callback)(Record*), uint32_t kind, uint32_t code) {
+  int32_t ask(int32_t (UNACE_CALL* callback)(Record*), uint32_t kind, uint32_t code) {
     Record r{};
     r.Kind = kind;
     r.Code = code;

@@ -234,9 +234,9 @@ bool InRange(int32_t Value, int32_t Low, int32_t High) { return Value >= Low && 
 
 extern "C" {
 
-BASS_API uint32_t BASS_GetVersion(void) { return Succeed<uint32_t>(BASS_VERSION); }
+BASS_API uint32_t BASS_CALL BASS_GetVersion(void) { return Succeed<uint32_t>(BASS_VERSION); }
 
-BASS_API const char* BASS_GetDeviceDescription(uint32_t Device) {
+BASS_API const char* BASS_CALL BASS_GetDeviceDescription(uint32_t Device) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Device == 0) {
     Lib.DeviceNames.assign(1, "Default output device");
@@ -258,13 +258,13 @@ BASS_API const char* BASS_GetDeviceDescription(uint32_t Device) {
   return Succeed(Lib.DeviceNames[0].c_str());
 }
 
-BASS_API uint32_t BASS_SetBufferLength(uint32_t Milliseconds) {
+BASS_API uint32_t BASS_CALL BASS_SetBufferLength(uint32_t Milliseconds) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Milliseconds != 0) Lib.BufferMs = std::clamp(Milliseconds, kMinBufferMs, kMaxBufferMs);
   return Succeed(Lib.BufferMs);
 }
 
-BASS_API BASS_BOOL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, int32_t Stream) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, int32_t Stream) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!InRange(MusicVolume, -1, 100) || !InRange(Sample, -1, 100) || !InRange(Stream, -1, 100))
     return Fail(BASS_ERROR_ILLPARAM);
@@ -275,7 +275,7 @@ BASS_API BASS_BOOL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, in
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample, uint32_t* Stream) {
+BASS_API BASS_BOOL BASS_CALL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample, uint32_t* Stream) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (MusicVolume) *MusicVolume = Lib.Gains.MusicVolume;
   if (Sample) *Sample = Lib.SampleVolume;
@@ -283,7 +283,7 @@ BASS_API BASS_BOOL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   DeviceLock Lock;
   Lib.Gains.LogCurve = Volume != 0;
@@ -291,9 +291,9 @@ BASS_API BASS_BOOL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
   return Succeed();
 }
 
-BASS_API int32_t BASS_ErrorGetCode(void) { return LastError; }
+BASS_API int32_t BASS_CALL BASS_ErrorGetCode(void) { return LastError; }
 
-BASS_API BASS_BOOL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
+BASS_API BASS_BOOL BASS_CALL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Lib.Out) return Fail(BASS_ERROR_ALREADY);
   if (Freq < kMinRate || Freq > kMaxRate) return Fail(BASS_ERROR_FREQ);
@@ -301,7 +301,7 @@ BASS_API BASS_BOOL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
   return OpenOutput(Device, Freq);
 }
 
-BASS_API BASS_BOOL BASS_Free(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Free(void) {
   std::unique_ptr<Output> Out;
   std::unique_ptr<SyncDispatcher> Syncs;
   std::map<HMUSIC, std::unique_ptr<Music>> Musics;
@@ -323,7 +323,7 @@ BASS_API BASS_BOOL BASS_Free(void) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_GetInfo(BASS_INFO* Info) {
+BASS_API BASS_BOOL BASS_CALL BASS_GetInfo(BASS_INFO* Info) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (!Info || Info->size != sizeof(BASS_INFO)) return Fail(BASS_ERROR_ILLPARAM);
@@ -336,20 +336,20 @@ BASS_API BASS_BOOL BASS_GetInfo(BASS_INFO* Info) {
   return Succeed();
 }
 
-BASS_API float BASS_GetCPU(void) {
+BASS_API float BASS_CALL BASS_GetCPU(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT, 0.0f);
   return Succeed(Lib.Out->Cpu.load());
 }
 
-BASS_API BASS_BOOL BASS_Start(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Start(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 0);
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_Stop(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Stop(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
@@ -358,14 +358,14 @@ BASS_API BASS_BOOL BASS_Stop(void) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_Pause(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Pause(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_SetVolume(uint32_t Volume) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetVolume(uint32_t Volume) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (Volume > 100) return Fail(BASS_ERROR_ILLPARAM);
@@ -374,7 +374,7 @@ BASS_API BASS_BOOL BASS_SetVolume(uint32_t Volume) {
   return Succeed();
 }
 
-BASS_API int32_t BASS_GetVolume(void) {
+BASS_API int32_t BASS_CALL BASS_GetVolume(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT, -1);
   return Succeed(static_cast<int32_t>(Lib.Gains.Volume));
@@ -382,7 +382,7 @@ BASS_API int32_t BASS_GetVolume(void) {
 
 // ---- Modules -----------------------------------------------------------------
 
-BASS_API HMUSIC BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offset, uint32_t Length,
+BASS_API HMUSIC BASS_CALL BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offset, uint32_t Length,
                                uint32_t Flags) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail<HMUSIC>(BASS_ERROR_INIT, 0);
@@ -402,7 +402,7 @@ BASS_API HMUSIC BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offs
   }
 }
 
-BASS_API BASS_BOOL BASS_MusicFree(HMUSIC Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicFree(HMUSIC Handle) {
   std::unique_ptr<Music> Freed;
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!FindMusic(Handle)) return 0;
@@ -416,19 +416,19 @@ BASS_API BASS_BOOL BASS_MusicFree(HMUSIC Handle) {
   return Succeed();
 }
 
-BASS_API const char* BASS_MusicGetName(HMUSIC Handle) {
+BASS_API const char* BASS_CALL BASS_MusicGetName(HMUSIC Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Name().c_str()) : nullptr;
 }
 
-BASS_API uint32_t BASS_MusicGetLength(HMUSIC Handle) {
+BASS_API uint32_t BASS_CALL BASS_MusicGetLength(HMUSIC Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Orders()) : BASS_INVALID_VALUE;
 }
 
-BASS_API BASS_BOOL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Flags, BASS_BOOL Reset) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Flags, BASS_BOOL Reset) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -449,9 +449,9 @@ BASS_API BASS_BOOL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Fl
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicPlay(HMUSIC Handle) { return BASS_MusicPlayEx(Handle, BASS_INVALID_VALUE, -1, 0); }
+BASS_API BASS_BOOL BASS_CALL BASS_MusicPlay(HMUSIC Handle) { return BASS_MusicPlayEx(Handle, BASS_INVALID_VALUE, -1, 0); }
 
-BASS_API BASS_BOOL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -461,7 +461,7 @@ BASS_API BASS_BOOL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -471,7 +471,7 @@ BASS_API BASS_BOOL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -483,13 +483,13 @@ BASS_API BASS_BOOL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
 
 // ---- Channels ----------------------------------------------------------------
 
-BASS_API uint32_t BASS_ChannelGetFlags(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetFlags(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Flags()) : BASS_INVALID_VALUE;
 }
 
-BASS_API BASS_BOOL BASS_ChannelStop(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelStop(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -498,7 +498,7 @@ BASS_API BASS_BOOL BASS_ChannelStop(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelPause(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelPause(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -508,7 +508,7 @@ BASS_API BASS_BOOL BASS_ChannelPause(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelResume(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelResume(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -518,7 +518,7 @@ BASS_API BASS_BOOL BASS_ChannelResume(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int32_t Volume, int32_t Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int32_t Volume, int32_t Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -531,7 +531,7 @@ BASS_API BASS_BOOL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int3
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, uint32_t* Volume, int32_t* Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, uint32_t* Volume, int32_t* Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -542,7 +542,7 @@ BASS_API BASS_BOOL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, ui
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -553,7 +553,7 @@ BASS_API BASS_BOOL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
   return Succeed();
 }
 
-BASS_API uint32_t BASS_ChannelGetPosition(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetPosition(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -563,7 +563,7 @@ BASS_API uint32_t BASS_ChannelGetPosition(HCHANNEL Handle) {
   return Succeed(BASS_MAKE_POSITION(Order, std::min<uint32_t>(Row * M->PositionScaler, 0xFFFF)));
 }
 
-BASS_API uint32_t BASS_ChannelGetLevel(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetLevel(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -571,7 +571,7 @@ BASS_API uint32_t BASS_ChannelGetLevel(HCHANNEL Handle) {
   return Succeed(M->State == BASS_ACTIVE_PLAYING ? M->Level() : 0u);
 }
 
-BASS_API uint32_t BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Length) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Length) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -581,7 +581,7 @@ BASS_API uint32_t BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Le
   return Succeed(Frames * kBytesPerFrame);
 }
 
-BASS_API HSYNC BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BASS_SYNCPROC Proc, void* User) {
+BASS_API HSYNC BASS_CALL BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BASS_SYNCPROC Proc, void* User) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -597,7 +597,7 @@ BASS_API HSYNC BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BAS
   }
 }
 
-BASS_API BASS_BOOL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -613,7 +613,7 @@ BASS_API BASS_BOOL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
   return Succeed();
 }
 
-BASS_API uint32_t BASS_ChannelIsActive(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelIsActive(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_ACTIVE_STOPPED;
@@ -626,80 +626,80 @@ BASS_API uint32_t BASS_ChannelIsActive(HCHANNEL Handle) {
 
 #define NOT_AVAILABLE(result) return Fail(BASS_ERROR_NOTAVAIL, result)
 
-BASS_API BASS_BOOL BASS_Set3DAlgorithm(uint32_t) { NOT_AVAILABLE(0); }
-BASS_API void* BASS_GetDSoundObject(uint32_t) { NOT_AVAILABLE(static_cast<void*>(nullptr)); }
-BASS_API BASS_BOOL BASS_Set3DFactors(float, float, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Get3DFactors(float*, float*, float*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Set3DPosition(const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DAlgorithm(uint32_t) { NOT_AVAILABLE(0); }
+BASS_API void* BASS_CALL BASS_GetDSoundObject(uint32_t) { NOT_AVAILABLE(static_cast<void*>(nullptr)); }
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DFactors(float, float, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Get3DFactors(float*, float*, float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DPosition(const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                       const BASS_3DVECTOR*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Get3DPosition(BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
+BASS_API BASS_BOOL BASS_CALL BASS_Get3DPosition(BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_Apply3D(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SetEAXParameters(int32_t, float, float, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_GetEAXParameters(uint32_t*, float*, float*, float*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SetA3DResManager(uint32_t) { NOT_AVAILABLE(0); }
-BASS_API uint32_t BASS_GetA3DResManager(void) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API BASS_BOOL BASS_SetA3DHFAbsorbtion(float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_GetA3DHFAbsorbtion(float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Apply3D(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetEAXParameters(int32_t, float, float, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_GetEAXParameters(uint32_t*, float*, float*, float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetA3DResManager(uint32_t) { NOT_AVAILABLE(0); }
+BASS_API uint32_t BASS_CALL BASS_GetA3DResManager(void) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetA3DHFAbsorbtion(float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_GetA3DHFAbsorbtion(float*) { NOT_AVAILABLE(0); }
 
-BASS_API HSAMPLE BASS_SampleLoad(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t, uint32_t) {
+BASS_API HSAMPLE BASS_CALL BASS_SampleLoad(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t, uint32_t) {
   NOT_AVAILABLE(0u);
 }
-BASS_API void* BASS_SampleCreate(uint32_t, uint32_t, uint32_t, uint32_t) {
+BASS_API void* BASS_CALL BASS_SampleCreate(uint32_t, uint32_t, uint32_t, uint32_t) {
   NOT_AVAILABLE(static_cast<void*>(nullptr));
 }
-BASS_API HSAMPLE BASS_SampleCreateDone(void) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_SampleFree(HSAMPLE) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SampleGetInfo(HSAMPLE, void*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SampleSetInfo(HSAMPLE, const void*) { NOT_AVAILABLE(0); }
-BASS_API HCHANNEL BASS_SamplePlay(HSAMPLE) { NOT_AVAILABLE(0u); }
-BASS_API HCHANNEL BASS_SamplePlayEx(HSAMPLE, uint32_t, int32_t, int32_t, int32_t, BASS_BOOL) { NOT_AVAILABLE(0u); }
-BASS_API HCHANNEL BASS_SamplePlay3D(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*) {
+BASS_API HSAMPLE BASS_CALL BASS_SampleCreateDone(void) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleFree(HSAMPLE) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleGetInfo(HSAMPLE, void*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleSetInfo(HSAMPLE, const void*) { NOT_AVAILABLE(0); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay(HSAMPLE) { NOT_AVAILABLE(0u); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlayEx(HSAMPLE, uint32_t, int32_t, int32_t, int32_t, BASS_BOOL) { NOT_AVAILABLE(0u); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay3D(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*) {
   NOT_AVAILABLE(0u);
 }
-BASS_API HCHANNEL BASS_SamplePlay3DEx(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay3DEx(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                       uint32_t, int32_t, int32_t, BASS_BOOL) {
   NOT_AVAILABLE(0u);
 }
-BASS_API BASS_BOOL BASS_SampleStop(HSAMPLE) { NOT_AVAILABLE(0); }
-BASS_API HSTREAM BASS_StreamCreate(uint32_t, uint32_t, BASS_STREAMPROC, void*) { NOT_AVAILABLE(0u); }
-BASS_API HSTREAM BASS_StreamCreateFile(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_StreamFree(HSTREAM) { NOT_AVAILABLE(0); }
-BASS_API uint32_t BASS_StreamGetLength(HSTREAM) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API BASS_BOOL BASS_StreamPlay(HSTREAM, BASS_BOOL, uint32_t) { NOT_AVAILABLE(0); }
-BASS_API HSTREAM BASS_StreamCreateURL(const char*, uint32_t, uint32_t, const char*) { NOT_AVAILABLE(0u); }
-BASS_API uint32_t BASS_StreamGetFilePosition(HSTREAM, uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleStop(HSAMPLE) { NOT_AVAILABLE(0); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreate(uint32_t, uint32_t, BASS_STREAMPROC, void*) { NOT_AVAILABLE(0u); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreateFile(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_StreamFree(HSTREAM) { NOT_AVAILABLE(0); }
+BASS_API uint32_t BASS_CALL BASS_StreamGetLength(HSTREAM) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_StreamPlay(HSTREAM, BASS_BOOL, uint32_t) { NOT_AVAILABLE(0); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreateURL(const char*, uint32_t, uint32_t, const char*) { NOT_AVAILABLE(0u); }
+BASS_API uint32_t BASS_CALL BASS_StreamGetFilePosition(HSTREAM, uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
 
-BASS_API BASS_BOOL BASS_CDInit(const char*, uint32_t) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDFree(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDInDrive(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDPlay(uint32_t, BASS_BOOL, BASS_BOOL) { NOT_AVAILABLE(0); }
-BASS_API int32_t BASS_CDGetTracks(void) { NOT_AVAILABLE(-1); }
-BASS_API uint32_t BASS_CDGetTrackLength(uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API const char* BASS_CDGetID(uint32_t) { NOT_AVAILABLE(static_cast<const char*>(nullptr)); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDInit(const char*, uint32_t) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDFree(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDInDrive(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDPlay(uint32_t, BASS_BOOL, BASS_BOOL) { NOT_AVAILABLE(0); }
+BASS_API int32_t BASS_CALL BASS_CDGetTracks(void) { NOT_AVAILABLE(-1); }
+BASS_API uint32_t BASS_CALL BASS_CDGetTrackLength(uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API const char* BASS_CALL BASS_CDGetID(uint32_t) { NOT_AVAILABLE(static_cast<const char*>(nullptr)); }
 
-BASS_API BASS_BOOL BASS_ChannelSet3DAttributes(HCHANNEL, int32_t, float, float, int32_t, int32_t, int32_t) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSet3DAttributes(HCHANNEL, int32_t, float, float, int32_t, int32_t, int32_t) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelGet3DAttributes(HCHANNEL, uint32_t*, float*, float*, uint32_t*, uint32_t*,
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGet3DAttributes(HCHANNEL, uint32_t*, float*, float*, uint32_t*, uint32_t*,
                                                uint32_t*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelSet3DPosition(HCHANNEL, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSet3DPosition(HCHANNEL, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                              const BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelGet3DPosition(HCHANNEL, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGet3DPosition(HCHANNEL, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API HDSP BASS_ChannelSetDSP(HCHANNEL, BASS_DSPPROC, void*) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_ChannelRemoveDSP(HCHANNEL, HDSP) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_ChannelSetEAXMix(HCHANNEL, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_ChannelGetEAXMix(HCHANNEL, float*) { NOT_AVAILABLE(0); }
-BASS_API HFX BASS_ChannelSetFX(HCHANNEL, uint32_t) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_ChannelRemoveFX(HCHANNEL, HFX) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_FXSetParameters(HFX, const void*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_FXGetParameters(HFX, void*) { NOT_AVAILABLE(0); }
+BASS_API HDSP BASS_CALL BASS_ChannelSetDSP(HCHANNEL, BASS_DSPPROC, void*) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveDSP(HCHANNEL, HDSP) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetEAXMix(HCHANNEL, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGetEAXMix(HCHANNEL, float*) { NOT_AVAILABLE(0); }
+BASS_API HFX BASS_CALL BASS_ChannelSetFX(HCHANNEL, uint32_t) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveFX(HCHANNEL, HFX) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_FXSetParameters(HFX, const void*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_FXGetParameters(HFX, void*) { NOT_AVAILABLE(0); }
 
 }  // extern "C"

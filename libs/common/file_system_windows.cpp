@@ -12,6 +12,7 @@
 #include <ntstatus.h>
 #include <winternl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -233,7 +234,12 @@ bool writeAll(const File& file, const void* data, size_t size) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(file.native(), p, chunk, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(file.native(), p, chunk, &written, nullptr) || written == 0) {
+      // The callers tell a full disk from other failures by errno.
+      const DWORD error = ::GetLastError();
+      errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+      return false;
+    }
     p += written;
     size -= written;
   }

@@ -63,7 +63,11 @@ TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
   ASSERT_EQ(::stat((path("patool-t.ace") + "/t/t.txt").c_str(), &St), 0);
   struct tm T{};
   const time_t M = St.st_mtime;
+#if defined(_WIN32)
+  localtime_s(&T, &M);
+#else
   localtime_r(&M, &T);
+#endif
   EXPECT_EQ((T.tm_year + 1900) * 10000 + (T.tm_mon + 1) * 100 + T.tm_mday, 20120804);
   EXPECT_EQ(T.tm_hour * 10000 + T.tm_min * 100 + T.tm_sec, 134652);
 }

@@ -15,7 +15,7 @@ if [ "${1:-}" = windows ]; then
   openmpt=$(libopenmpt_prefix i686-w64-mingw32)
   [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DINSTALLER_BUILD_BENCH=OFF \
-    -DINSTALLER_WINDOWS_DEPS="$openmpt"
+    -DINSTALLER_OPENMPT_PREFIX="$openmpt"
 fi
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ $# -gt 0 ]; then

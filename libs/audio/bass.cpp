@@ -5,13 +5,15 @@
 
 #include "audio/module_source.h"
 #include "audio/music.h"
+#include "audio/output.h"
 #include "audio/sync_dispatcher.h"
-
 #include "audio/system_libraries.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,14 +37,12 @@ constexpr double kCpuWindowSeconds = 1.0;
 thread_local int32_t LastError = BASS_OK;
 
 // Every entry point that touches state holds this; the audio thread never
-// takes it (it has the device lock, which SDL holds around the callback).
+// takes it (it has the device lock, held around every rendering).
 std::recursive_mutex ApiMutex;
 
 struct Output {
-  SDL_AudioDeviceID Device = 0;
-  SDL_AudioSpec Format{};
-  std::string Driver;
-  std::vector<float> Mix;      // one SDL buffer of frames
+  audio_output::Format Format;
+  std::vector<float> Mix;      // one device buffer of frames
   std::vector<float> Scratch;  // the same, for one module
   // Rendering time against the output time it produced.
   double BusySeconds = 0;
@@ -88,17 +88,17 @@ BASS_BOOL Succeed() { return Succeed<BASS_BOOL>(1); }
 
 class DeviceLock {
 public:
-  DeviceLock() : FDevice(Lib.Out ? Lib.Out->Device : 0) {
-    if (FDevice) Sdl().SDL_LockAudioDevice(FDevice);
+  DeviceLock() : FLocked(Lib.Out != nullptr) {
+    if (FLocked) audio_output::Lock();
   }
   ~DeviceLock() {
-    if (FDevice) Sdl().SDL_UnlockAudioDevice(FDevice);
+    if (FLocked) audio_output::Unlock();
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
 private:
-  SDL_AudioDeviceID FDevice;
+  bool FLocked;
 };
 
 // The module of Handle, with the API lock held by the caller; sets the
@@ -118,12 +118,10 @@ void FireEndSyncs(Music& M) {
               Syncs.end());
 }
 
-// SDL's audio thread, with the device lock held.
-void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
+// The device's thread, with the device lock held.
+void RenderOutput(int16_t* Samples, uint32_t Frames) {
   const auto Started = std::chrono::steady_clock::now();
   Output& Out = *Lib.Out;
-  auto* Samples = reinterpret_cast<int16_t*>(Stream);
-  uint32_t Frames = static_cast<uint32_t>(Bytes) / kBytesPerFrame;
   const uint32_t Piece = static_cast<uint32_t>(Out.Mix.size() / kOutputChannels);
   const uint32_t Total = Frames;
   while (Frames > 0) {
@@ -131,7 +129,7 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
     std::fill(Out.Mix.begin(), Out.Mix.begin() + 2 * N, 0.0f);
     for (auto& [Handle, M] : Lib.Musics)
       if (M->State == BASS_ACTIVE_PLAYING)
-        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, static_cast<uint32_t>(Out.Format.freq), Lib.Gains,
+        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, Out.Format.Rate, Lib.Gains,
                       [&M = *M] { FireEndSyncs(M); });
     for (uint32_t I = 0; I < 2 * N; ++I)
       Samples[I] = static_cast<int16_t>(std::lrint(std::clamp(Out.Mix[I], -1.0f, 1.0f) * 32767.0f));
@@ -140,89 +138,28 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
   }
   const std::chrono::duration<double> Busy = std::chrono::steady_clock::now() - Started;
   Out.BusySeconds += Busy.count();
-  Out.AudioSeconds += static_cast<double>(Total) / Out.Format.freq;
+  Out.AudioSeconds += static_cast<double>(Total) / Out.Format.Rate;
   if (Out.AudioSeconds >= kCpuWindowSeconds) {
     Out.Cpu = static_cast<float>(100.0 * Out.BusySeconds / Out.AudioSeconds);
     Out.BusySeconds = Out.AudioSeconds = 0;
   }
 }
 
-// SDL's buffer in frames: a power of two near the wanted length.
-Uint16 BufferFrames(uint32_t Rate, uint32_t Milliseconds) {
-  const uint64_t Wanted = static_cast<uint64_t>(Rate) * Milliseconds / 1000;
-  uint32_t Frames = 64;
-  while (Frames < Wanted && Frames < 32768) Frames *= 2;
-  return static_cast<Uint16>(Frames);
-}
-
-// SDL answers for these hints only before its audio starts.
-void PrepareSDL() {
-  // The host program handles its own signals.
-  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-}
-
-// Device 0 (or -1) is the default; the name of device N is SDL's N-1st.
-bool DeviceName(int32_t Device, std::string& Name, bool& Default) {
-  Default = Device <= 0;
-  if (Default) return Device >= -1;
-  const int Count = Sdl().SDL_GetNumAudioDevices(0);
-  if (Device > Count) return false;
-  const char* Found = Sdl().SDL_GetAudioDeviceName(Device - 1, 0);
-  if (!Found) return false;
-  Name = Found;
-  return true;
-}
-
-// Gives back what PrepareSDL and SDL_InitSubSystem took. Once no part of
-// SDL is in use any more, SDL_Quit frees SDL's own state too (its hints and
-// their callbacks, its thread-local storage): the host may unload this
-// library and SDL with it, and whatever SDL still held would be lost for
-// good on every load. The next BASS_Init sets everything up again.
-void ReleaseSDL() {
-  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (Sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().SDL_Quit();
-}
-
 BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
-  if (!LoadSdl()) return Fail(BASS_ERROR_DRIVER);
-  PrepareSDL();
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DRIVER);
-  }
-  std::string Name;
-  bool Default = true;
-  if (!DeviceName(Device, Name, Default)) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DEVICE);
-  }
   auto Out = std::make_unique<Output>();
-  SDL_AudioSpec Want{};
-  Want.freq = static_cast<int>(Freq);
-  Want.format = AUDIO_S16SYS;
-  Want.channels = kOutputChannels;
-  Want.samples = BufferFrames(Freq, Lib.BufferMs);
-  Want.callback = RenderOutput;
-  // SDL converts whatever the device wants: the module renders at Freq.
-  Out->Device = Sdl().SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
-  if (Out->Device == 0) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DRIVER);
-  }
-  if (const char* Driver = Sdl().SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
+  if (const int32_t Error = audio_output::Open(Device, Freq, Lib.BufferMs, RenderOutput, Out->Format); Error != BASS_OK)
+    return Fail(Error);
   try {
-    const size_t Floats = static_cast<size_t>(std::max<Uint16>(Out->Format.samples, 64)) * kOutputChannels;
+    const size_t Floats = static_cast<size_t>(std::max<uint32_t>(Out->Format.BufferFrames, 64)) * kOutputChannels;
     Out->Mix.resize(Floats);
     Out->Scratch.resize(Floats);
     Lib.Syncs = std::make_unique<SyncDispatcher>();
   } catch (...) {
-    Sdl().SDL_CloseAudioDevice(Out->Device);
-    ReleaseSDL();
+    audio_output::Close();
     return Fail(BASS_ERROR_MEM);
   }
-  const SDL_AudioDeviceID Id = Out->Device;
   Lib.Out = std::move(Out);
-  Sdl().SDL_PauseAudioDevice(Id, 0);
+  audio_output::Pause(false);
   return Succeed();
 }
 
@@ -243,17 +180,9 @@ BASS_API const char* BASS_CALL BASS_GetDeviceDescription(uint32_t Device) {
     return Succeed(Lib.DeviceNames[0].c_str());
   }
   if (Device > static_cast<uint32_t>(INT32_MAX)) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
-  if (!LoadSdl()) return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
-  PrepareSDL();
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReleaseSDL();
-    return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
-  }
   std::string Name;
-  bool Default = false;
-  const bool Found = DeviceName(static_cast<int32_t>(Device), Name, Default);
-  ReleaseSDL();
-  if (!Found) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
+  if (const int32_t Error = audio_output::DeviceName(Device, Name); Error != BASS_OK)
+    return Fail<const char*>(Error, nullptr);
   Lib.DeviceNames.assign(1, Name);
   return Succeed(Lib.DeviceNames[0].c_str());
 }
@@ -308,9 +237,8 @@ BASS_API BASS_BOOL BASS_CALL BASS_Free(void) {
   {
     std::lock_guard<std::recursive_mutex> Api(ApiMutex);
     if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-    // Closing joins SDL's audio thread: nothing renders after this.
-    Sdl().SDL_CloseAudioDevice(Lib.Out->Device);
-    ReleaseSDL();
+    // Closing joins the device's thread: nothing renders after this.
+    audio_output::Close();
     Out = std::move(Lib.Out);
     Syncs = std::move(Lib.Syncs);
     Musics = std::move(Lib.Musics);
@@ -328,11 +256,11 @@ BASS_API BASS_BOOL BASS_CALL BASS_GetInfo(BASS_INFO* Info) {
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (!Info || Info->size != sizeof(BASS_INFO)) return Fail(BASS_ERROR_ILLPARAM);
   const Output& Out = *Lib.Out;
-  Info->freq = static_cast<uint32_t>(Out.Format.freq);
-  Info->chans = Out.Format.channels;
+  Info->freq = Out.Format.Rate;
+  Info->chans = Out.Format.Channels;
   Info->bufferLen = Lib.BufferMs;
-  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.samples) * 1000 / Out.Format.freq);
-  Info->driver = Out.Driver.c_str();
+  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.BufferFrames) * 1000 / Out.Format.Rate);
+  Info->driver = Out.Format.Driver.c_str();
   return Succeed();
 }
 
@@ -345,14 +273,14 @@ BASS_API float BASS_CALL BASS_GetCPU(void) {
 BASS_API BASS_BOOL BASS_CALL BASS_Start(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 0);
+  audio_output::Pause(false);
   return Succeed();
 }
 
 BASS_API BASS_BOOL BASS_CALL BASS_Stop(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  audio_output::Pause(true);
   DeviceLock Lock;
   for (auto& [Handle, M] : Lib.Musics) M->State = BASS_ACTIVE_STOPPED;
   return Succeed();
@@ -361,7 +289,7 @@ BASS_API BASS_BOOL BASS_CALL BASS_Stop(void) {
 BASS_API BASS_BOOL BASS_CALL BASS_Pause(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  audio_output::Pause(true);
   return Succeed();
 }
 
@@ -536,7 +464,7 @@ BASS_API BASS_BOOL BASS_CALL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t
   const Music* M = FindMusic(Handle);
   if (!M) return 0;
   DeviceLock Lock;
-  if (Freq) *Freq = M->RenderRate ? M->RenderRate : static_cast<uint32_t>(Lib.Out->Format.freq);
+  if (Freq) *Freq = M->RenderRate ? M->RenderRate : Lib.Out->Format.Rate;
   if (Volume) *Volume = M->Volume;
   if (Pan) *Pan = M->Pan;
   return Succeed();

@@ -1,8 +1,12 @@
 // The file calls the run-time libraries make, once for every system: a
 // POSIX side (file_system_posix.cpp, descriptors and the *at calls) and a
 // Windows side (file_system_windows.cpp, handles and the native calls
-// relative to an open folder). Paths and names are UTF-8; the Windows side
-// speaks UTF-16 to the system. What both sides guarantee:
+// relative to an open folder). Names below an open folder are UTF-8 (the
+// libraries' entry names); a path the caller chose is in the caller's
+// 8-bit encoding: the bytes as they are on POSIX, the system code page on
+// Windows (what a program passes through the libraries' 8-bit entry
+// points). The Windows side speaks UTF-16 to the system. What both sides
+// guarantee:
 //  - files are read and written as bytes (no text mode), with 64-bit
 //    offsets;
 //  - a file opened for reading is a regular file, and opening one never
@@ -97,6 +101,8 @@ size_t lastSeparator(const std::string& path);
 // The folder part of path: "." when there is none, a root kept whole ("/",
 // "C:\\").
 std::string parentOf(const std::string& path);
+// The last component of path, as a name below its folder (UTF-8).
+std::string childNameOf(const std::string& path);
 
 // Folders.
 // A folder the caller named, links in its path followed.

@@ -203,6 +203,11 @@ Outcome linkChild(const File& fromFolder, const std::string& fromName, const Fil
 
 size_t lastSeparator(const std::string& path) { return path.find_last_of('/'); }
 
+std::string childNameOf(const std::string& path) {
+  const size_t slash = lastSeparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string parentOf(const std::string& path) {
   const size_t slash = lastSeparator(path);
   if (slash == std::string::npos) return ".";

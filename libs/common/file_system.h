@@ -73,14 +73,19 @@ enum class Outcome { Done, Exists, Missing, Failed };
 File openRegularFile(const std::string& path, uint64_t* size = nullptr);
 // Up to size bytes at offset (fewer only at the end of the file), without
 // moving a file position; -1 when the system fails.
-int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size);
+// (Also on a handle another owner keeps open.)
+int64_t readAt(NativeHandle file, uint64_t offset, void* buffer, size_t size);
+inline int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
+  return readAt(file.native(), offset, buffer, size);
+}
 // The next bytes from the file position (0 at the end), -1 on failure.
 int64_t readNext(const File& file, void* buffer, size_t size);
 enum class From { Start, Current, End };
 // Moves the file position; the new position, or -1.
 int64_t seek(const File& file, int64_t offset, From from);
 // The file's length, or nothing when it cannot be learnt.
-std::optional<uint64_t> sizeOf(const File& file);
+std::optional<uint64_t> sizeOf(NativeHandle file);
+inline std::optional<uint64_t> sizeOf(const File& file) { return sizeOf(file.native()); }
 // Whether path names something, and whether a regular file (links
 // followed: the caller's path).
 bool exists(const std::string& path);

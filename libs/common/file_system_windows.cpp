@@ -173,11 +173,11 @@ File openRegularFile(const std::string& path, uint64_t* size) {
   return file;
 }
 
-int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
+int64_t readAt(NativeHandle file, uint64_t offset, void* buffer, size_t size) {
   // ReadFile at an offset moves the position of a synchronous handle; the
   // position is put back, as pread leaves it.
   LARGE_INTEGER here{};
-  if (!::SetFilePointerEx(file.native(), LARGE_INTEGER{}, &here, FILE_CURRENT)) return -1;
+  if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT)) return -1;
   size_t done = 0;
   bool failed = false;
   while (done < size) {
@@ -187,14 +187,14 @@ int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
     DWORD got = 0;
-    if (!::ReadFile(file.native(), static_cast<char*>(buffer) + done, chunk, &got, &where)) {
+    if (!::ReadFile(file, static_cast<char*>(buffer) + done, chunk, &got, &where)) {
       failed = ::GetLastError() != ERROR_HANDLE_EOF;
       break;
     }
     if (got == 0) break;
     done += got;
   }
-  ::SetFilePointerEx(file.native(), here, nullptr, FILE_BEGIN);
+  ::SetFilePointerEx(file, here, nullptr, FILE_BEGIN);
   return failed ? -1 : static_cast<int64_t>(done);
 }
 
@@ -216,9 +216,9 @@ int64_t seek(const File& file, int64_t offset, From from) {
   return now.QuadPart;
 }
 
-std::optional<uint64_t> sizeOf(const File& file) {
+std::optional<uint64_t> sizeOf(NativeHandle file) {
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(file.native(), &length) || length.QuadPart < 0) return std::nullopt;
+  if (!::GetFileSizeEx(file, &length) || length.QuadPart < 0) return std::nullopt;
   return static_cast<uint64_t>(length.QuadPart);
 }
 

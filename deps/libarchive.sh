@@ -53,7 +53,9 @@ _libarchive_build() {
       local kept=()
       for option in "${options[@]}"; do [ "$option" = --without-cng ] || kept+=("$option"); done
       options=("${kept[@]}")
-      cppflags="-D_WIN32_WINNT=0x0601"
+      # LIBARCHIVE_STATIC: no dllexport on its functions, which would make
+      # every DLL it is linked into export them.
+      cppflags="-D_WIN32_WINNT=0x0601 -DLIBARCHIVE_STATIC"
       ;;
   esac
   if [ -n "$zlib" ]; then
@@ -74,7 +76,7 @@ _libarchive_build() {
 # builds anew beside the old prefix.
 _libarchive_recipe() {
   local windows=""
-  case ${2:-} in *mingw*) windows="; Windows: cng, _WIN32_WINNT 0x0601" ;; esac
+  case ${2:-} in *mingw*) windows="; Windows: cng, _WIN32_WINNT 0x0601, LIBARCHIVE_STATIC" ;; esac
   printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC%s\n' \
     "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}" \
     "$windows"

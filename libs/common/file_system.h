@@ -144,6 +144,10 @@ Outcome linkChild(const File& fromFolder, const std::string& fromName, const Fil
 // or a space (the system drops them), not one with a colon (a stream of
 // another file) or another character the system refuses.
 bool storableName(std::string_view component);
+#if defined(_WIN32)
+// UTF-16 from the system (or a library speaking it) as UTF-8.
+std::string utf8FromWide(const wchar_t* text);
+#endif
 // The process's file creation mask (0 where there is none).
 unsigned creationMask();
 // The process's id, for names no other run uses.

@@ -419,6 +419,8 @@ bool storableName(std::string_view component) {
   return !isDeviceName(component);
 }
 
+std::string utf8FromWide(const wchar_t* text) { return text == nullptr ? std::string() : narrowTo(CP_UTF8, text); }
+
 unsigned creationMask() { return 0; }
 
 unsigned long processId() { return ::GetCurrentProcessId(); }

@@ -172,6 +172,12 @@ int ArchiveHandle::startSession(size_t firstVolume, bool initial) {
     archive_read_support_format_rar5(reader_);
   } else {
     archive_read_support_format_rar(reader_);
+#if defined(_WIN32)
+    // A RAR 4 name without its UTF-16 form is read as UTF-8, as on Linux
+    // (where the bytes pass as they are); libarchive would take Windows'
+    // code page for it.
+    archive_read_set_format_option(reader_, "rar", "hdrcharset", "UTF-8");
+#endif
   }
   archive_read_set_open_callback(reader_, &ArchiveHandle::onOpen);
   archive_read_set_read_callback(reader_, &ArchiveHandle::onRead);
@@ -399,8 +405,15 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
 
   entry_ = e;
   entryPending_ = true;
+#if defined(_WIN32)
+  // libarchive there keeps a name it has as UTF-16 in the system code page
+  // for its 8-bit forms (UTF-8 ones came out as mojibake): taken wide.
+  const std::string wideName = files::utf8FromWide(archive_entry_pathname_w(e));
+  const char* name = wideName.c_str();
+#else
   const char* name = archive_entry_pathname_utf8(e);
   if (name == nullptr) name = archive_entry_pathname(e);
+#endif
   entryName_ = normalizeEntryName(name == nullptr ? std::string() : std::string(name));
   const EntryInfo* info = matchEntry(entryName_);
   if (info != nullptr) entryName_ = info->first.name;

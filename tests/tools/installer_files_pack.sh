@@ -90,7 +90,8 @@ refusal "an NFO the ini does not name" "--nfo gives \"release.nfo\", but install
   "$base" --ini "$(ini_with nonfo.ini NFOFile= NFOFile=)" --nfo "$nfo" "${rar[@]}"
 refusal "a skin that is no JPEG" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Not a JPEG file: starts with 0x6e 0x6f)." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/text" MainBack.jpg)" "${rar[@]}"
-refusal "a skin cut short in its header" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Invalid JPEG file structure: missing SOS marker)." \
+# libjpeg's reason as the installer meets it (decoded by the same code).
+refusal "a skin cut short in its header" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Premature end of JPEG file)." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/cut.jpg" MainBack.jpg)" "${rar[@]}"
 refusal "a skin larger than a screen" "\"$work/named/MainBack.jpg\" is 4097x8 pixels; a skin picture may be at most 4096x4096." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/wide.jpg" MainBack.jpg)" "${rar[@]}"

@@ -142,9 +142,8 @@ void TfrmInstall::FormCreate(TComponent*) {
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
-  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
-  FRarRun->SupportFolder = Support;
-  FAceRun->SupportFolder = Support;
+  FRarRun->SupportFolder = frmMain->SupportFolder;
+  FAceRun->SupportFolder = frmMain->SupportFolder;
 }
 
 void TfrmInstall::showEvent(QShowEvent* Event) {

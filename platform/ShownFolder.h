@@ -1,0 +1,20 @@
+#pragma once
+// How a path in the support folder is named to the user.
+
+#include <string>
+
+// The support folder is opened through the handle the installer holds on
+// it ("/proc/self/fd/N/"), which keeps a folder swapped in meanwhile from
+// being used; a user knows it by its real path. Paths are opened as given
+// and named to the user through Shown.
+struct TShownFolder {
+  // Both end in '/'; an empty AccessPath names every path as it is.
+  std::string AccessPath;
+  std::string Path;
+
+  std::string Shown(const std::string& Opened) const {
+    if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
+    return Path + Opened.substr(AccessPath.size());
+  }
+};
+

@@ -111,8 +111,12 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
-  // A run lets messages through at every callback of the libraries, many
-  // times a millisecond.
+  // Both runs let messages through while an entry is written, so that the
+  // window answers within a large one: the ACE run at every report of its
+  // library, the RAR run between data blocks (at most every few
+  // milliseconds). Each time the gauges have moved; without the pacer the
+  // window would repaint at each, and on X every repaint waits on the
+  // server.
   new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
   FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });

@@ -190,8 +190,9 @@ cancel_installation
 exit_through_credits
 echo "ACE installation: ok"
 
-# --- Cancel in the middle of a long run: the entry in progress is finished,
-# no box, the window closes; the next run installs everything.
+# --- Cancel in the middle of a long run: the entry in progress is removed,
+# every file landed is whole, no box, the window closes; the next run
+# installs everything.
 mkdir "$work/long" "$work/long-content"
 "$build/rar4gen" --volume-size 5M "$work/long/Demo Release" dir:data \
   $(for i in $(seq -w 1 30); do echo "gen:data/part$i.bin=1000000:$i"; done) >/dev/null

@@ -162,7 +162,7 @@ void TfrmInstall::showEvent(QShowEvent* Event) {
 }
 
 void TfrmInstall::LoadSkin() {
-  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+  if (CopySkin(*frmMain->imgBack, frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
     PlaceButton(btnCancel, Ini, InstallerIni::kInstallCancelPlace);
     PlaceButton(btnStart, Ini, InstallerIni::kStartPlace);

@@ -33,6 +33,14 @@ const size_t kMissingVolumesNamed = 8;
 // larger than a screen is a mistake (or a decompression bomb).
 const unsigned kMaxSkinSide = 4096;
 const unsigned kMaxButtonSide = 1024;
+// The smallest screen in common use (laptops); a skin larger than it is cut
+// off there.
+const unsigned kCommonScreenWidth = 1366;
+const unsigned kCommonScreenHeight = 768;
+// What a pixel of the skin costs the running installer: the decoded
+// picture (3 bytes), the screen's copy of it and the window's own pixels
+// (4 each), as measured at 4096x4096.
+const uint64_t kSkinBytesAPixel = 11;
 
 // BMP file and info header fields.
 const size_t kBmpFileHeaderSize = 14;
@@ -490,6 +498,22 @@ std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TRelease
   CheckButtonPlaces(Config.Buttons, SizeToUse(Input.Skin, ReadSkinPicture, Input.BaseSkinSize),
                     SizeToUse(Input.Button, ReadButtonFace, Input.BaseButtonSize), Out);
   CheckStoredNames(Input, Out);
+  return Out;
+}
+
+std::vector<std::string> ReleaseWarnings(const TReleaseInput& Input, const std::optional<TPictureSize>& Skin) {
+  std::vector<std::string> Out;
+  if (Skin && (Skin->Width > kCommonScreenWidth || Skin->Height > kCommonScreenHeight)) {
+    const uint64_t MiB = static_cast<uint64_t>(Skin->Width) * static_cast<uint64_t>(Skin->Height) *
+                         kSkinBytesAPixel / (1024 * 1024);
+    Out.push_back((Input.Skin ? Quoted(*Input.Skin) : std::string("The base installer's skin picture")) + " is " +
+                  std::to_string(Skin->Width) + "x" + std::to_string(Skin->Height) + " pixels, larger than a " +
+                  std::to_string(kCommonScreenWidth) + "x" + std::to_string(kCommonScreenHeight) +
+                  " screen: there the windows are cut off (their buttons are kept on the screen), and they take "
+                  "about " + std::to_string(MiB) + " MiB of memory. A skin of at most " +
+                  std::to_string(kCommonScreenWidth) + "x" + std::to_string(kCommonScreenHeight) +
+                  " shows whole on common screens.");
+  }
   return Out;
 }
 

@@ -88,6 +88,24 @@ TEST_F(InstallWindows, BothWindowsWearTheMainSkin) {
   EXPECT_EQ(frmInstall->dRar->Path2UnrarDll, Support);
 }
 
+// A skin may be 4096 pixels a side: 48 MiB a copy of the picture, 64 MiB
+// a copy for the screen. The three windows hold one of each.
+TEST_F(InstallWindows, TheWindowsShareOnePictureAndItsScreenCopy) {
+  const uchar* Bits = frmMain->imgBack->Picture().constBits();
+  ASSERT_NE(Bits, nullptr);
+  frmMain->show();
+  frmChooseDir->show();
+  frmInstall->show();
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmMain, frmChooseDir, frmInstall}) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+    Window->imgBack->repaint();
+  }
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmChooseDir, frmInstall}) {
+    EXPECT_EQ(Window->imgBack->Picture().constBits(), Bits) << Window->Name();
+    EXPECT_EQ(Window->imgBack->ScreenCopy().cacheKey(), frmMain->imgBack->ScreenCopy().cacheKey()) << Window->Name();
+  }
+}
+
 TEST_F(InstallWindows, EntryHandlerNamesTheEntryAndScalesTheGauge) {
   TRARHeaderData H{};
   const struct { const char* Name; uint32_t Size; const char* Line; int32_t Max; } Cases[] = {

@@ -14,10 +14,9 @@ public:
   // the start of each run (the number of volumes).
   TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount);
 
-  std::optional<uint64_t> UnpackedSize() override;
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
-  TExtractionResult Run(const std::string& TargetFolder) override;
-  TExtractionResult Test() override;
+  TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
+  TExtractionResult Test(std::optional<uint64_t> Total) override;
   // The run stops at the next data block, and the entry in progress is
   // removed (or at the next entry, between two); asked between runs, the
   // next run ends at its first entry and clears the request.
@@ -50,6 +49,7 @@ private:
   uint64_t FRunDone = 0;
   // When messages were last let through during an entry's data.
   std::chrono::steady_clock::time_point FLastIdle;
-  // From the last listing: the percentage a run without gauges shows.
+  // What the run's bytes are a part of, for a view without gauges (0: not
+  // known).
   uint64_t FRunTotal = 0;
 };

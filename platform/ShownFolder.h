@@ -16,5 +16,12 @@ struct TShownFolder {
     if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
     return Path + Opened.substr(AccessPath.size());
   }
+  // Text (a loader's message, say) with every path through the handle
+  // named by the real one.
+  std::string ShownIn(std::string Text) const {
+    if (AccessPath.empty()) return Text;
+    for (size_t At = Text.find(AccessPath); At != std::string::npos; At = Text.find(AccessPath, At + Path.size()))
+      Text.replace(At, AccessPath.size(), Path);
+    return Text;
+  }
 };
-

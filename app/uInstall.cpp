@@ -152,9 +152,8 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
-  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
   if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty()) {
-    ReportLoadReason(Failure, Support.ShownIn(UnAceLibraryError()));
+    ReportLoadReason(Failure, frmMain->SupportFolder.ShownIn(UnAceLibraryError()));
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
   }
   LoadSkin();

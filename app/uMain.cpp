@@ -104,7 +104,7 @@ bool TfrmMain::BindAudioLibrary() {
     if (!Reason.empty())
       std::fprintf(stderr, "%s\n",
                    WithLoadReason("bass dll not loaded",
-                                  TShownFolder{SupportDir, FileStorage->ExtractFolderName()}.ShownIn(Reason))
+                                  SupportFolder.ShownIn(Reason))
                        .c_str());
     ShowMessage("bass dll not loaded");
     Application().Shutdown(kAudioLibraryExitCode);

@@ -387,8 +387,11 @@ TEST(RarDamage, DamagedDataFailsAndLeavesNoFile) {
     for (int operation : {RAR_TEST, RAR_EXTRACT}) {
       const RunResult run = runArchive(row.archive, {.operation = operation, .destination = out.path()});
       EXPECT_EQ(run.endCode, row.expected);
-      ASSERT_FALSE(run.entries.empty());
-      EXPECT_EQ(run.entries.back().result, row.expected);
+      // The damage ends the run at the entry, or (where the decoder sees it
+      // in the headers already) at the header read.
+      if (!run.entries.empty()) {
+        EXPECT_EQ(run.entries.back().result, row.expected);
+      }
       EXPECT_EQ(listTree(out.path()), std::vector<std::string>{});
     }
   }

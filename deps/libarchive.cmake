@@ -3,14 +3,16 @@
 # UnRAR.dll. The system's libarchive plays no part.
 #   LIBARCHIVE_HOST         configure host triple of a cross build (empty: this machine)
 #   LIBARCHIVE_ZLIB_PREFIX  zlib built for that host
-# Defines the target libarchive_rar and LIBARCHIVE_DEBIAN_VERSION.
+# Defines the target libarchive_rar, LIBARCHIVE_DEBIAN_VERSION and
+# LIBARCHIVE_SOURCE (the unpacked source, for its copyright file).
 set(LIBARCHIVE_HOST "" CACHE STRING "Host triple to build libarchive for (empty: native)")
 set(LIBARCHIVE_ZLIB_PREFIX "" CACHE PATH "zlib prefix for a cross-built libarchive")
 set(libarchive_recipe ${CMAKE_CURRENT_LIST_DIR}/libarchive.sh)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${libarchive_recipe} ${CMAKE_CURRENT_LIST_DIR}/source-package.sh)
 execute_process(
-  COMMAND bash -c "set -e; . \"$1\"; libarchive_prefix \"$2\" \"$3\"; echo \"$libarchive_version\""
+  COMMAND bash -c "set -e; . \"$1\"; libarchive_prefix \"$2\" \"$3\"; echo \"$libarchive_version\"
+                   source_package libarchive \"$libarchive_version\" \"$libarchive_suite\""
           libarchive ${libarchive_recipe} "${LIBARCHIVE_HOST}" "${LIBARCHIVE_ZLIB_PREFIX}"
   OUTPUT_VARIABLE libarchive_out
   OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -21,6 +23,7 @@ endif()
 string(REPLACE "\n" ";" libarchive_out "${libarchive_out}")
 list(GET libarchive_out 0 LIBARCHIVE_PREFIX)
 list(GET libarchive_out 1 LIBARCHIVE_DEBIAN_VERSION)
+list(GET libarchive_out 2 LIBARCHIVE_SOURCE)
 message(STATUS "libarchive ${LIBARCHIVE_DEBIAN_VERSION} (RAR readers only): ${LIBARCHIVE_PREFIX}")
 
 if(LIBARCHIVE_ZLIB_PREFIX)

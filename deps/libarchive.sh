@@ -5,7 +5,8 @@
 #   libarchive_prefix [HOST [ZLIB_PREFIX]]
 #       prints the prefix holding include/archive.h and lib/libarchive.a.
 #       HOST is a configure host triple (i686-w64-mingw32) for a cross
-#       build; ZLIB_PREFIX a zlib built for that host (include/, lib/).
+#       build; ZLIB_PREFIX a zlib built for that host (include/, lib/),
+#       else the one the toolchain finds (MinGW: libz-mingw-w64-dev).
 #   libarchive_bsdtar [HOST [ZLIB_PREFIX]]
 #       prints the path of bsdtar built from the same source with the same
 #       options: the benchmarks' peer, so that both sides run one decoder.
@@ -42,19 +43,31 @@ _libarchive_build() {
   cp -a "$src" "$work"
   local options=("${libarchive_configure_options[@]}" --prefix="$prefix")
   if [ "$tools" = bsdtar ]; then options+=(--enable-bsdtar=static); else options+=(--disable-bsdtar); fi
-  [ -n "$host" ] && options+=(--host="$host")
+  if [ -n "$host" ]; then options+=(--host="$host"); fi
   local cppflags="" ldflags=""
   if [ -n "$zlib" ]; then
     cppflags="-I$zlib/include"
     ldflags="-L$zlib/lib"
   fi
+  # Windows: configure finds the system's digests (CNG) whatever it is
+  # told, and then needs their header, which MinGW declares from Vista on;
+  # they come from a system library, and the RAR readers use none of them.
+  case $host in
+    *mingw*)
+      cppflags+=" -D_WIN32_WINNT=0x0601"
+      local kept=() o
+      for o in "${options[@]}"; do [ "$o" = --without-cng ] || kept+=("$o"); done
+      options=("${kept[@]}")
+      ;;
+  esac
   (
     cd "$work"
-    ./configure "${options[@]}" CFLAGS="-O2 -g -fPIC" CPPFLAGS="$cppflags" LDFLAGS="$ldflags" &&
-      grep -q '^#define HAVE_ZLIB_H 1' config.h &&
-      make -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" &&
+    ./configure "${options[@]}" CFLAGS="-O2 -g -fPIC" CPPFLAGS="$cppflags" LDFLAGS="$ldflags" || exit 1
+    grep -q '^#define HAVE_ZLIB_H 1' config.h ||
+      { echo "libarchive's configure found no zlib for ${host:-this machine}: install its development files, or give ZLIB_PREFIX"; exit 1; }
+    make -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" &&
       make install
-  ) || return 1
+  ) || { rm -rf "$work"; return 1; }
   rm -rf "$work"
 }
 
@@ -63,6 +76,7 @@ _libarchive_build() {
 _libarchive_recipe() {
   printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC\n' \
     "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}"
+  case ${2:-} in *mingw*) echo "CPPFLAGS -D_WIN32_WINNT=0x0601; CNG" ;; esac
 }
 
 libarchive_prefix() {

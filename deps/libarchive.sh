@@ -10,6 +10,10 @@
 #   libarchive_bsdtar [HOST [ZLIB_PREFIX]]
 #       prints the path of bsdtar built from the same source with the same
 #       options: the benchmarks' peer, so that both sides run one decoder.
+#   libarchive_fuzz_prefix
+#       the same library for the fuzz build: clang, AddressSanitizer and
+#       UndefinedBehaviorSanitizer, and libFuzzer's coverage, so that the
+#       fuzzers see into the decoder too.
 #
 # What stays out: every compression filter (the RAR readers decode
 # themselves), every crypto library (we decrypt nothing), libxml2 and
@@ -33,10 +37,21 @@ libarchive_configure_options=(
   --without-openssl --without-xml2 --without-expat
 )
 
-# _libarchive_build PREFIX TOOLS HOST ZLIB_PREFIX: configures and builds a
+# Compiler and flags of each flavour: the library (none), with bsdtar, and
+# instrumented for fuzzing.
+_libarchive_cc() { if [ "$1" = fuzz ]; then echo clang; fi; }
+_libarchive_cflags() {
+  if [ "$1" = fuzz ]; then
+    echo "-O1 -g -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
+  else
+    echo "-O2 -g -fPIC"
+  fi
+}
+
+# _libarchive_build PREFIX FLAVOUR HOST ZLIB_PREFIX: configures and builds a
 # private copy of the unpacked source (the cached source stays pristine).
 _libarchive_build() {
-  local prefix=$1 tools=$2 host=$3 zlib=$4 src work
+  local prefix=$1 tools=$2 host=$3 zlib=$4 src work cc
   src=$(source_package libarchive "$libarchive_version" "$libarchive_suite") || return 1
   work=$prefix.work
   rm -rf "$work"
@@ -62,7 +77,9 @@ _libarchive_build() {
   esac
   (
     cd "$work"
-    ./configure "${options[@]}" CFLAGS="-O2 -g -fPIC" CPPFLAGS="$cppflags" LDFLAGS="$ldflags" || exit 1
+    cc=$(_libarchive_cc "$tools")
+    ./configure "${options[@]}" ${cc:+CC="$cc"} CFLAGS="$(_libarchive_cflags "$tools")" CPPFLAGS="$cppflags" \
+      LDFLAGS="$ldflags" || exit 1
     grep -q '^#define HAVE_ZLIB_H 1' config.h ||
       { echo "libarchive's configure found no zlib for ${host:-this machine}: install its development files, or give ZLIB_PREFIX"; exit 1; }
     make -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" &&
@@ -77,6 +94,7 @@ _libarchive_recipe() {
   printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC\n' \
     "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}"
   case ${2:-} in *mingw*) echo "CPPFLAGS -D_WIN32_WINNT=0x0601; CNG" ;; esac
+  if [ "$1" = fuzz ]; then echo "CC $(_libarchive_cc fuzz); CFLAGS $(_libarchive_cflags fuzz)"; fi
 }
 
 libarchive_prefix() {
@@ -89,4 +107,8 @@ libarchive_bsdtar() {
   prefix=$(built_prefix libarchive-bsdtar "$(_libarchive_recipe bsdtar "$host" "$zlib")" \
     _libarchive_build bsdtar "$host" "$zlib") || return 1
   echo "$prefix/bin/bsdtar"
+}
+
+libarchive_fuzz_prefix() {
+  built_prefix libarchive-fuzz "$(_libarchive_recipe fuzz "" "")" _libarchive_build fuzz "" ""
 }

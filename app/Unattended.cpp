@@ -15,6 +15,7 @@
 #include "platform/IniFiles.h"
 #include "payload/InstallerIni.h"
 #include "payload/Payload.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -99,6 +100,9 @@ public:
     if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
     Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
   }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    Tell(WithLoadReason(Text, Reason), Kind);
+  }
   void EntryWritten(const std::string& Entry) override {
     ++FWritten;
     if (FPlainPending && Entry == FEntry) PrintPlainEntry();
@@ -182,13 +186,14 @@ public:
     };
   }
 
-  // Writes the files; Check is waited for before anything uses them.
+  // Writes the files; the storage waits for Check's verdict before it
+  // hands them out.
   void Write(TDesignData& Design, TPayloadCheck* Check) {
+    if (Check) Storage->SetPayloadCheck(*Check);
     BeginLoading();
     ReadComponentDesign(*this, Design);
     for (TComponent* C : Components()) C->Loaded();
     Loaded();
-    if (Check) Check->Verify();
   }
 
   TacFileStorage* Storage;
@@ -232,7 +237,8 @@ struct TRelease {
     Archive.SupportDir = SupportDir;
     Archive.SupportFolder = {SupportDir, SupportName};
     if (InstallerIni::ArchiveFormat(Archive.Type) == InstallerIni::TArchiveFormat::Ace)
-      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
+      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty())
+        return WithLoadReason(Failure, TShownFolder{SupportDir, SupportName}.ShownIn(UnAceLibraryError()));
     // No gauges here: the total scale is never shown.
     Extraction = MakeReleaseExtraction(Archive, View, *new TdRar(&Owner), [] { return 1; });
     return "";

@@ -29,6 +29,14 @@ struct TShownFolder {
     if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
     return Path + Opened.substr(AccessPath.size());
   }
+  // Text (a loader's message, say) with every path through the handle
+  // named by the real one.
+  std::string ShownIn(std::string Text) const {
+    if (AccessPath.empty()) return Text;
+    for (size_t At = Text.find(AccessPath); At != std::string::npos; At = Text.find(AccessPath, At + Path.size()))
+      Text.replace(At, AccessPath.size(), Path);
+    return Text;
+  }
 };
 
 // Sizes from headers are the archive's word: their sum stops at the
@@ -83,6 +91,13 @@ public:
   // format's own texts tells Text alone.
   virtual void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& /*Volume*/,
                            const std::string& /*Entry*/) {
+    Tell(Text, Kind);
+  }
+  // The format's library could not be loaded: Text is the format's own
+  // sentence, Reason the loader's (naming the file as the user knows it).
+  // A view that shows the format's own texts tells Text alone, and says
+  // Reason where a user can still find it.
+  virtual void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& /*Reason*/) {
     Tell(Text, Kind);
   }
   // The file entry Entry (its name as RunBytes gives it) was written

@@ -95,6 +95,11 @@ void TRarExtraction::Error(int32_t Code) {
     FListener.Tell(Text, TNoticeKind::Plain);
     return;
   }
+  // Nothing was read yet: no volume to name.
+  if (Code == kRarLibraryNotLoaded) {
+    FListener.TellLoadFailure(Text, TNoticeKind::Plain, SupportFolder.ShownIn(FRar.LibraryError()));
+    return;
+  }
   // Volumes lie in the support folder: their names are what a user knows.
   std::string Volume = Quoted(ExtractFileName(FVolume));
   if (FEntrySpansVolumes && !FPreviousVolume.empty()) Volume += ", after " + Quoted(ExtractFileName(FPreviousVolume));

@@ -724,6 +724,18 @@ TEST(ReplaceCheck, TheQuestionCountsTheFilesAndNamesTheFirstFew) {
   EXPECT_EQ(Text.substr(0, Text.find('.') + 1),
             "7 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e "
             "and 2 more.");
+  const struct { const char* Fault; size_t Files; const char* Text; } Cases[] = {
+      {"five named and \"0 more\" said", 5,
+       "5 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e."},
+      {"the sixth left uncounted", 6,
+       "6 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e "
+       "and 1 more."},
+  };
+  for (const auto& C : Cases) {
+    const std::vector<std::string> Paths(Seven.begin(), Seven.begin() + static_cast<std::ptrdiff_t>(C.Files));
+    const std::string Question = ReplaceQuestion("/t/", Paths);
+    EXPECT_EQ(Question.substr(0, Question.find(".\n") + 1), C.Text) << C.Fault;
+  }
 }
 
 TEST(SpaceCheck, SizesReadAsPeopleReadThem) {

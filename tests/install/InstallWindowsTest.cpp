@@ -185,6 +185,41 @@ TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
                                                  "damaged: download it again."}));
 }
 
+// A library that cannot be loaded: the box says what the installer was
+// written to say, and stderr says why, naming the file where the user can
+// look for it. RAR's is loaded for each run, ACE's with the window.
+TEST_F(InstallWindows, ALibraryThatCannotBeLoadedIsToldWithTheLoadersReasonOnStderr) {
+  PlaceRelease();
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  // Written beside and renamed into place: a library file is never
+  // changed under a process that may have it mapped.
+  const auto Place = [&](const std::string& Name, const std::string& Bytes) {
+    WriteAll(Support + "placed.tmp", Bytes);
+    std::filesystem::rename(Support + "placed.tmp", Support + Name);
+  };
+  Place("UnRAR.dll", ReadAll(std::string(INCOMPLETE_UNRAR_DIR) + "/incomplete_unrar.dll"));
+  ::testing::internal::CaptureStderr();
+  const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  std::string Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to load Unrar.Dll..."});
+  EXPECT_NE(Err.find("Unable to load Unrar.Dll... (" + Shown + "UnRAR.dll lacks the entry point RARSetPassword)\n"),
+            std::string::npos)
+      << Err;
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+
+  delete frmInstall;
+  frmInstall = nullptr;
+  const std::string Library = ReadAll(Support + "UNACEV2.DLL");
+  Place("UNACEV2.DLL", Library.substr(0, Library.size() / 2));
+  ::testing::internal::CaptureStderr();
+  const auto Boxes = MessagesDuring([] { frmInstall = new TfrmInstall(nullptr); });
+  Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Unable to load unace2.dll!"});
+  EXPECT_NE(Err.find("Unable to load unace2.dll! (" + Shown + "UNACEV2.DLL: the file is cut short"), std::string::npos)
+      << Err;
+  EXPECT_EQ(Err.find("/proc/self/fd/"), std::string::npos) << Err;
+}
+
 // Counts the paints a widget receives.
 struct TPaintCounter : QObject {
   int Paints = 0;

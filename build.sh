@@ -12,12 +12,10 @@ if [ "${1:-}" = windows ]; then
   shift
   build=build-windows
   source deps/libopenmpt.sh
-  source deps/libarchive.sh
   openmpt=$(libopenmpt_prefix i686-w64-mingw32)
-  libarchive=$(libarchive_prefix i686-w64-mingw32 /usr/i686-w64-mingw32)
   [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DINSTALLER_BUILD_BENCH=OFF \
-    -DINSTALLER_OPENMPT_PREFIX="$openmpt" -DINSTALLER_LIBARCHIVE_PREFIX="$libarchive"
+    -DINSTALLER_OPENMPT_PREFIX="$openmpt"
 fi
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ $# -gt 0 ]; then

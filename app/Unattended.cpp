@@ -7,7 +7,6 @@
 #include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
-#include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
@@ -15,6 +14,7 @@
 #include "payload/Payload.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
+#include "platform/WindowlessApplication.h"
 #include "storage/acFileStorage.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ public:
     Idle();
   }
   // A signal reaches the run through the message loop.
-  void Idle() override { Application().ProcessMessages(); }
+  void Idle() override { WindowlessApplication().ProcessMessages(); }
   void Tell(const std::string& Text, TNoticeKind Kind) override {
     if (Kind == TNoticeKind::Error || Kind == TNoticeKind::Fault) ++FErrors;
     Show(Text);
@@ -253,8 +253,7 @@ TExtractionResult Stoppable(TExtraction& Run, const std::function<TExtractionRes
 // is left half-written.
 int InterruptedInstall(uint64_t Written, const std::string& Target) {
   const int Signal = StopSignal != 0 ? StopSignal : TerminationSignalPending();
-  const char* Abbreviation = sigabbrev_np(Signal);
-  const std::string Name = Abbreviation ? "SIG" + std::string(Abbreviation) : "signal " + std::to_string(Signal);
+  const std::string Name = SignalName(Signal);
   Say("Stopped by " + Name + ": " + std::to_string(Written) + (Written == 1 ? " file was" : " files were") +
       " installed into \"" + Target +
       "\"; a file being written when the run stopped was removed, so none is left half-written. Install again "
@@ -286,7 +285,7 @@ int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
     for (const std::string& Path : Survey->Replaced)
       View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
   }
-  Application().ProcessMessages();
+  WindowlessApplication().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
       Stoppable(*Release.Extraction, [&] {

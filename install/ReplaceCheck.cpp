@@ -1,11 +1,11 @@
 #include "install/ReplaceCheck.h"
 
+#include "platform/FileUtils.h"
 #include "safe_output/safe_output.h"
 
 #include <cstdint>
 #include <set>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
@@ -24,13 +24,6 @@ std::optional<std::string> PlaceOf(const std::string& TargetFolder, std::string_
     Path += Part;
   }
   return Path;
-}
-
-// Something other than a folder stands at Path (a link counts, whatever it
-// points to: the extraction replaces the link).
-bool NonFolderAt(const std::string& Path) {
-  struct stat Info {};
-  return ::lstat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
 }  // namespace

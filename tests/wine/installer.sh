@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# installer.sh LINUX_BUILD WINDOWS_BUILD PREFIX: the Windows installer's
+# command line under Wine against the Linux build's, on the same demo
+# releases: --unattended --target installs the same files byte for byte
+# (RAR and ACE, whichever the Windows build has packed); --list, --check,
+# --help, --version, a start without options and a damaged payload give the
+# same texts on stdout and stderr and the same exit codes; an archive
+# entry that climbs out of the target stays inside it; and no support file
+# is left in the temporary folder.
+set -euo pipefail
+linux=$1 windows=$2
+export INSTALLER_WINE_PREFIX=$3
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/wine-env.sh"
+"$here/wine-prefix.sh" >/dev/null
+work=$(mktemp -d)
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.err; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f" >&2; done
+  exit 1
+}
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+wine_temp=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+wine_temp_unix=$(winepath -u "$wine_temp" 2>/dev/null)
+[ -d "$wine_temp_unix" ] || fail "Wine's temporary folder $wine_temp is not at $wine_temp_unix"
+
+# run NAME PROGRAM ARGS...: stdout, stderr and the exit code into
+# $work/NAME.{out,err,rc}; the installer's own name is written as
+# "installer" in both, and the targets as TARGET.
+run() {
+  local name=$1 rc=0
+  shift
+  "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || rc=$?
+  echo "$rc" >"$work/$name.rc"
+  sed -i -e 's/installer-ace\.exe/installer-ace/g; s/installer\.exe/installer/g' \
+    -e "s|$work/[a-z-]*target|TARGET|g" "$work/$name.out" "$work/$name.err"
+}
+# same NAME ARGS...: the Linux and the Windows installer of $release agree.
+same() {
+  local name=$1
+  shift
+  run "$name.linux" "$linux/$release" "$@"
+  run "$name.windows" wine "$windows/$release.exe" "$@"
+  for part in rc out err; do
+    cmp -s "$work/$name.linux.$part" "$work/$name.windows.$part" ||
+      fail "$release $*: the ${part} differs: $(diff "$work/$name.linux.$part" "$work/$name.windows.$part" | head -20)"
+  done
+  left=$(find "$wine_temp_unix" -mindepth 1 ! -path "$wine_temp_unix/Installer")
+  [ -z "$left" ] || fail "$release $*: support files left behind: $left"
+}
+
+releases=()
+[ -f "$windows/installer.exe" ] && releases+=(installer)
+releases+=(installer-ace)
+for release in "${releases[@]}"; do
+  rm -rf "$work/linux-target" "$work/windows-target"
+  run linux-install "$linux/$release" --unattended --target "$work/linux-target"
+  run windows-install wine "$windows/$release.exe" --unattended --target "$work/windows-target"
+  [ "$(cat "$work/linux-install.rc")" = 0 ] || fail "$release: the Linux install failed"
+  [ "$(cat "$work/windows-install.rc")" = 0 ] || fail "$release: the Windows install failed"
+  cmp -s "$work/linux-install.err" "$work/windows-install.err" || fail "$release: the installs' reports differ"
+  diff -r "$work/linux-target" "$work/windows-target" || fail "$release: the installed files differ"
+  [ -n "$(ls "$work/windows-target")" ] || fail "$release: nothing was installed"
+  echo "$release --unattended: the same files as on Linux: ok"
+
+  same list --list
+  same check --check
+  same help --help
+  same version --version
+  same wrong --target
+  echo "$release --list, --check, --help, --version, wrong usage: the same texts and exit codes: ok"
+
+  run bare wine "$windows/$release.exe"
+  [ "$(cat "$work/bare.rc")" = 2 ] || fail "$release without options ended with $(cat "$work/bare.rc"), not 2"
+  grep -qF "installs only from the command line: installer-ace --unattended --target FOLDER" "$work/bare.err" ||
+    grep -qF "installs only from the command line: installer --unattended --target FOLDER" "$work/bare.err" ||
+    fail "$release without options does not say how to install"
+  echo "$release without options: one sentence and exit code 2: ok"
+done
+
+# A damaged payload: one byte of the release data changed, and the trailer
+# cut off, in copies of both installers.
+release=installer-ace
+for damage in byte trailer; do
+  for side in linux windows; do
+    src=$linux/installer-ace
+    [ $side = windows ] && src=$windows/installer-ace.exe
+    copy="$work/damaged-$side/installer-ace"
+    [ $side = windows ] && copy="$copy.exe"
+    mkdir -p "$(dirname "$copy")"
+    cp "$src" "$copy"
+    size=$(stat -c %s "$copy")
+    if [ $damage = byte ]; then
+      printf '\x5a' | dd of="$copy" bs=1 seek=$((size - 4096)) conv=notrunc status=none
+    else
+      truncate -s $((size - 7)) "$copy"
+    fi
+  done
+  run "damaged-$damage.linux" "$work/damaged-linux/installer-ace" --list
+  run "damaged-$damage.windows" wine "$work/damaged-windows/installer-ace.exe" --list
+  for side in linux windows; do
+    sed -i -e 's|"[^"]*installer-ace"|"INSTALLER"|' "$work/damaged-$damage.$side.err"
+  done
+  for part in rc out err; do
+    cmp -s "$work/damaged-$damage.linux.$part" "$work/damaged-$damage.windows.$part" ||
+      fail "a payload damaged ($damage): the $part differs: $(diff "$work/damaged-$damage.linux.$part" "$work/damaged-$damage.windows.$part")"
+  done
+  [ "$(cat "$work/damaged-$damage.windows.rc")" = 1 ] || fail "a damaged payload ($damage) was not refused"
+done
+echo "a damaged payload: refused with the same sentence and exit code: ok"
+
+# An entry named ..\escaped.txt: written inside the target or refused, never
+# beside it, and the same on both.
+mkdir "$work/evil"
+"$linux/ace_writer_samples" "$work/evil" >/dev/null
+pack() {
+  local base=$1 out=$2
+  rm -rf "$work/ini" && mkdir "$work/ini"
+  "$linux/installer-files" extract "$base" "$work/ini" installer.ini >/dev/null
+  sed -i -e 's/^Type=.*/Type=ACE\r/' -e 's/^FileName=.*/FileName=evil.ace\r/' -e 's/^Disks=.*/Disks=1\r/' \
+    "$work/ini/installer.ini"
+  "$linux/installer-files" replace "$base" "$work/ini/installer.ini" -o "$out.ini"
+  "$linux/installer-files" add "$out.ini" "$work/evil/evil.ace" -o "$out"
+  rm "$out.ini"
+  chmod +x "$out"
+}
+mkdir -p "$work/evil-linux" "$work/evil-windows"
+pack "$linux/installer-base" "$work/evil-linux/installer-ace"
+pack "$windows/installer-base.exe" "$work/evil-windows/installer-ace.exe"
+mkdir -p "$work/climb/linux-target" "$work/climb/windows-target"
+run evil.linux "$work/evil-linux/installer-ace" --unattended --target "$work/climb/linux-target"
+run evil.windows wine "$work/evil-windows/installer-ace.exe" --unattended --target "$work/climb/windows-target"
+[ "$(cat "$work/evil.linux.rc")" = "$(cat "$work/evil.windows.rc")" ] || fail "the climbing entry: the exit codes differ"
+[ ! -e "$work/climb/escaped.txt" ] || fail "an entry climbed out of the target"
+diff -r "$work/climb/linux-target" "$work/climb/windows-target" || fail "the climbing entry: the installed files differ"
+[ -f "$work/climb/windows-target/inside.txt" ] || fail "the entry inside the target was not installed"
+echo "an entry climbing out of the target stays inside it: ok"

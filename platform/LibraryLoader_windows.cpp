@@ -12,7 +12,8 @@ bool TLibrary::Load(const std::string& Folder, const std::string& Name,
   // The full path: a bare name would search the program's folder, the
   // system's folders and PATH. What the library needs in turn is looked for
   // beside it first.
-  const std::string Path = IncludeTrailingPathDelimiter(Folder) + Name;
+  // The loader takes only the system's own separator.
+  const std::string Path = NativePathDelimiters(IncludeTrailingPathDelimiter(Folder) + Name);
   // A library that cannot be loaded is reported by us, not by a box of the
   // system's asking for a disk.
   DWORD PreviousMode = 0;

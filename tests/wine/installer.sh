@@ -116,14 +116,16 @@ echo "a damaged payload: refused with the same sentence and exit code: ok"
 # beside it, and the same on both.
 mkdir "$work/evil"
 "$linux/ace_writer_samples" "$work/evil" >/dev/null
+# pack BASE OUT [ARCHIVE]: BASE with the one-volume ACE release ARCHIVE
+# (evil.ace unless named).
 pack() {
-  local base=$1 out=$2
+  local base=$1 out=$2 archive=${3:-evil.ace}
   rm -rf "$work/ini" && mkdir "$work/ini"
   "$linux/installer-files" extract "$base" "$work/ini" installer.ini >/dev/null
-  sed -i -e 's/^Type=.*/Type=ACE\r/' -e 's/^FileName=.*/FileName=evil.ace\r/' -e 's/^Disks=.*/Disks=1\r/' \
+  sed -i -e 's/^Type=.*/Type=ACE\r/' -e "s/^FileName=.*/FileName=$archive\r/" -e 's/^Disks=.*/Disks=1\r/' \
     "$work/ini/installer.ini"
   "$linux/installer-files" replace "$base" "$work/ini/installer.ini" -o "$out.ini"
-  "$linux/installer-files" add "$out.ini" "$work/evil/evil.ace" -o "$out"
+  "$linux/installer-files" add "$out.ini" "$work/evil/$archive" -o "$out"
   rm "$out.ini"
   chmod +x "$out"
 }
@@ -138,3 +140,17 @@ run evil.windows wine "$work/evil-windows/installer-ace.exe" --unattended --targ
 diff -r "$work/climb/linux-target" "$work/climb/windows-target" || fail "the climbing entry: the installed files differ"
 [ -f "$work/climb/windows-target/inside.txt" ] || fail "the entry inside the target was not installed"
 echo "an entry climbing out of the target stays inside it: ok"
+
+# Names Windows would store as something else: refused there, each said, and
+# only the name it stores as given is written (no device opened, no name
+# cut short, no stream added to inside.txt).
+pack "$windows/installer-base.exe" "$work/evil-windows/names.exe" windows-names.ace
+mkdir -p "$work/names/target"
+run names wine "$work/evil-windows/names.exe" --unattended --target "$work/names/target"
+[ "$(cat "$work/names.rc")" = 1 ] || fail "names Windows changes: the install ended with $(cat "$work/names.rc"), not 1"
+[ "$(ls -A "$work/names/target")" = inside.txt ] || fail "names Windows changes: $(ls -A "$work/names/target") were written"
+[ "$(cat "$work/names/target/inside.txt")" = in ] || fail "names Windows changes: inside.txt is not as stored"
+for name in CON aux.txt 'trailing. ' inside.txt:stream; do
+  grep -qF "$name" "$work/names.err" || fail "names Windows changes: \"$name\" is not named"
+done
+echo "names Windows would change are refused, each named: ok"

@@ -6,7 +6,8 @@
 # --help, --version, a start without options and a damaged payload give the
 # same texts on stdout and stderr and the same exit codes; an archive
 # entry that climbs out of the target stays inside it; and no support file
-# is left in the temporary folder.
+# is left in the temporary folder's Installer\ (the other Windows tests
+# running beside this one keep their own folders in the temporary folder).
 set -euo pipefail
 linux=$1 windows=$2
 export INSTALLER_WINE_PREFIX=$3
@@ -48,7 +49,7 @@ same() {
     cmp -s "$work/$name.linux.$part" "$work/$name.windows.$part" ||
       fail "$release $*: the ${part} differs: $(diff "$work/$name.linux.$part" "$work/$name.windows.$part" | head -20)"
   done
-  left=$(find "$wine_temp_unix" -mindepth 1 ! -path "$wine_temp_unix/Installer")
+  left=$(find "$wine_temp_unix/Installer" -mindepth 1 2>/dev/null)
   [ -z "$left" ] || fail "$release $*: support files left behind: $left"
 }
 
@@ -154,3 +155,22 @@ for name in CON aux.txt 'trailing. ' inside.txt:stream; do
   grep -qF "$name" "$work/names.err" || fail "names Windows changes: \"$name\" is not named"
 done
 echo "names Windows would change are refused, each named: ok"
+
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) while a large
+# stored file is copied into the support folder: the copy stops between two
+# pieces, nothing is left in the temporary folder, the code is 130.
+truncate -s 512M "$work/large.bin"
+"$linux/installer-files" add "$windows/installer-ace.exe" "$work/large.bin" -o "$work/large.exe"
+wine "$work/large.exe" --unattended --target "$work/to-large" 2>"$work/large.err" &
+pid=$!
+deadline=$((SECONDS + 60))
+until temp=$(compgen -G "$wine_temp_unix/Installer/*/.large.bin.*") || [ $SECONDS -gt $deadline ]; do :; done
+[ -n "$temp" ] || { kill "$pid"; fail "the large file was never copied"; }
+kill -s INT "$pid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" = 130 ] || fail "Ctrl+C during the copy gave $rc, not 130"
+left=$(find "$wine_temp_unix/Installer" -mindepth 1 2>/dev/null)
+[ -z "$left" ] || fail "support files left after Ctrl+C: $left"
+[ -z "$(ls -A "$work/to-large" 2>/dev/null)" ] || fail "Ctrl+C during the copy: files were installed"
+echo "Ctrl+C during the copy of a large stored file: ok"

@@ -44,8 +44,20 @@ _libarchive_build() {
   if [ "$tools" = bsdtar ]; then options+=(--enable-bsdtar=static); else options+=(--disable-bsdtar); fi
   [ -n "$host" ] && options+=(--host="$host")
   local cppflags="" ldflags=""
+  case $host in
+    *mingw*)
+      # On Windows libarchive's digests always take the system's crypto
+      # (bcrypt.dll, a part of Windows since Vista), whatever --without-cng
+      # says, and bcrypt.h declares it only for Vista and later: without
+      # both the build stops in archive_digest.c.
+      local kept=()
+      for option in "${options[@]}"; do [ "$option" = --without-cng ] || kept+=("$option"); done
+      options=("${kept[@]}")
+      cppflags="-D_WIN32_WINNT=0x0601"
+      ;;
+  esac
   if [ -n "$zlib" ]; then
-    cppflags="-I$zlib/include"
+    cppflags="$cppflags -I$zlib/include"
     ldflags="-L$zlib/lib"
   fi
   (
@@ -61,8 +73,11 @@ _libarchive_build() {
 # The recipe names everything that changes the result, so a change of any
 # builds anew beside the old prefix.
 _libarchive_recipe() {
-  printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC\n' \
-    "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}"
+  local windows=""
+  case ${2:-} in *mingw*) windows="; Windows: cng, _WIN32_WINNT 0x0601" ;; esac
+  printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC%s\n' \
+    "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}" \
+    "$windows"
 }
 
 libarchive_prefix() {

@@ -1,8 +1,12 @@
 // The file calls the run-time libraries make, once for every system: a
 // POSIX side (file_system_posix.cpp, descriptors and the *at calls) and a
 // Windows side (file_system_windows.cpp, handles and the native calls
-// relative to an open folder). Paths and names are UTF-8; the Windows side
-// speaks UTF-16 to the system. What both sides guarantee:
+// relative to an open folder). Names below an open folder are UTF-8 (the
+// libraries' entry names); a path the caller chose is in the caller's
+// 8-bit encoding: the bytes as they are on POSIX, the system code page on
+// Windows (what a program passes through the libraries' 8-bit entry
+// points). The Windows side speaks UTF-16 to the system. What both sides
+// guarantee:
 //  - files are read and written as bytes (no text mode), with 64-bit
 //    offsets;
 //  - a file opened for reading is a regular file, and opening one never
@@ -69,14 +73,19 @@ enum class Outcome { Done, Exists, Missing, Failed };
 File openRegularFile(const std::string& path, uint64_t* size = nullptr);
 // Up to size bytes at offset (fewer only at the end of the file), without
 // moving a file position; -1 when the system fails.
-int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size);
+// (Also on a handle another owner keeps open.)
+int64_t readAt(NativeHandle file, uint64_t offset, void* buffer, size_t size);
+inline int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
+  return readAt(file.native(), offset, buffer, size);
+}
 // The next bytes from the file position (0 at the end), -1 on failure.
 int64_t readNext(const File& file, void* buffer, size_t size);
 enum class From { Start, Current, End };
 // Moves the file position; the new position, or -1.
 int64_t seek(const File& file, int64_t offset, From from);
 // The file's length, or nothing when it cannot be learnt.
-std::optional<uint64_t> sizeOf(const File& file);
+std::optional<uint64_t> sizeOf(NativeHandle file);
+inline std::optional<uint64_t> sizeOf(const File& file) { return sizeOf(file.native()); }
 // Whether path names something, and whether a regular file (links
 // followed: the caller's path).
 bool exists(const std::string& path);
@@ -97,6 +106,8 @@ size_t lastSeparator(const std::string& path);
 // The folder part of path: "." when there is none, a root kept whole ("/",
 // "C:\\").
 std::string parentOf(const std::string& path);
+// The last component of path, as a name below its folder (UTF-8).
+std::string childNameOf(const std::string& path);
 
 // Folders.
 // A folder the caller named, links in its path followed.

@@ -54,10 +54,10 @@ File openRegularFile(const std::string& path, uint64_t* size) {
   return file;
 }
 
-int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
+int64_t readAt(NativeHandle file, uint64_t offset, void* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(file.native(), static_cast<char*>(buffer) + done, size - done,
+    const ssize_t n = ::pread(file, static_cast<char*>(buffer) + done, size - done,
                               static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -82,9 +82,9 @@ int64_t seek(const File& file, int64_t offset, From from) {
   return ::lseek(file.native(), static_cast<off_t>(offset), whence);
 }
 
-std::optional<uint64_t> sizeOf(const File& file) {
+std::optional<uint64_t> sizeOf(NativeHandle file) {
   struct stat st{};
-  if (::fstat(file.native(), &st) != 0 || st.st_size < 0) return std::nullopt;
+  if (::fstat(file, &st) != 0 || st.st_size < 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -202,6 +202,11 @@ Outcome linkChild(const File& fromFolder, const std::string& fromName, const Fil
 }
 
 size_t lastSeparator(const std::string& path) { return path.find_last_of('/'); }
+
+std::string childNameOf(const std::string& path) {
+  const size_t slash = lastSeparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string parentOf(const std::string& path) {
   const size_t slash = lastSeparator(path);

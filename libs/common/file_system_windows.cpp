@@ -30,25 +30,31 @@ constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE
 constexpr int64_t kFileTimeEpochOffset = 11644473600;
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 
-// UTF-8 to UTF-16; nothing when the text is not UTF-8 (such a name cannot
-// be given to the system as it is).
-std::optional<std::wstring> wide(std::string_view text) {
+// Text in a code page to UTF-16; nothing when it is not valid there (such
+// a name cannot be given to the system as it is).
+std::optional<std::wstring> wideFrom(UINT codePage, std::string_view text) {
   if (text.empty()) return std::wstring();
-  const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+  const int length = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                                            nullptr, 0);
   if (length <= 0) return std::nullopt;
   std::wstring out(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), length);
+  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), length);
   return out;
 }
 
-std::string narrow(const wchar_t* text) {
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+std::string narrowTo(UINT codePage, const wchar_t* text) {
+  const int length = ::WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 1) return {};
   std::string out(static_cast<size_t>(length - 1), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  ::WideCharToMultiByte(codePage, 0, text, -1, out.data(), length, nullptr, nullptr);
   return out;
 }
+
+// A name below an open folder: UTF-8, as the libraries' names are.
+std::optional<std::wstring> wide(std::string_view text) { return wideFrom(CP_UTF8, text); }
+// A path the caller chose: in the system code page, as a Windows program
+// passes it through the 8-bit interfaces.
+std::optional<std::wstring> widePath(std::string_view text) { return wideFrom(CP_ACP, text); }
 
 // A relative name for the native calls: one or more components joined with
 // the system's separator.
@@ -105,7 +111,7 @@ Kind kindOf(const File& file) {
 
 // A path the caller chose, opened as itself.
 File openPath(const std::string& path, DWORD access, DWORD share, DWORD flags) {
-  const std::optional<std::wstring> name = wide(path.empty() ? "." : path);
+  const std::optional<std::wstring> name = widePath(path.empty() ? "." : path);
   if (!name) return File();
   HANDLE handle = ::CreateFileW(name->c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
   return handle == INVALID_HANDLE_VALUE ? File() : File(handle);
@@ -167,11 +173,11 @@ File openRegularFile(const std::string& path, uint64_t* size) {
   return file;
 }
 
-int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
+int64_t readAt(NativeHandle file, uint64_t offset, void* buffer, size_t size) {
   // ReadFile at an offset moves the position of a synchronous handle; the
   // position is put back, as pread leaves it.
   LARGE_INTEGER here{};
-  if (!::SetFilePointerEx(file.native(), LARGE_INTEGER{}, &here, FILE_CURRENT)) return -1;
+  if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT)) return -1;
   size_t done = 0;
   bool failed = false;
   while (done < size) {
@@ -181,14 +187,14 @@ int64_t readAt(const File& file, uint64_t offset, void* buffer, size_t size) {
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
     DWORD got = 0;
-    if (!::ReadFile(file.native(), static_cast<char*>(buffer) + done, chunk, &got, &where)) {
+    if (!::ReadFile(file, static_cast<char*>(buffer) + done, chunk, &got, &where)) {
       failed = ::GetLastError() != ERROR_HANDLE_EOF;
       break;
     }
     if (got == 0) break;
     done += got;
   }
-  ::SetFilePointerEx(file.native(), here, nullptr, FILE_BEGIN);
+  ::SetFilePointerEx(file, here, nullptr, FILE_BEGIN);
   return failed ? -1 : static_cast<int64_t>(done);
 }
 
@@ -210,14 +216,14 @@ int64_t seek(const File& file, int64_t offset, From from) {
   return now.QuadPart;
 }
 
-std::optional<uint64_t> sizeOf(const File& file) {
+std::optional<uint64_t> sizeOf(NativeHandle file) {
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(file.native(), &length) || length.QuadPart < 0) return std::nullopt;
+  if (!::GetFileSizeEx(file, &length) || length.QuadPart < 0) return std::nullopt;
   return static_cast<uint64_t>(length.QuadPart);
 }
 
 bool exists(const std::string& path) {
-  const std::optional<std::wstring> name = wide(path);
+  const std::optional<std::wstring> name = widePath(path);
   return name && !path.empty() && ::GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -273,11 +279,12 @@ bool makeFolders(const std::string& path) {
   // be, and need not: only the whole path must be a folder at the end.
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && !isSeparator(path[i])) continue;
-    const std::optional<std::wstring> prefix = wide(path.substr(0, i));
+    const std::optional<std::wstring> prefix = widePath(path.substr(0, i));
     if (!prefix) return false;
     ::CreateDirectoryW(prefix->c_str(), nullptr);
   }
-  const std::optional<std::wstring> whole = wide(path);
+  const std::optional<std::wstring> whole = widePath(path);
+  if (!whole) return false;
   const DWORD attributes = ::GetFileAttributesW(whole->c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -386,6 +393,12 @@ Outcome linkChild(const File& fromFolder, const std::string& fromName, const Fil
 
 size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
+std::string childNameOf(const std::string& path) {
+  const size_t slash = lastSeparator(path);
+  const std::optional<std::wstring> name = widePath(slash == std::string::npos ? path : path.substr(slash + 1));
+  return name ? narrowTo(CP_UTF8, name->c_str()) : std::string();
+}
+
 std::string parentOf(const std::string& path) {
   const size_t slash = lastSeparator(path);
   if (slash == std::string::npos) return ".";
@@ -413,13 +426,13 @@ unsigned long processId() { return ::GetCurrentProcessId(); }
 namespace detail {
 bool listNames(const std::string& folder, bool (*visit)(void* context, const char* name), void* context) {
   if (folder.empty()) return false;
-  const std::optional<std::wstring> pattern = wide(folder + (isSeparator(folder.back()) ? "*" : "\\*"));
+  const std::optional<std::wstring> pattern = widePath(folder + (isSeparator(folder.back()) ? "*" : "\\*"));
   if (!pattern) return false;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   do {
-    if (!visit(context, narrow(found.cFileName).c_str())) break;
+    if (!visit(context, narrowTo(CP_ACP, found.cFileName).c_str())) break;
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return true;

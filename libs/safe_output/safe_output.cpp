@@ -178,9 +178,8 @@ int Destination::below(const std::string& root, const std::vector<std::string>& 
 std::string parentFolder(const std::string& path) { return files::parentOf(path); }
 
 int Destination::exact(const std::string& path, Destination& out) {
-  const size_t slash = files::lastSeparator(path);
   const std::string folder = parentFolder(path);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = files::childNameOf(path);
   if (name.empty() || name == "." || name == "..") return kOutputCannotCreate;
   if (!files::makeFolders(folder)) return kOutputCannotCreate;
   files::File dir = files::openFolder(folder);

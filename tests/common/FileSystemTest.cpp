@@ -8,6 +8,10 @@
 #include <sstream>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "TestUtils.h"
 #include "common/file_system.h"
 
@@ -187,6 +191,25 @@ TEST(FileSystem, NamesThatAreStoredAsGiven) {
                            "say\"hi\"", "bell\x07"})
     EXPECT_EQ(files::storableName(Name), !Windows) << Name;
 }
+
+#if defined(_WIN32)
+// A path the caller chose is in the system code page, as Windows programs
+// pass paths through 8-bit interfaces; a name below a folder is UTF-8.
+TEST(FileSystem, CallersPathsAreInTheSystemCodePage) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "the system code page is " << ::GetACP() << ", not 1252";
+  TScratchDir Work;
+  const std::string Ansi = Work / "caf\xE9";  // é in code page 1252
+  ASSERT_TRUE(::CreateDirectoryA(Ansi.c_str(), nullptr));
+  EXPECT_TRUE(files::openFolder(Ansi).isOpen());
+  EXPECT_TRUE(files::exists(Ansi));
+  EXPECT_EQ(files::childNameOf(Ansi), "caf\xC3\xA9");
+  const files::File Folder = files::openFolder(Work.Path);
+  EXPECT_EQ(files::childKind(Folder, "caf\xC3\xA9"), files::Kind::Folder);
+  bool Listed = false;
+  files::forEachName(Work.Path, [&](const char* Name) { return !(Listed = std::string(Name) == "caf\xE9"); });
+  EXPECT_TRUE(Listed);
+}
+#endif
 
 TEST(FileSystem, TheFolderOfAPath) {
   EXPECT_EQ(files::parentOf("name"), ".");

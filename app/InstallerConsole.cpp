@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -44,13 +43,9 @@ TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName)
 
 int main(int argc, char** argv) {
   UseConsoleStreamsAsIs();
-  std::vector<std::string> Arguments = ProgramArguments(argc, argv);
-  std::vector<char*> Pointers;
-  for (std::string& A : Arguments) Pointers.push_back(A.data());
-  Pointers.push_back(nullptr);
-  const int Count = static_cast<int>(Arguments.size());
-  const TCommandLine Command = ParseCommandLine(Count, Pointers.data());
-  const std::string Program = CommandName(Count, Pointers.data());
+  // argv is in the system code page, as every 8-bit text here is.
+  const TCommandLine Command = ParseCommandLine(argc, argv);
+  const std::string Program = CommandName(argc, argv);
   if (const std::optional<int> Answered = AnswerCommandLine(Command, Program)) return *Answered;
   if (Command.Mode == TCommandLine::Windows) {
     std::fprintf(stderr,

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
-// Ours takes a UTF-8 path.
+// Ours takes an 8-bit path.
 #undef DeleteFile
 
 #include <cerrno>

@@ -16,7 +16,7 @@ std::string RunningProgramFile() {
   for (;;) {
     const DWORD N = ::GetModuleFileNameW(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
     if (N == 0) return {};
-    if (N < Buffer.size()) return Utf8FromWide(Buffer.substr(0, N));
+    if (N < Buffer.size()) return NarrowFromWide(Buffer.substr(0, N));
     Buffer.resize(Buffer.size() * 2);
   }
 }

@@ -11,7 +11,6 @@
 #include "platform/WindowsErrors.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -79,20 +78,12 @@ TWindowlessApplication& WindowlessApplication() {
   return Instance;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  int Count = 0;
-  wchar_t** Wide = ::CommandLineToArgvW(::GetCommandLineW(), &Count);
-  if (!Wide) return std::vector<std::string>(argv, argv + argc);
-  std::vector<std::string> Arguments;
-  for (int I = 0; I < Count; ++I) Arguments.push_back(Utf8FromWide(Wide[I]));
-  ::LocalFree(Wide);
-  return Arguments;
-}
-
 void UseConsoleStreamsAsIs() {
   std::fflush(stdout);
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  ::SetConsoleOutputCP(CP_UTF8);
+  // The texts are in the system code page; a console shows the OEM one
+  // unless told.
+  ::SetConsoleOutputCP(::GetACP());
 }

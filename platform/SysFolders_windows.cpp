@@ -5,7 +5,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
-// Ours return UTF-8.
+// Ours returns 8-bit text.
 #undef GetTempPath
 
 namespace {
@@ -14,13 +14,13 @@ std::string WindowsFolder(UINT (WINAPI* Query)(LPWSTR, UINT)) {
   wchar_t Buffer[MAX_PATH + 1];
   const UINT Length = Query(Buffer, MAX_PATH + 1);
   if (Length == 0 || Length > MAX_PATH) return {};
-  return Utf8FromWide(std::wstring(Buffer, Length));
+  return NarrowFromWide(std::wstring(Buffer, Length));
 }
 
 std::optional<std::string> KnownFolder(int Csidl) {
   wchar_t Buffer[MAX_PATH + 1];
   if (FAILED(::SHGetFolderPathW(nullptr, Csidl, nullptr, SHGFP_TYPE_CURRENT, Buffer))) return std::nullopt;
-  return Utf8FromWide(Buffer);
+  return NarrowFromWide(Buffer);
 }
 
 std::string WithoutTrailingDelimiter(std::string Path) {
@@ -36,7 +36,7 @@ std::vector<std::string> GetTempCandidates() {
   wchar_t Buffer[MAX_PATH + 2];
   const DWORD Length = ::GetTempPathW(MAX_PATH + 2, Buffer);
   if (Length == 0 || Length > MAX_PATH + 1) return {};
-  const std::string Temp = IncludeTrailingPathDelimiter(Utf8FromWide(std::wstring(Buffer, Length)));
+  const std::string Temp = IncludeTrailingPathDelimiter(NarrowFromWide(std::wstring(Buffer, Length)));
   if (!DirectoryExists(Temp)) return {};
   return {Temp};
 }

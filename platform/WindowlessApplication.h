@@ -6,20 +6,14 @@
 // signals arrive through them, platform/Signals.cpp); on Windows they are
 // the console's control events and the thread's window messages.
 
-#include <string>
-#include <vector>
-
 class TWindowlessApplication {
 public:
   void ProcessMessages();
 };
 
-// The program's arguments as UTF-8: argv itself on POSIX; on Windows the
-// command line the system keeps in UTF-16 (argv holds the ANSI code page's
-// approximation of it).
-std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Makes stdout and stderr carry the program's bytes as they are (on Windows
-// no line ends turned into CR LF, UTF-8 on the console).
+// no line ends turned into CR LF, and a console showing the system code
+// page the texts are in).
 void UseConsoleStreamsAsIs();
 
 TWindowlessApplication& WindowlessApplication();

@@ -9,6 +9,4 @@ TWindowlessApplication& WindowlessApplication() {
   return Instance;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
-
 void UseConsoleStreamsAsIs() {}

@@ -39,24 +39,24 @@ std::string WindowsErrorText(unsigned long Code) {
   while (!Wide.empty() && (Wide.back() == L'\n' || Wide.back() == L'\r' || Wide.back() == L' ' || Wide.back() == L'.'))
     Wide.pop_back();
   if (Wide.empty()) return "system error " + std::to_string(Code);
-  return Utf8FromWide(Wide);
+  return NarrowFromWide(Wide);
 }
 
 std::wstring WidePath(const std::string& Path) {
   if (Path.empty()) return {};
-  const int Length = ::MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
+  const int Length = ::MultiByteToWideChar(CP_ACP, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
   std::wstring Out(static_cast<size_t>(Length > 0 ? Length : 0), L'\0');
-  if (Length > 0) ::MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), Out.data(), Length);
+  if (Length > 0) ::MultiByteToWideChar(CP_ACP, 0, Path.data(), static_cast<int>(Path.size()), Out.data(), Length);
   return Out;
 }
 
-std::string Utf8FromWide(const std::wstring& Text) {
+std::string NarrowFromWide(const std::wstring& Text) {
   if (Text.empty()) return {};
   const int Length =
-      ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
+      ::WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
   std::string Out(static_cast<size_t>(Length > 0 ? Length : 0), '\0');
   if (Length > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Out.data(), Length, nullptr,
+    ::WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), Out.data(), Length, nullptr,
                           nullptr);
   return Out;
 }

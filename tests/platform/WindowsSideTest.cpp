@@ -27,9 +27,9 @@ namespace {
 
 std::wstring Wide(const std::string& Path) {
   const std::string Native = NativePathDelimiters(Path);
-  const int N = ::MultiByteToWideChar(CP_UTF8, 0, Native.c_str(), -1, nullptr, 0);
+  const int N = ::MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, nullptr, 0);
   std::wstring Out(static_cast<size_t>(N), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, Native.c_str(), -1, Out.data(), N);
+  ::MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, Out.data(), N);
   Out.pop_back();
   return Out;
 }

@@ -343,12 +343,7 @@ int TestRelease(TRelease& Release, TStderrView& View) {
 
 // The target as the messages name it: absolute, without "." and "..", and
 // without a trailing '/'.
-std::string AbsoluteTarget(const std::string& Given) {
-  std::error_code Error;
-  std::string Target = std::filesystem::absolute(Given, Error).lexically_normal().string();
-  while (Target.size() > 1 && Target.back() == '/') Target.pop_back();
-  return Target;
-}
+std::string AbsoluteTarget(const std::string& Given) { return AbsolutePath(Given); }
 
 // Creates the target folder with its parents, as mkdir -p does; empty, or
 // the sentence saying why it cannot be used.

@@ -32,6 +32,10 @@ std::string ExtractFilePath(const std::string& Path);
 // Everything after the last separator.
 std::string ExtractFileName(const std::string& Path);
 
+// Path made absolute (from the current folder), without "." and "..", and
+// without a trailing separator (a root kept whole).
+std::string AbsolutePath(const std::string& Path);
+
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 std::optional<int64_t> FileSizeOf(const std::string& Path);

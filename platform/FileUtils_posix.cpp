@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -26,6 +27,13 @@ std::optional<int64_t> FileSizeOf(const std::string& Path) {
   struct stat St;
   if (::stat(Path.c_str(), &St) != 0) return std::nullopt;
   return static_cast<int64_t>(St.st_size);
+}
+
+std::string AbsolutePath(const std::string& Path) {
+  std::error_code Error;
+  std::string Absolute = std::filesystem::absolute(Path, Error).lexically_normal().string();
+  while (Absolute.size() > 1 && Absolute.back() == '/') Absolute.pop_back();
+  return Absolute;
 }
 
 bool NonFolderAt(const std::string& Path) {

@@ -79,6 +79,25 @@ std::optional<int64_t> FileSizeOf(const std::string& Path) {
   return static_cast<int64_t>((static_cast<uint64_t>(Data->nFileSizeHigh) << 32) | Data->nFileSizeLow);
 }
 
+// The system's own rule (GetFullPathNameW), in the program's code page
+// both ways: the C++ library's paths give their text back as UTF-8.
+std::string AbsolutePath(const std::string& Path) {
+  const std::wstring Given = WidePath(Path.empty() ? "." : Path);
+  std::wstring Full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD N = ::GetFullPathNameW(Given.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+    if (N == 0) return Path;
+    if (N < Full.size()) {
+      Full.resize(N);
+      break;
+    }
+    Full.resize(N + 1);
+  }
+  std::string Absolute = NarrowFromWide(Full);
+  while (Absolute.size() > 3 && IsPathDelimiter(Absolute.back())) Absolute.pop_back();
+  return Absolute;
+}
+
 bool NonFolderAt(const std::string& Path) {
   const DWORD Attributes = ::GetFileAttributesW(WidePath(Path).c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES &&

@@ -66,6 +66,17 @@ for release in "${releases[@]}"; do
   diff -r "$work/linux-target" "$work/windows-target" || fail "$release: the installed files differ"
   [ -n "$(ls "$work/windows-target")" ] || fail "$release: nothing was installed"
   echo "$release --unattended: the same files as on Linux: ok"
+  # A target named with a letter beyond ASCII, given as "." and ".." would
+  # lead there: Wine hands the name over in the system code page, and the
+  # folder made is the one named.
+  if [ "$release" = installer-ace ]; then
+    rm -rf "$work/ziel"*
+    LC_ALL=C.UTF-8 run accented wine "$windows/$release.exe" --unattended --target "$work/zielä/x/../y/."
+    [ "$(cat "$work/accented.rc")" = 0 ] || fail "$release: the install into \"zielä\" ended with $(cat "$work/accented.rc")"
+    diff -r "$work/linux-target" "$work/zielä/y" || fail "$release: the install into \"zielä/y\" differs"
+    [ "$(ls "$work/zielä")" = y ] || fail "$release: \"zielä\" holds $(ls "$work/zielä")"
+    echo "$release --unattended into a folder named beyond ASCII: ok"
+  fi
 
   same list --list
   same check --check

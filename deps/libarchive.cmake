@@ -3,6 +3,8 @@
 # UnRAR.dll. The system's libarchive plays no part.
 #   LIBARCHIVE_HOST         configure host triple of a cross build (empty: this machine)
 #   LIBARCHIVE_ZLIB_PREFIX  zlib built for that host
+# The fuzz build (INSTALLER_FUZZ) takes the copy built with the sanitizers
+# and libFuzzer's coverage.
 # Defines the target libarchive_rar, LIBARCHIVE_DEBIAN_VERSION and
 # LIBARCHIVE_SOURCE (the unpacked source, for its copyright file).
 set(LIBARCHIVE_HOST "" CACHE STRING "Host triple to build libarchive for (empty: native)")
@@ -10,10 +12,15 @@ set(LIBARCHIVE_ZLIB_PREFIX "" CACHE PATH "zlib prefix for a cross-built libarchi
 set(libarchive_recipe ${CMAKE_CURRENT_LIST_DIR}/libarchive.sh)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${libarchive_recipe} ${CMAKE_CURRENT_LIST_DIR}/source-package.sh)
+set(libarchive_flavour plain)
+if(INSTALLER_FUZZ)
+  set(libarchive_flavour fuzz)
+endif()
 execute_process(
-  COMMAND bash -c "set -e; . \"$1\"; libarchive_prefix \"$2\" \"$3\"; echo \"$libarchive_version\"
+  COMMAND bash -c "set -e; . \"$1\"; if [ \"$4\" = fuzz ]; then libarchive_fuzz_prefix; else libarchive_prefix \"$2\" \"$3\"; fi
+                   echo \"$libarchive_version\"
                    source_package libarchive \"$libarchive_version\" \"$libarchive_suite\""
-          libarchive ${libarchive_recipe} "${LIBARCHIVE_HOST}" "${LIBARCHIVE_ZLIB_PREFIX}"
+          libarchive ${libarchive_recipe} "${LIBARCHIVE_HOST}" "${LIBARCHIVE_ZLIB_PREFIX}" "${libarchive_flavour}"
   OUTPUT_VARIABLE libarchive_out
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE libarchive_rc)

@@ -5,10 +5,15 @@
 #   libarchive_prefix [HOST [ZLIB_PREFIX]]
 #       prints the prefix holding include/archive.h and lib/libarchive.a.
 #       HOST is a configure host triple (i686-w64-mingw32) for a cross
-#       build; ZLIB_PREFIX a zlib built for that host (include/, lib/).
+#       build; ZLIB_PREFIX a zlib built for that host (include/, lib/),
+#       else the one the toolchain finds (MinGW: libz-mingw-w64-dev).
 #   libarchive_bsdtar [HOST [ZLIB_PREFIX]]
 #       prints the path of bsdtar built from the same source with the same
 #       options: the benchmarks' peer, so that both sides run one decoder.
+#   libarchive_fuzz_prefix
+#       the same library for the fuzz build: clang, AddressSanitizer and
+#       UndefinedBehaviorSanitizer, and libFuzzer's coverage, so that the
+#       fuzzers see into the decoder too.
 #
 # What stays out: every compression filter (the RAR readers decode
 # themselves), every crypto library (we decrypt nothing), libxml2 and
@@ -32,52 +37,66 @@ libarchive_configure_options=(
   --without-openssl --without-xml2 --without-expat
 )
 
-# _libarchive_build PREFIX TOOLS HOST ZLIB_PREFIX: configures and builds a
+# Compiler and flags of each flavour: the library (none), with bsdtar, and
+# instrumented for fuzzing.
+_libarchive_cc() { if [ "$1" = fuzz ]; then echo clang; fi; }
+_libarchive_cflags() {
+  if [ "$1" = fuzz ]; then
+    echo "-O1 -g -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
+  else
+    echo "-O2 -g -fPIC"
+  fi
+}
+
+# _libarchive_build PREFIX FLAVOUR HOST ZLIB_PREFIX: configures and builds a
 # private copy of the unpacked source (the cached source stays pristine).
 _libarchive_build() {
-  local prefix=$1 tools=$2 host=$3 zlib=$4 src work
+  local prefix=$1 tools=$2 host=$3 zlib=$4 src work cc
   src=$(source_package libarchive "$libarchive_version" "$libarchive_suite") || return 1
   work=$prefix.work
   rm -rf "$work"
   cp -a "$src" "$work"
   local options=("${libarchive_configure_options[@]}" --prefix="$prefix")
   if [ "$tools" = bsdtar ]; then options+=(--enable-bsdtar=static); else options+=(--disable-bsdtar); fi
-  [ -n "$host" ] && options+=(--host="$host")
+  if [ -n "$host" ]; then options+=(--host="$host"); fi
   local cppflags="" ldflags=""
-  case $host in
-    *mingw*)
-      # On Windows libarchive's digests always take the system's crypto
-      # (bcrypt.dll, a part of Windows since Vista), whatever --without-cng
-      # says, and bcrypt.h declares it only for Vista and later: without
-      # both the build stops in archive_digest.c.
-      local kept=()
-      for option in "${options[@]}"; do [ "$option" = --without-cng ] || kept+=("$option"); done
-      options=("${kept[@]}")
-      cppflags="-D_WIN32_WINNT=0x0601"
-      ;;
-  esac
   if [ -n "$zlib" ]; then
-    cppflags="$cppflags -I$zlib/include"
+    cppflags="-I$zlib/include"
     ldflags="-L$zlib/lib"
   fi
+  # Windows: configure finds the system's digests (CNG) whatever it is
+  # told, and then needs their header, which MinGW declares from Vista on;
+  # they come from a system library, and the RAR readers use none of them.
+  case $host in
+    *mingw*)
+      # LIBARCHIVE_STATIC: no dllexport on its functions, which would make
+      # every DLL it is linked into export them.
+      cppflags+=" -D_WIN32_WINNT=0x0601 -DLIBARCHIVE_STATIC"
+      local kept=() o
+      for o in "${options[@]}"; do [ "$o" = --without-cng ] || kept+=("$o"); done
+      options=("${kept[@]}")
+      ;;
+  esac
   (
     cd "$work"
-    ./configure "${options[@]}" CFLAGS="-O2 -g -fPIC" CPPFLAGS="$cppflags" LDFLAGS="$ldflags" &&
-      grep -q '^#define HAVE_ZLIB_H 1' config.h &&
-      make -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" &&
+    cc=$(_libarchive_cc "$tools")
+    ./configure "${options[@]}" ${cc:+CC="$cc"} CFLAGS="$(_libarchive_cflags "$tools")" CPPFLAGS="$cppflags" \
+      LDFLAGS="$ldflags" || exit 1
+    grep -q '^#define HAVE_ZLIB_H 1' config.h ||
+      { echo "libarchive's configure found no zlib for ${host:-this machine}: install its development files, or give ZLIB_PREFIX"; exit 1; }
+    make -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" &&
       make install
-  ) || return 1
+  ) || { rm -rf "$work"; return 1; }
   rm -rf "$work"
 }
 
 # The recipe names everything that changes the result, so a change of any
 # builds anew beside the old prefix.
 _libarchive_recipe() {
-  local windows=""
-  case ${2:-} in *mingw*) windows="; Windows: cng, _WIN32_WINNT 0x0601" ;; esac
-  printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC%s\n' \
-    "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}" \
-    "$windows"
+  printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC\n' \
+    "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}"
+  case ${2:-} in *mingw*) echo "CPPFLAGS -D_WIN32_WINNT=0x0601 -DLIBARCHIVE_STATIC; CNG" ;; esac
+  if [ "$1" = fuzz ]; then echo "CC $(_libarchive_cc fuzz); CFLAGS $(_libarchive_cflags fuzz)"; fi
 }
 
 libarchive_prefix() {
@@ -90,4 +109,8 @@ libarchive_bsdtar() {
   prefix=$(built_prefix libarchive-bsdtar "$(_libarchive_recipe bsdtar "$host" "$zlib")" \
     _libarchive_build bsdtar "$host" "$zlib") || return 1
   echo "$prefix/bin/bsdtar"
+}
+
+libarchive_fuzz_prefix() {
+  built_prefix libarchive-fuzz "$(_libarchive_recipe fuzz "" "")" _libarchive_build fuzz "" ""
 }

@@ -96,6 +96,10 @@ void adviseSequential(const File& file);
 // Writing.
 // All of size bytes, or false.
 bool writeAll(const File& file, const void* data, size_t size);
+// Sets room aside for size bytes without changing the file's length (a
+// hint: the disk gives out early rather than half way, and the file lies
+// in one piece); nothing happens where that cannot be done.
+void reserveSpace(const File& file, uint64_t size);
 // Sets the permission bits (POSIX) or the read-only attribute (Windows,
 // when mode lets no one write) and, when hasTime, the modification time.
 void setModeAndTime(const File& file, unsigned mode, bool hasTime, int64_t seconds, long nanoseconds);
@@ -144,6 +148,10 @@ Outcome linkChild(const File& fromFolder, const std::string& fromName, const Fil
 // or a space (the system drops them), not one with a colon (a stream of
 // another file) or another character the system refuses.
 bool storableName(std::string_view component);
+#if defined(_WIN32)
+// UTF-16 from the system (or a library speaking it) as UTF-8.
+std::string utf8FromWide(const wchar_t* text);
+#endif
 // The process's file creation mask (0 where there is none).
 unsigned creationMask();
 // The process's id, for names no other run uses.

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "common/file_system.h"
 
@@ -112,6 +113,11 @@ bool writeAll(const File& file, const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+void reserveSpace(const File& file, uint64_t size) {
+  if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return;
+  ::fallocate(file.native(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
 void setModeAndTime(const File& file, unsigned mode, bool hasTime, int64_t seconds, long nanoseconds) {

@@ -252,6 +252,13 @@ bool writeAll(const File& file, const void* data, size_t size) {
   return true;
 }
 
+void reserveSpace(const File& file, uint64_t size) {
+  if (size > static_cast<uint64_t>(INT64_MAX)) return;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  ::SetFileInformationByHandle(file.native(), FileAllocationInfo, &allocation, sizeof allocation);
+}
+
 void setModeAndTime(const File& file, unsigned mode, bool hasTime, int64_t seconds, long nanoseconds) {
   FILE_BASIC_INFO info{};
   // 0 leaves a time as it is.
@@ -418,6 +425,8 @@ bool storableName(std::string_view component) {
   if (last == '.' || last == ' ') return component == "." || component == "..";
   return !isDeviceName(component);
 }
+
+std::string utf8FromWide(const wchar_t* text) { return text == nullptr ? std::string() : narrowTo(CP_UTF8, text); }
 
 unsigned creationMask() { return 0; }
 

@@ -212,6 +212,10 @@ int PendingFile::write(const void* data, size_t size) {
   return files::writeAll(file_, data, size) ? kOutputDone : kOutputCannotWrite;
 }
 
+void PendingFile::reserve(uint64_t size) {
+  if (file_.isOpen() && size != 0) files::reserveSpace(file_, size);
+}
+
 int PendingFile::writeZeros(uint64_t count) {
   static const char zeros[65536] = {};
   while (count > 0) {

@@ -23,18 +23,10 @@ set(host_support ${INSTALLER_HOST_BUILD}/support)
 set(host_button_face ${INSTALLER_HOST_BUILD}/resources/ButtonFace.bmp)
 
 # The files the installer carries, in the order the Linux one stores them.
-# Until the RAR library is built for Windows, the base carries the other
-# five and only the ACE demo is packed.
-if(TARGET unrar_library)
-  set(windows_unrar ${SUPPORT_FILES_DIR}/UnRAR.dll)
-else()
-  set(windows_unrar "")
-  message(STATUS "No UnRAR.dll for Windows yet: installer.exe (the RAR demo) is not packed")
-endif()
 set(INSTALLER_SUPPORT_FILES
   ${SUPPORT_FILES_DIR}/bass.dll
   ${host_support}/MainBack.JPG
-  ${windows_unrar}
+  ${SUPPORT_FILES_DIR}/UnRAR.dll
   ${host_support}/Freaky1.xm
   ${SUPPORT_FILES_DIR}/UNACEV2.DLL
   ${host_support}/installer.ini)
@@ -51,11 +43,7 @@ add_custom_command(
   COMMENT "Packing the support files into the Windows base installer"
   VERBATIM)
 add_custom_target(installer_base ALL DEPENDS ${INSTALLER_BASE})
-foreach(producer bass_library unrar_library ace_library)
-  if(TARGET ${producer})
-    add_dependencies(installer_base ${producer})
-  endif()
-endforeach()
+add_dependencies(installer_base bass_library unrar_library ace_library)
 
 # The demo releases: the Linux build's, their installer.ini and release
 # files carried over into the Windows base byte for byte, so that both
@@ -71,7 +59,5 @@ function(build_windows_demo target output linux_installer)
   add_custom_target(${target} ALL DEPENDS ${output})
   add_dependencies(${target} installer_base)
 endfunction()
-if(TARGET unrar_library)
-  build_windows_demo(installer ${CMAKE_BINARY_DIR}/installer.exe ${INSTALLER_HOST_BUILD}/installer)
-endif()
+build_windows_demo(installer ${CMAKE_BINARY_DIR}/installer.exe ${INSTALLER_HOST_BUILD}/installer)
 build_windows_demo(installer_ace ${CMAKE_BINARY_DIR}/installer-ace.exe ${INSTALLER_HOST_BUILD}/installer-ace)

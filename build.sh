@@ -15,7 +15,7 @@ if [ "${1:-}" = windows ]; then
   build=build-windows
   source deps/libopenmpt.sh
   openmpt=$(libopenmpt_prefix i686-w64-mingw32)
-  ./build.sh installer-files installer installer_ace ace_writer_samples
+  ./build.sh installer-files installer installer_ace ace_writer_samples rar4gen
   [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DINSTALLER_BUILD_BENCH=OFF \
     -DINSTALLER_OPENMPT_PREFIX="$openmpt"

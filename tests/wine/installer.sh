@@ -2,10 +2,12 @@
 # installer.sh LINUX_BUILD WINDOWS_BUILD PREFIX: the Windows installer's
 # command line under Wine against the Linux build's, on the same demo
 # releases: --unattended --target installs the same files byte for byte
-# (RAR and ACE, whichever the Windows build has packed); --list, --check,
+# (RAR and ACE), also into a folder named beyond ASCII; --list, --check,
 # --help, --version, a start without options and a damaged payload give the
 # same texts on stdout and stderr and the same exit codes; an archive
-# entry that climbs out of the target stays inside it; and no support file
+# entry that climbs out of the target stays inside it, and the names Windows
+# would store as something else are refused; Ctrl+C during the copy of the
+# support files and mid-run ends with 130; and no support file
 # is left in the temporary folder's Installer\ (the other Windows tests
 # running beside this one keep their own folders in the temporary folder).
 set -euo pipefail
@@ -53,10 +55,7 @@ same() {
   [ -z "$left" ] || fail "$release $*: support files left behind: $left"
 }
 
-releases=()
-[ -f "$windows/installer.exe" ] && releases+=(installer)
-releases+=(installer-ace)
-for release in "${releases[@]}"; do
+for release in installer installer-ace; do
   rm -rf "$work/linux-target" "$work/windows-target"
   run linux-install "$linux/$release" --unattended --target "$work/linux-target"
   run windows-install wine "$windows/$release.exe" --unattended --target "$work/windows-target"
@@ -128,13 +127,13 @@ echo "a damaged payload: refused with the same sentence and exit code: ok"
 # beside it, and the same on both.
 mkdir "$work/evil"
 "$linux/ace_writer_samples" "$work/evil" >/dev/null
-# pack BASE OUT [ARCHIVE]: BASE with the one-volume ACE release ARCHIVE
-# (evil.ace unless named).
+# pack BASE OUT [ARCHIVE [TYPE]]: BASE with the one-volume release ARCHIVE
+# of $work/evil/ (evil.ace unless named; ACE unless TYPE says RAR).
 pack() {
-  local base=$1 out=$2 archive=${3:-evil.ace}
+  local base=$1 out=$2 archive=${3:-evil.ace} type=${4:-ACE}
   rm -rf "$work/ini" && mkdir "$work/ini"
   "$linux/installer-files" extract "$base" "$work/ini" installer.ini >/dev/null
-  sed -i -e 's/^Type=.*/Type=ACE\r/' -e "s/^FileName=.*/FileName=$archive\r/" -e 's/^Disks=.*/Disks=1\r/' \
+  sed -i -e "s/^Type=.*/Type=$type\r/" -e "s/^FileName=.*/FileName=$archive\r/" -e 's/^Disks=.*/Disks=1\r/' \
     "$work/ini/installer.ini"
   "$linux/installer-files" replace "$base" "$work/ini/installer.ini" -o "$out.ini"
   "$linux/installer-files" add "$out.ini" "$work/evil/$archive" -o "$out"
@@ -185,3 +184,41 @@ left=$(find "$wine_temp_unix/Installer" -mindepth 1 2>/dev/null)
 [ -z "$left" ] || fail "support files left after Ctrl+C: $left"
 [ -z "$(ls -A "$work/to-large" 2>/dev/null)" ] || fail "Ctrl+C during the copy: files were installed"
 echo "Ctrl+C during the copy of a large stored file: ok"
+
+# Ctrl+C mid-run: stderr is a pipe the test stops reading after the first
+# progress line, and the progress of 3000 entries with long names is far
+# more than a pipe holds, so the run cannot end before the event is there.
+# It ends with 130 and the same sentence as on Linux, every file installed
+# so far whole.
+long=a-file-name-long-enough-that-the-progress-lines-overfill-the-pipe
+entries=()
+for i in $(seq 3000); do entries+=("file:$long-$i.txt=content of file $i"); done
+"$linux/rar4gen" "$work/evil/many" "${entries[@]}" >/dev/null
+pack "$windows/installer-base.exe" "$work/evil-windows/many.exe" many.rar RAR
+mkfifo "$work/progress"
+mkdir "$work/to-many"
+wine "$work/evil-windows/many.exe" --unattended --target "$work/to-many" 2>"$work/progress" &
+pid=$!
+exec 3<"$work/progress"
+read -r first <&3
+kill -s INT "$pid"
+cat <&3 >"$work/many.err"
+exec 3<&-
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" = 130 ] || fail "Ctrl+C mid-run gave $rc, not 130 (first line: $first)"
+installed=$(find "$work/to-many" -type f | wc -l)
+[ "$installed" -lt 3000 ] || fail "Ctrl+C did not stop the run"
+were="files were"
+[ "$installed" = 1 ] && were="file was"
+target=$(winepath -w "$work/to-many" 2>/dev/null)
+grep -qF "Stopped by SIGINT: $installed $were installed into \"$target\"; a file being written when the run stopped was removed, so none is left half-written." "$work/many.err" ||
+  fail "Ctrl+C mid-run: no closing sentence: $(tail -n 2 "$work/many.err")"
+for f in "$work/to-many"/*; do
+  [ -e "$f" ] || continue
+  i=${f##*-}; i=${i%.txt}
+  [ "$(cat "$f")" = "content of file $i" ] || fail "Ctrl+C mid-run: half-written file $f"
+done
+left=$(find "$wine_temp_unix/Installer" -mindepth 1 2>/dev/null)
+[ -z "$left" ] || fail "support files left after Ctrl+C mid-run: $left"
+echo "Ctrl+C mid-run: ok ($installed of 3000 files)"

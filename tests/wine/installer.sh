@@ -166,6 +166,23 @@ for name in CON aux.txt 'trailing. ' inside.txt:stream; do
 done
 echo "names Windows would change are refused, each named: ok"
 
+# The same through the RAR library, one hostile name an archive (a RAR run
+# ends at its first failed entry), after an entry stored as given.
+n=0
+for name in '..\escaped.txt' '../escaped.txt' CON 'aux.txt' 'trailing. ' 'inside.txt:stream'; do
+  n=$((n + 1))
+  "$linux/rar4gen" "$work/evil/evil$n" 'file:inside.txt=in' "file:$name=hostile" >/dev/null
+  pack "$windows/installer-base.exe" "$work/evil-windows/evil$n.exe" "evil$n.rar" RAR
+  rm -rf "$work/climb-rar" && mkdir -p "$work/climb-rar/target"
+  run evil-rar wine "$work/evil-windows/evil$n.exe" --unattended --target "$work/climb-rar/target"
+  [ "$(cat "$work/evil-rar.rc")" = 1 ] || fail "the RAR entry \"$name\": the install ended with $(cat "$work/evil-rar.rc"), not 1"
+  [ "$(ls -A "$work/climb-rar")" = target ] || fail "the RAR entry \"$name\": $(ls -A "$work/climb-rar") beside the target"
+  [ "$(ls -A "$work/climb-rar/target")" = inside.txt ] ||
+    fail "the RAR entry \"$name\": $(ls -A "$work/climb-rar/target") were written"
+  [ "$(cat "$work/climb-rar/target/inside.txt")" = in ] || fail "the RAR entry \"$name\": inside.txt is not as stored"
+done
+echo "hostile RAR names stay inside the target or are refused: ok"
+
 # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) while a large
 # stored file is copied into the support folder: the copy stops between two
 # pieces, nothing is left in the temporary folder, the code is 130.

@@ -345,7 +345,9 @@ TEST_F(AceLibrary, ASetIsReadFromItsFirstVolumeOrNotAtAll) {
       {"NAME.c00 beside a NAME.ace of its own set's later volume",
        [&](const std::string& F) {
          const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
-         fs::copy_file(V[3], V[0], fs::copy_options::overwrite_existing);
+         // Removed first: MinGW's copy_file does not overwrite.
+         fs::remove(V[0]);
+         fs::copy_file(V[3], V[0]);
          return std::make_pair(V[1], V[0]);
        }},
       {"the real DOS set's .c00 with its .ace there",

@@ -17,10 +17,9 @@ import tempfile
 windows_tool, windows_lib, wine_run, prefix, folder = sys.argv[1:6]
 END, ECREATE = 10, 16
 # Cases the library does not meet yet on either system (the Linux build
-# gives the same codes): RAR 5 file version records (";1" names) and owner
-# names longer than their record. Shown, not counted; remove a case once
-# the header walk reads it.
-PENDING = {"test_read_format_rar5_extra_field_version.rar", "test_read_format_rar5_owner_name_toolong.rar"}
+# gives the same codes): shown, not counted. None at present; a case goes
+# here only with its reason.
+PENDING = set()
 
 
 def run(command):

@@ -284,10 +284,16 @@ int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
       }
     }
   }
-  // Nobody is there to ask: files already there are replaced, each named.
-  if (const std::optional<std::vector<std::string>> Replaced = FilesToReplace(*Release.Extraction, Target))
-    for (const std::string& Path : *Replaced)
-      View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
+  const TReleaseSurvey Survey = SurveyRelease(*Release.Extraction, Target);
+  if (!Survey.Conflicts.empty()) {
+    Say(ConflictSentence(Target, Survey.Conflicts, "give another --target."));
+    return kExitFailed;
+  }
+  // Nobody is there to ask: files already there are replaced, each named
+  // (those of a release that cannot be listed to its end too, as far as it
+  // can: the run writes them before it fails).
+  for (const std::string& Path : Survey.Replaced)
+    View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
   Application().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =

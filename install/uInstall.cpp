@@ -190,9 +190,21 @@ void TfrmInstall::btnStartClick(TComponent*) {
   FAceRun->ConfiguredPassword = ArchivePassword;
   FAceRun->ReleaseVolumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   TExtraction& Run = Extraction();
-  // An archive that cannot be listed is left to the run, which says why.
-  if (const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder))
-    if (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced)) return;
+  // Every press lists the archive afresh: the folder may have changed since
+  // the last run (the user's own files put there), and nothing a run writes
+  // may be decided on an older look at it.
+  const TReleaseSurvey Survey = SurveyRelease(Run, TargetFolder);
+  if (!Survey.Conflicts.empty()) {
+    MessageDlg(ConflictSentence(TargetFolder, Survey.Conflicts,
+                                "choose another folder: Cancel closes this window, and Install lets you choose it."),
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  // An archive that cannot be listed to its end is left to the run, which
+  // says why; the entries listed before it failed are written before the
+  // run fails, so the files they would replace are asked about all the same.
+  if (Survey.Listed && !TargetHasRoom(Survey.UnpackedSize)) return;
+  if (!ReplaceAgreed(Survey.Replaced)) return;
   Run.Run(TargetFolder);
 }
 
@@ -211,7 +223,10 @@ bool TfrmInstall::TargetHasRoom(uint64_t Needed) {
 
 bool TfrmInstall::ReplaceAgreed(const std::vector<std::string>& Replaced) {
   if (Replaced.empty()) return true;
-  return MessageDlg(ReplaceQuestion(TargetFolder, Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+  // Enter, the key that gets a user past a box, and a key pressed or
+  // repeated as the box comes up, answer No: only a deliberate Yes replaces.
+  return MessageDlg(ReplaceQuestion(TargetFolder, Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo, mbNo) ==
+         mrYes;
 }
 
 int32_t TfrmInstall::ConfiguredVolumeCount() const {

@@ -25,8 +25,6 @@ namespace {
 
 const char* const kSupportFiles[] = {"bass.dll",   "MainBack.JPG", "UnRAR.dll",
                                      "Freaky1.xm", "UNACEV2.DLL",  "installer.ini"};
-// Whom the process acts as while it checks a folder root could write.
-constexpr uid_t kNobody = 65534;
 
 struct ChooserStart : ::testing::Test {
   TScratchDir Runtime;
@@ -122,16 +120,6 @@ TEST_F(ChooserStart, WithoutAUsableHomeTheRootStaysSelected) {
   }
 }
 
-// Restores the process's effective user when it goes.
-struct TEffectiveUser {
-  explicit TEffectiveUser(uid_t Uid) : Old(::geteuid()) { Changed = Old != Uid && ::seteuid(Uid) == 0; }
-  ~TEffectiveUser() {
-    if (Changed) (void)::seteuid(Old);
-  }
-  uid_t Old;
-  bool Changed = false;
-};
-
 TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
   const std::string Writable = Scratch / "writable";
   const std::string ReadOnly = Scratch / "read-only";
@@ -165,7 +153,7 @@ TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
             &Asked);
       {
         // Root may write anywhere; the check is made as a plain user.
-        TEffectiveUser User(::geteuid() == 0 ? kNobody : ::geteuid());
+        TPlainUser User;
         frmChooseDir->btnOkClick(frmChooseDir->btnOk);
       }
       EXPECT_EQ(Asked, C.Asks) << C.Fault;

@@ -398,6 +398,63 @@ TEST_F(InstallWindows, StartAsksOnceBeforeReplacingTheUsersFiles) {
   }
 }
 
+// Enter, the key that gets a user past a box, answers the question No, as
+// Escape does; a key pressed or repeated as the box comes up replaces
+// nothing.
+TEST_F(InstallWindows, TheKeysThatGetPastABoxDoNotReplaceTheUsersFiles) {
+  PlaceRelease();
+  for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target / "docs");
+    { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
+    bool Asked = false;
+    QAbstractButton* Default = nullptr;
+    QAbstractButton* No = nullptr;
+    AnswerNextModal<QMessageBox>(
+        [&](QMessageBox* Box) {
+          Default = Box->defaultButton();
+          No = Box->button(QMessageBox::No);
+          QTest::keyClick(Box, Key);
+        },
+        &Asked);
+    frmInstall->btnStartClick(frmInstall->btnStart);
+    EXPECT_TRUE(Asked) << Key;
+    EXPECT_EQ(Default, No) << "Enter answers the question Yes";
+    EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "my notes") << Key << " replaced the user's file";
+    EXPECT_FALSE(std::filesystem::exists(Target / "data.bin")) << Key;
+  }
+}
+
+// A release that cannot be listed to its end writes the entries before the
+// failure: the user's file among them is asked about all the same.
+TEST_F(InstallWindows, AReleaseListedOnlyInPartAsksBeforeReplacing) {
+  PlaceRelease();
+  std::filesystem::remove(Support + "Demo Release.part6.rar");
+  std::filesystem::create_directories(Target / "docs");
+  { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
+  const std::vector<std::string> Boxes = StartAnswering(QMessageBox::No);
+  ASSERT_EQ(Boxes.size(), 1u) << "the run replaced the user's file unasked";
+  EXPECT_NE(Boxes.front().find("would be replaced"), std::string::npos) << Boxes.front();
+  EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "my notes");
+}
+
+// What would stop the run half-way (here a file where the release has its
+// docs folder) is said before anything is written, naming the path.
+TEST_F(InstallWindows, StartRefusesAFolderTheReleaseCannotBeInstalledInto) {
+  PlaceRelease();
+  { std::ofstream(Target / "docs") << "my notes"; }
+  const std::vector<std::string> Boxes = StartAnswering(QMessageBox::Ok);
+  EXPECT_EQ(Boxes, std::vector<std::string>{
+                       "The release cannot be installed into \"" + Target.Path + "\", and nothing was written: \"" +
+                       Target / "docs" +
+                       "\" is a file where the release has a folder. Move or rename what is in the way (or make the "
+                       "folder writable), or choose another folder: Cancel closes this window, and Install lets you "
+                       "choose it."});
+  EXPECT_EQ(ReadAll(Target / "docs"), "my notes");
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+  EXPECT_FALSE(frmInstall->Running());
+}
+
 // WCAG's relative luminance of a colour.
 double Luminance(QRgb C) {
   auto Channel = [](int V) {

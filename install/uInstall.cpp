@@ -17,9 +17,12 @@
 #include "storage/acFileStorage.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QFont>
 #include <QPalette>
 #include <QTimer>
+
+#include <algorithm>
 
 TfrmInstall* frmInstall = nullptr;
 
@@ -28,6 +31,9 @@ namespace {
 // What the total gauge counts to when installer.ini gives a number of
 // volumes below zero: every archive has at least one.
 constexpr int32_t kFallbackVolumeCount = 1;
+
+// What the line says before a run, before the folder's path.
+constexpr char kTargetLinePrefix[] = "Target folder: ";
 
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
@@ -147,7 +153,20 @@ void TfrmInstall::FormCreate(TComponent*) {
   FAceRun->SupportFolder = Support;
 }
 
+void TfrmInstall::ShowTarget() {
+  // The line's room: from where it starts to the same margin on the right.
+  const int Room = width() - 2 * lblCurrentFile->x();
+  const QString Prefix = QString::fromUtf8(kTargetLinePrefix);
+  const QFontMetrics Metrics(lblCurrentFile->font());
+  const QString Path = Metrics.elidedText(QString::fromStdString(TargetFolder), Qt::ElideMiddle,
+                                          std::max(0, Room - Metrics.horizontalAdvance(Prefix)));
+  lblCurrentFile->SetCaption((Prefix + Path).toStdString());
+}
+
 void TfrmInstall::showEvent(QShowEvent* Event) {
+  // Before Start!, the line names where the files will go (each showing
+  // may bring another folder); the run then names its entries there.
+  if (!FRunning && !TargetFolder.empty()) ShowTarget();
   TSkinForm::showEvent(Event);
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.

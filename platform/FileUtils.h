@@ -31,6 +31,9 @@ std::string ResolveFileNameCase(const std::string& Path);
 // an empty path is an error (EFolderError). Returns whether Path is a folder
 // afterwards.
 bool ForceDirectories(const std::string& Path, unsigned Mode = 0777);
+// The same; when Path is no folder afterwards, Why says why, as the first
+// folder that could not be made failed (the system's own words).
+bool ForceDirectories(const std::string& Path, unsigned Mode, std::string& Why);
 
 // Why Folder may not hold files we write and then load: empty when it is a
 // real folder (not a link) that belongs to us and that nobody else can

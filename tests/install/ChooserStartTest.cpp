@@ -83,6 +83,8 @@ TEST_F(ChooserStart, OpensOnTheHomeFolderOpenedAndInView) {
   EXPECT_FALSE(Item.isEmpty());
   EXPECT_TRUE(Tree->viewport()->rect().contains(Item)) << "the home folder is out of view";
 
+  // Select at once asks first (the home folder itself); Yes takes it.
+  AnswerNextModal<QMessageBox>([](QMessageBox* Box) { Box->button(QMessageBox::Yes)->click(); });
   frmChooseDir->btnOkClick(frmChooseDir->btnOk);
   EXPECT_EQ(frmInstall->TargetFolder, Home);
 }
@@ -127,12 +129,16 @@ TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
   std::filesystem::create_directories(ReadOnly);
   ::chmod(Writable.c_str(), 0777);
   ::chmod(ReadOnly.c_str(), 0555);
-  CreateChooser(Writable);
+  const std::string Home = Scratch / "home";
+  std::filesystem::create_directories(Home);
+  ::chmod(Home.c_str(), 0777);
+  CreateChooser(Home);
   const struct {
     const char* Fault;
     std::string Folder;
     bool Asks;
   } Cases[] = {
+      {"the home folder itself, where the chooser opens, taken without a question", Home, true},
       {"the root of the file system taken without a question", "/", true},
       {"a folder the user cannot write taken without a question", ReadOnly, true},
       {"a writable folder questioned", Writable, false},

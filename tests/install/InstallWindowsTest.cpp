@@ -23,6 +23,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -603,16 +604,91 @@ TEST_F(InstallWindows, CreatePaths) {
   Create([](QInputDialog* D) { D->accept(); });  // initial text unchanged
   EXPECT_EQ(Entries(), 0);
 
+  frmChooseDir->Show();
+  TShellTreeView& Tree = *frmChooseDir->TreeView;
   Create([](QInputDialog* D) { D->setTextValue(D->textValue() + "/a/b/c"); D->accept(); });
   EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c"));
-  EXPECT_EQ(frmChooseDir->TreeView->Root(), Selected + "/a/b/c");
-  EXPECT_TRUE(frmChooseDir->TreeView->ShowRoot());
-  // The new root is selected: Select takes it.
+  // The new folder is selected where it lies, below its parents, opened
+  // and in view: the user sees where it is.
+  EXPECT_EQ(Tree.Root(), "/") << "only the new folder shows, its parents gone";
+  ASSERT_EQ(Tree.SelectedPath(), Selected + "/a/b/c");
+  for (QTreeWidgetItem* Parent = Tree.currentItem()->parent(); Parent; Parent = Parent->parent())
+    EXPECT_TRUE(Parent->isExpanded()) << Parent->text(0).toStdString() << " is closed";
+  QApplication::processEvents();
+  EXPECT_TRUE(Tree.viewport()->rect().intersects(Tree.visualItemRect(Tree.currentItem())))
+      << "the new folder is scrolled out of view";
+  EXPECT_EQ(Tree.toolTip().toStdString(), Selected + "/a/b/c") << "no hint names the selected folder";
   frmChooseDir->btnOkClick(frmChooseDir->btnOk);
   EXPECT_EQ(frmInstall->TargetFolder, Selected + "/a/b/c");
 
   Create([](QInputDialog* D) { D->setTextValue("relative"); D->accept(); });
   EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c/relative"));
+  EXPECT_EQ(Tree.SelectedPath(), Selected + "/a/b/c/relative");
+  frmChooseDir->Close();
+}
+
+// A folder that cannot be made is said in a box naming it and why; the
+// chooser stays open with the folder selected before, so the next Select
+// takes no folder the user did not mean.
+TEST_F(InstallWindows, CreateSaysWhyAFolderCannotBeMade) {
+  { std::ofstream(Target / "a file") << "x"; }
+  const struct { const char* Fault; std::string Path; std::string Why; } Cases[] = {
+      {"a folder the system refuses passes without a word", "/proc/nope", "No such file or directory"},
+      {"a file in the way passes without a word", Target / "a file/sub", "Not a directory"},
+  };
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Target.Path));
+    const std::string Before = frmChooseDir->TreeView->SelectedPath();
+    frmChooseDir->SetModalResult(mrNone);
+    AnswerNextModal<QInputDialog>([&](QInputDialog* D) {
+      D->setTextValue(QString::fromStdString(C.Path));
+      D->accept();
+    });
+    std::vector<std::string> Boxes;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Boxes.push_back(Box->text().toStdString());
+        Box->accept();
+      }
+    });
+    Poll.start(5);
+    frmChooseDir->btnCreateDirClick(frmChooseDir->btnCreateDir);
+    Poll.stop();
+    EXPECT_EQ(Boxes, std::vector<std::string>{"The folder \"" + C.Path + "\" could not be created: " + C.Why +
+                                              ". Create it in a folder you may write to (your home folder, for "
+                                              "one), or select an existing folder."})
+        << C.Fault;
+    EXPECT_EQ(frmChooseDir->ModalResult(), mrNone) << C.Fault;
+    EXPECT_EQ(frmChooseDir->TreeView->SelectedPath(), Before) << C.Fault;
+  }
+}
+
+// Before Start!, the line the entries will take names the target folder,
+// whole when it fits, else with its middle left out.
+TEST_F(InstallWindows, TheLineNamesTheTargetFolderBeforeStart) {
+  const std::string Long = "/home/someone/" + std::string(60, 'x') + "/Games/Demo Release";
+  const struct { std::string Folder; bool Whole; } Cases[] = {{"/home/someone/Games", true}, {Long, false}};
+  for (const auto& C : Cases) {
+    frmInstall->TargetFolder = C.Folder;
+    frmInstall->Show();
+    const std::string Line = frmInstall->lblCurrentFile->Caption();
+    const std::string Prefix = "Target folder: ";
+    ASSERT_EQ(Line.compare(0, Prefix.size(), Prefix), 0) << Line;
+    const QString Shown = QString::fromStdString(Line.substr(Prefix.size()));
+    if (C.Whole) {
+      EXPECT_EQ(Shown.toStdString(), C.Folder);
+    } else {
+      const QString Folder = QString::fromStdString(C.Folder);
+      const int Halves = Shown.indexOf(QChar(0x2026));
+      EXPECT_TRUE(Halves > 5 && Folder.startsWith(Shown.left(Halves)) && Folder.endsWith(Shown.mid(Halves + 1)) &&
+                  Shown.size() - Halves > 5)
+          << Line << ": not cut in the middle";
+    }
+    const QRect Label = frmInstall->lblCurrentFile->geometry();
+    EXPECT_LE(Label.right(), frmInstall->width() - Label.left()) << Line << ": runs off the window";
+    frmInstall->Close();
+  }
 }
 
 }  // namespace

@@ -192,6 +192,10 @@ TEST_F(Keyboard, ChooserKeys) {
        },
        mrCancel},
   };
+  // A folder of its own, not the home folder itself, which Select asks about.
+  const std::string Games = HomeFolder + "/Games";
+  std::filesystem::create_directories(Games);
+  ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Games));
   for (const auto& C : Cases) {
     frmInstall->TargetFolder = "earlier";
     // Each row starts as the first showing does: in the tree.
@@ -200,7 +204,7 @@ TEST_F(Keyboard, ChooserKeys) {
       C.Keys();
     };
     EXPECT_EQ(ShowModalWithKeys(frmChooseDir, FromTheWindow), C.Result) << C.Fault;
-    EXPECT_EQ(frmInstall->TargetFolder, C.Result == mrOk ? HomeFolder : "earlier") << C.Fault;
+    EXPECT_EQ(frmInstall->TargetFolder, C.Result == mrOk ? Games : "earlier") << C.Fault;
   }
 }
 

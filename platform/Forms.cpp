@@ -25,6 +25,13 @@ void TForm::SetCaption(const std::string& Value) {
 }
 
 void TForm::FinishCreate(TDesignData* Data) {
+  // The window system, the task bar and screen readers know every window
+  // of the installer by the application title; the design's caption (an
+  // inner name like "frmInstall", or none) stays the window's Caption. The
+  // window's name is its X role, by which a window can be told from its
+  // siblings of the same title (tests, window-manager rules).
+  if (!Application().Title().empty()) setWindowTitle(QString::fromStdString(Application().Title()));
+  setWindowRole(QString::fromStdString(Name()));
   BeginLoading();
   if (Data) ReadComponentDesign(*this, *Data);
   for (TComponent* C : Components()) C->Loaded();

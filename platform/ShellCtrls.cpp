@@ -12,6 +12,9 @@ TShellTreeView::TShellTreeView(TComponent* AOwner)
     : QTreeWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // Hidden, the header still names the column to a screen reader.
+  setHeaderLabel(QStringLiteral("Folder"));
+  setAccessibleName(QStringLiteral("Folders"));
   setIndentation(19);
   setRootIsDecorated(false);
   connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* Item) { FillChildren(Item); });

@@ -53,6 +53,7 @@ struct InstallWindows : ::testing::Test {
   void SetUp() override {
     ::chmod(Runtime.Path.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
+    Application().SetTitle("Maltrev's Installer");
     frmMain = new TfrmMain(nullptr, &Design);
     Support = frmMain->SupportDir;
     frmChooseDir = new TfrmChooseDir(nullptr);
@@ -556,7 +557,8 @@ TEST_F(InstallWindows, AScreenReaderFindsTheButtonsAndReadsTheGauges) {
 // one task-bar entry with it.
 TEST_F(InstallWindows, TheStepsBelongToTheMainWindow) {
   frmMain->Show();
-  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, ""}, {frmInstall, "frmInstall"}};
+  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, "Maltrev's Installer"},
+                                                            {frmInstall, "Maltrev's Installer"}};
   for (const auto& C : Cases) {
     QWindow* Parent = nullptr;
     QString Title = "not shown";

@@ -55,8 +55,7 @@ public:
   TSurveyor(const std::string& TargetFolder, TReleaseSurvey& Into) : FTarget(TargetFolder), FSurvey(Into) {}
 
   void Entry(const TArchiveEntry& Entry) {
-    const uint64_t Sum = FSurvey.UnpackedSize;
-    FSurvey.UnpackedSize = Entry.Size > UINT64_MAX - Sum ? UINT64_MAX : Sum + Entry.Size;
+    FSurvey.UnpackedSize = AddEntrySize(FSurvey.UnpackedSize, Entry.Size);
     // A name the extraction refuses writes nothing.
     const std::optional<std::vector<std::string>> Parts = safe_output::safeComponents(Entry.Name);
     if (!Parts || Parts->empty()) return;

@@ -45,7 +45,9 @@ public:
   }
   bool Repeated(const QKeyEvent* Event) const {
     const auto Found = FLastRelease.find(Event->key());
-    return Found != FLastRelease.end() && Found->second == Event->timestamp();
+    // Events made up inside the program (tests, input methods) carry no
+    // time: only the window system's are judged.
+    return Event->timestamp() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
   }
 
 protected:

@@ -2,7 +2,7 @@
 # A release installed into a folder that already holds one of its names, in
 # a real X server, with the RAR and the ACE demo installer: before anything
 # is written the window asks once how many files would be replaced. No
-# leaves the folder as it was and the window open, Start! asks again, and
+# (or Enter) leaves the folder as it was and the window open, Start! asks again, and
 # Yes installs the release over the user's file. Then a second run taken by
 # the keyboard, Enter held on the end box, asks too, and Enter answers No.
 # Usage: replace_question.sh BUILD
@@ -57,7 +57,7 @@ install_over() {
   expect_untouched "$target"
   xdotool search --onlyvisible --pid "$pid" | grep -qx "$install" || fail "No closed the installation window"
   start_run
-  answer_question "$target" Return
+  answer_question "$target" alt+y                # Yes, by its own key: Enter is No
   if [ "$2" = ace ]; then
     answer_box Confirm "overwrite existing file README.txt"
     answer_box Information "Done extracting!"

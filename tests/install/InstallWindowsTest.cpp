@@ -419,7 +419,14 @@ TEST_F(InstallWindows, TheKeysThatGetPastABoxDoNotReplaceTheUsersFiles) {
           QTest::keyClick(Box, Key);
         },
         &Asked);
+    // A run the key let through ends with a box of its own: it is accepted.
+    QTimer Later;
+    QObject::connect(&Later, &QTimer::timeout, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Asked) Box->accept();
+    });
+    Later.start(50);
     frmInstall->btnStartClick(frmInstall->btnStart);
+    Later.stop();
     EXPECT_TRUE(Asked) << Key;
     EXPECT_EQ(Default, No) << "Enter answers the question Yes";
     EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "my notes") << Key << " replaced the user's file";

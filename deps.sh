@@ -4,13 +4,13 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ g++-multilib ccache pkg-config zlib1g-dev
-  qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
+  qt6-base-dev libjpeg62-turbo-dev libopenmpt-dev libsdl2-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
   weston qt6-wayland x11-xserver-utils
   libzstd-dev debootstrap patchelf strace
-  dpkg-dev debian-archive-keyring
+  dpkg-dev debian-archive-keyring make
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
+#include "platform/LibraryLoader.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PaintPacer.h"
 #include "platform/StdCtrls.h"
@@ -22,6 +23,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QTimer>
+#include <cstdio>
 
 #include <algorithm>
 
@@ -43,6 +45,12 @@ TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int
   L->move(Left, Top);
   L->SetCaption(Caption);
   return L;
+}
+
+// The boxes say what the installer was written to say; why a library would
+// not load goes to stderr, where it can be read or reported.
+void ReportLoadReason(const std::string& Text, const std::string& Reason) {
+  if (!Reason.empty()) std::fprintf(stderr, "%s\n", WithLoadReason(Text, Reason).c_str());
 }
 
 }  // namespace
@@ -71,6 +79,10 @@ public:
         break;
       case TNoticeKind::Fault: ShowErrorBox(Text); break;
     }
+  }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    ReportLoadReason(Text, Reason);
+    Tell(Text, Kind);
   }
   bool Confirm(const std::string& Question) override {
     return MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
@@ -118,8 +130,12 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
-  // A run lets messages through at every callback of the libraries, many
-  // times a millisecond.
+  // Both runs let messages through while an entry is written, so that the
+  // window answers within a large one: the ACE run at every report of its
+  // library, the RAR run between data blocks (at most every few
+  // milliseconds). Each time the gauges have moved; without the pacer the
+  // window would repaint at each, and on X every repaint waits on the
+  // server.
   new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
 
@@ -142,8 +158,10 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
-  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty())
+  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty()) {
+    ReportLoadReason(Failure, frmMain->SupportFolder.ShownIn(UnAceLibraryError()));
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
+  }
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
@@ -177,7 +195,7 @@ void TfrmInstall::showEvent(QShowEvent* Event) {
 }
 
 void TfrmInstall::LoadSkin() {
-  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+  if (CopySkin(*frmMain->imgBack, frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
     PlaceButton(btnCancel, Ini, InstallerIni::kInstallCancelPlace);
     PlaceButton(btnStart, Ini, InstallerIni::kStartPlace);
@@ -230,7 +248,7 @@ TExtraction& TfrmInstall::Extraction() {
   Archive.Volumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   Archive.Password = ArchivePassword;
   Archive.SupportDir = dRar->Path2UnrarDll;
-  Archive.SupportFolder = {frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  Archive.SupportFolder = frmMain->SupportFolder;
   // Kept while the release stays the same: an ACE run keeps a password the
   // user typed for later runs. A Cancel asked for between runs holds for
   // the next run in a new extraction too (the RAR component's Stop, the ACE

@@ -4,6 +4,7 @@
 
 #include "app/uSkinForm.h"
 #include "platform/IniFiles.h"
+#include "platform/ShownFolder.h"
 
 #include <cstdint>
 #include <future>
@@ -19,8 +20,9 @@ class TPayloadCheck;
 class TfrmMain : public TSkinForm {
 public:
   // Design is the installer's design data (its stored files among it).
-  // Check, when given, is the design data's integrity check: it is waited
-  // for once the stored files are written and before anything uses them.
+  // Check, when given, is the design data's integrity check: the storage
+  // ends writing the stored files with its verdict, and hands out nothing
+  // before it.
   TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check = nullptr);
   // Stops the music and releases the audio library if the close handler
   // has not: a program ended during start-up never closes its window.
@@ -34,9 +36,10 @@ public:
   uint32_t MusicHandle = 0;
   std::string NFOPath;
   std::string SupportDir;
+  // SupportDir as every text names it: by the folder's real path.
+  TShownFolder SupportFolder;
   std::unique_ptr<TIniFile> Ini;
 
-  void Loaded() override;
   void FormCreate(TComponent* Sender);
   void FileStorageExtracted(TComponent* Sender, const std::string& FileName, int32_t FileSize, bool Successfully);
   void FormClose(TComponent* Sender, TCloseAction& Action);
@@ -80,7 +83,6 @@ private:
   std::string SkinPicturePath() const;
 
 private:
-  TPayloadCheck* FPayloadCheck;
   bool FMusicAsked = false;
   bool FMusicStarted = false;
   std::future<TMusicStart> FMusicStart;

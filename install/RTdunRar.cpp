@@ -42,12 +42,14 @@ public:
 
   bool Load(const std::string& Folder, const std::string& Name) {
     TUnrarLibrary& L = EntryPoints;
-    return Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
+    const bool Loaded = Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
                         {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
                          EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
                          EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
                          EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
                          EntryPoint("RARSetPassword", L.SetPassword)});
+    Component.FLibraryError = Library.LastError();
+    return Loaded;
   }
 
   static TRarSession* Active() { return TOneLibrarySession<TRarSession>::Current(); }
@@ -207,6 +209,12 @@ int32_t TdRar::Run(TRarSession& Session) {
       Result = TestOnly ? Library.ProcessFile(Archive, RAR_TEST, nullptr, nullptr)
                         : Library.ProcessFile(Archive, RAR_EXTRACT, TargetDirectory.data(), nullptr);
       RethrowPendingError();
+      // A block refused for a stop: the entry was removed, and the run
+      // ends as at a header read.
+      if (Result == RAR_CANCELLED && Stop) {
+        Stop = false;
+        return kRarStopped;
+      }
       if (!ErrorOnDirExists && Result == RAR_ECREATE && IsRarFolder(Header)) Result = 0;
       if (OnExtract) OnExtract(this, Header, Result == 0);
     }

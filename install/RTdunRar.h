@@ -52,6 +52,10 @@ public:
   std::string TargetDirectory;
   std::string Path2UnrarDll;
   std::string NameofUnrarDll = "unrar.dll";
+  // Asks the run to stop: at the next header read, or within the entry in
+  // progress when the data handler refuses a block while it is set (the
+  // library then removes the entry's file). Either way the run ends with
+  // kRarStopped, fires no event for it, and clears the request.
   bool Stop = false;
   bool ErrorOnDirExists = false;
   // Extract decodes and checks every entry without writing it.
@@ -81,9 +85,13 @@ public:
   static std::string ErrorText(int32_t Code);
 
   int32_t RunningPosition() const { return FRunningPosition; }
+  // Why the library could not be loaded for the last run or listing, in
+  // the loader's words; empty when it was loaded.
+  const std::string& LibraryError() const { return FLibraryError; }
 
 private:
   friend struct TRarCallbacks;
+  friend class TRarSession;
   int32_t Run(TRarSession& Session);
 
   // An error raised by a handler the library called back into; it is
@@ -92,4 +100,5 @@ private:
   void RethrowPendingError();
   TStringList FFilesToProcess;
   int32_t FRunningPosition = 0;
+  std::string FLibraryError;
 };

@@ -1,5 +1,6 @@
 #include "install/RarExtraction.h"
 
+#include "common/printable.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -9,18 +10,25 @@ namespace {
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
+// The data handler's answers to the library.
+constexpr int32_t kTakeBlock = 1;
+constexpr int32_t kRefuseBlock = 0;
+// A fifth of a screen frame: well within what a user sees as at once, and
+// far less often than the library delivers blocks.
+constexpr std::chrono::milliseconds kIdleInterval{3};
+
 }  // namespace
 
 TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount)
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
   FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) {
-    FEntryName = RarEntryName(Header);
+    FEntryName = printable::escaped(RarEntryName(Header));
     FEntrySpansVolumes = false;
   };
   FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool Result) {
     ReportExtracted(FListener, Header);
-    if (Result && !IsRarFolder(Header)) FListener.EntryWritten();
+    if (Result && !IsRarFolder(Header)) FListener.EntryWritten(FEntryName);
   };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
@@ -60,19 +68,21 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::opti
   FPreviousVolume.clear();
   FEntrySpansVolumes = false;
   FRunDone = 0;
+  FLastIdle = {};
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
   FRar.Extract();
-  if (!FLastCode) return {TExtractionOutcome::Cancelled, ""};
+  if (!FLastCode) return {TExtractionOutcome::Cancelled, "", "", ""};
   const std::string Text = Sentence(*FLastCode);
   switch (*FLastCode) {
     case RAR_END_ARCHIVE:
     case kRarEndOfArchive:
-      return {TExtractionOutcome::Done, Text};
+      return {TExtractionOutcome::Done, Text, "", ""};
     case RAR_CANCELLED:
-      return {TExtractionOutcome::Cancelled, Text};
+      return {TExtractionOutcome::Cancelled, Text, "", ""};
     default:
-      return {TExtractionOutcome::Failed, Text};
+      // The entry the failure's own line names.
+      return {TExtractionOutcome::Failed, Text, Text, FEntryName};
   }
 }
 
@@ -91,6 +101,11 @@ void TRarExtraction::Error(int32_t Code) {
   const std::string Text = Sentence(Code);
   if (!Failure) {
     FListener.Tell(Text, TNoticeKind::Plain);
+    return;
+  }
+  // Nothing was read yet: no volume to name.
+  if (Code == kRarLibraryNotLoaded) {
+    FListener.TellLoadFailure(Text, TNoticeKind::Plain, SupportFolder.ShownIn(FRar.LibraryError()));
     return;
   }
   // Volumes lie in the support folder: their names are what a user knows.
@@ -112,14 +127,23 @@ int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {
   FListener.SetEntryPosition(Position);
   FRunDone += static_cast<uint32_t>(BlockSize);
   FListener.RunBytes(FEntryName, FRunDone, FRunTotal);
-  return 1;
+  // One entry can take minutes (a disc image): the user interface answers
+  // within it, a repaint and a Cancel alike. Blocks come thousands of
+  // times a second, so messages are let through at most at this pace.
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now - FLastIdle >= kIdleInterval) {
+    FLastIdle = Now;
+    FListener.Idle();
+  }
+  // The library removes the entry's file when a block is refused.
+  return FRar.Stop ? kRefuseBlock : kTakeBlock;
 }
 
 void TRarExtraction::ReportExtracted(TExtractionListener& Listener, const TRARHeaderData& Entry) {
   const std::string Name = RarEntryName(Entry);
   if (Entry.UnpSize != 0) {
     const size_t Cut = Name.find_last_of("/\\");
-    Listener.ShowLine("Extracting File: " + (Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
+    Listener.ShowLine("Extracting File: " + printable::escaped(Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
   } else {
     Listener.ShowLine("Creating Directory...");
   }

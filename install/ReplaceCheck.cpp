@@ -1,5 +1,7 @@
 #include "install/ReplaceCheck.h"
 
+#include "common/printable.h"
+
 #include "safe_output/safe_output.h"
 
 #include <cerrno>
@@ -133,7 +135,7 @@ std::string ReplaceQuestion(const std::string& TargetFolder, const std::vector<s
                      "\" would be replaced by the release's file of the same name: ";
   for (size_t I = 0; I < Count && I < kNamedInQuestion; ++I) {
     if (I > 0) Text += ", ";
-    Text += Below(TargetFolder, Paths[I]);
+    Text += printable::escaped(Below(TargetFolder, Paths[I]));
   }
   if (Count > kNamedInQuestion) Text += " and " + std::to_string(Count - kNamedInQuestion) + " more";
   Text += ".\n\nReplace them? No writes nothing; Cancel then closes this window, and Install lets you choose "
@@ -147,7 +149,7 @@ std::string ConflictSentence(const std::string& TargetFolder, const std::vector<
   for (size_t I = 0; I < Conflicts.size() && I < kNamedInQuestion; ++I) {
     if (I > 0) Text += "; ";
     const TTargetConflict& C = Conflicts[I];
-    const std::string Path = "\"" + C.Path + "\"";
+    const std::string Path = "\"" + printable::escaped(C.Path) + "\"";
     switch (C.Kind) {
       case TTargetConflict::NotAFolder:
         Text += Path + " is a file where the release has a folder";

@@ -29,7 +29,7 @@ namespace {
 
 // One read from a volume. Big enough that syscalls and callbacks do not
 // dominate, small enough to keep memory flat (and small archives quick).
-constexpr size_t kReadBufferSize = 256 << 10;
+constexpr size_t kReadBufferSize = 64 << 10;
 // The error numbers libarchive records for failures of its own; archive.h
 // names them without values, and on this platform they are these.
 constexpr int kArchiveErrnoFileFormat = EILSEQ;
@@ -486,8 +486,9 @@ int ArchiveHandle::processFile(int operation, const char* destPath, const char* 
 
 int ArchiveHandle::extractData(int operation, const char* destPath, const char* destName) {
   if (entrySuspect_) return RAR_BAD_DATA;
-  // libarchive 3.6.2 cannot decrypt, and for RAR 5 it would hand out the
-  // encrypted bytes as if they were the file.
+  // No decryption here (libarchive is built without a crypto library), and
+  // its RAR 5 reader would hand out the encrypted bytes as if they were the
+  // file.
   if ((entryFlags_ & RAR_HDR_PASSWORD) != 0) return RAR_ENCRYPTED;
 
   const bool extract = operation == RAR_EXTRACT;
@@ -553,6 +554,13 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
 
   safe_output::PendingFile out;
   if (int rc = out.create(where); rc != RAR_SUCCESS) return rc;
+  // Stored data is as long as its pieces, which our walk found inside the
+  // volumes: room for it can be asked for at once. (A compressed entry's
+  // size is only what its header claims.)
+  if (const EntryInfo* info = currentEntry();
+      info != nullptr && info->first.method == kMethodStored && info->first.sizeKnown) {
+    out.reserve(std::min(info->first.unpSize, info->packTotal));
+  }
   if (int rc = writeEntryData(&out); rc != RAR_SUCCESS) return rc;
   const mode_t mode = (static_cast<mode_t>(archive_entry_perm(entry_)) & 0777 & ~umask_) | 0400;
   return out.commit(mode, archive_entry_mtime_is_set(entry_) != 0, archive_entry_mtime(entry_),
@@ -576,6 +584,15 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
   if (const EntryInfo* info = currentEntry(); info != nullptr && info->first.sizeKnown) {
     limit = std::min(limit, info->first.unpSize);
   }
+  // libarchive checks the CRC of decompressed RAR 5 data itself (and its
+  // BLAKE2 hash), and a second pass over every byte would cost a tenth of
+  // the run. Everything else is ours to check: it never checks stored data
+  // (RAR 4 or 5), may end RAR 4 data before its check, judges each piece of
+  // a file split over volumes on its own, and takes a RAR 5 CRC of 0 for
+  // none.
+  const EntryInfo* judged = currentEntry();
+  const bool ownCrc = judged == nullptr || !judged->crcKnown || judged->format != Format::Rar5 ||
+                      judged->first.method == kMethodStored || judged->first.splitAfter || judged->crc == 0;
   uint64_t produced = 0;
   uint32_t crc = 0;
   for (;;) {
@@ -600,7 +617,7 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
         if (int rc = out->writeZeros(gap); rc != RAR_SUCCESS) return rc;
       }
       static const unsigned char zeros[65536] = {};
-      for (uint64_t left = gap; left > 0;) {
+      for (uint64_t left = ownCrc ? gap : 0; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
         crc = checksum::crc32Update(crc, zeros, n);
         left -= n;
@@ -611,7 +628,7 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
     if (out != nullptr) {
       if (int rc = out->write(block, size); rc != RAR_SUCCESS) return rc;
     }
-    crc = checksum::crc32Update(crc, static_cast<const unsigned char*>(block), size);
+    if (ownCrc) crc = checksum::crc32Update(crc, static_cast<const unsigned char*>(block), size);
     produced += size;
     if (dataFn_ != nullptr) {
       // The callback gets the block itself; blocks are at most a read buffer
@@ -625,21 +642,22 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
   // to libarchive (RAR 5 does this).
   if (volumeError_ != 0) return sticky_ = volumeError_;
 
-  // libarchive 3.6.2 ends an entry silently when a volume is missing its
+  // libarchive ends a split entry silently when a volume is missing its
   // volume flag: the size is our only witness.
   if (entrySizeKnown_ && produced != entrySize_) return RAR_EREAD;
-  return checkAgainstHeader(produced, crc);
+  return checkAgainstHeader(produced, ownCrc ? std::optional<uint32_t>(crc) : std::nullopt);
 }
 
-// libarchive 3.6.2 never checks stored RAR 4 data, decodes some compressed
-// data wrongly, and can hand out another size than the header's: our own
-// header judges every entry's data. A volume swapped in by the ask callback
-// adds the pieces that were missing; earlier entries keep their places.
-int ArchiveHandle::checkAgainstHeader(uint64_t size, uint32_t crc) {
+// Our own header judges every entry's data as well: its size always (a
+// reader that takes a second entry of the same name for the first one's
+// continuation hands out more), its CRC where libarchive does not check it.
+// A volume swapped in by the ask callback adds the pieces that were missing;
+// earlier entries keep their places.
+int ArchiveHandle::checkAgainstHeader(uint64_t size, std::optional<uint32_t> crc) {
   const EntryInfo* info = currentEntry();
   if (info == nullptr || !info->complete) return RAR_BAD_DATA;
   if (info->first.sizeKnown && size != info->first.unpSize) return RAR_BAD_DATA;
-  if (info->crcKnown && crc != info->crc) return RAR_BAD_DATA;
+  if (info->crcKnown && crc.has_value() && *crc != info->crc) return RAR_BAD_DATA;
   return RAR_SUCCESS;
 }
 

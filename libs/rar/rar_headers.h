@@ -14,6 +14,10 @@ namespace unrar {
 
 enum class Format { Unknown, Rar4, Rar5 };
 
+// Piece::method of data kept as it is (RAR 4's number; RAR 5's methods are
+// given the same numbers).
+constexpr uint32_t kMethodStored = 0x30;
+
 // One file header as found in one volume. A file split over volumes has one
 // piece per volume; see mergePieces().
 struct Piece {

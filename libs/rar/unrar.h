@@ -55,9 +55,9 @@
  *   21  RAR_BAD_CALL           invalid call: NULL handle or record, unknown
  *                              operation, RARProcessFile without a header
  *   24  RAR_ENCRYPTED          the entry (or every header) is encrypted. The
- *                              library never decrypts: libarchive 3.6.2, which
- *                              does the decoding, cannot decrypt RAR at all,
- *                              so RARSetPassword only stores the password
+ *                              library never decrypts: its libarchive is
+ *                              built without a crypto library, so
+ *                              RARSetPassword only stores the password
  *  255  RAR_CANCELLED          cancelled by a callback (a data callback or a
  *                              volume callback answered 0 or less)
  *

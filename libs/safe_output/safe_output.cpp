@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace safe_output {
 namespace {
@@ -278,6 +279,11 @@ int PendingFile::write(const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return kOutputDone;
+}
+
+void PendingFile::reserve(uint64_t size) {
+  if (fd_ < 0 || size == 0 || size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return;
+  ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
 int PendingFile::writeZeros(uint64_t count) {

@@ -82,6 +82,11 @@ class PendingFile {
   int create(Destination& where);  // kOutputDone or kOutputCannotCreate
   int write(const void* data, size_t size);  // kOutputDone or kOutputCannotWrite
   int writeZeros(uint64_t count);
+  // Asks the file system for room for size bytes at once, which spares it
+  // reserving the file page by page as it grows (and keeps the file in one
+  // piece); where it cannot, the writes take their room as before. The
+  // file's size stays what was written.
+  void reserve(uint64_t size);
   // Sets mode (already masked by the caller) and time, then renames over
   // the final name.
   int commit(mode_t mode, bool hasTime, int64_t seconds, long nanoseconds);

@@ -15,6 +15,7 @@
 #include "platform/ShellCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/StdCtrls.h"
+#include "tools/writers/ace_writer.h"
 #include "tools/writers/rar4_writer.h"
 #include "storage/acFileStorage.h"
 
@@ -27,7 +28,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -86,6 +89,24 @@ TEST_F(InstallWindows, BothWindowsWearTheMainSkin) {
   EXPECT_EQ(frmInstall->ArchiveType, "RAR");
   EXPECT_EQ(frmInstall->dRar->Archivefilename, Support + "Demo Release.part1.rar");
   EXPECT_EQ(frmInstall->dRar->Path2UnrarDll, Support);
+}
+
+// A skin may be 4096 pixels a side: 48 MiB a copy of the picture, 64 MiB
+// a copy for the screen. The three windows hold one of each.
+TEST_F(InstallWindows, TheWindowsShareOnePictureAndItsScreenCopy) {
+  const uchar* Bits = frmMain->imgBack->Picture().constBits();
+  ASSERT_NE(Bits, nullptr);
+  frmMain->show();
+  frmChooseDir->show();
+  frmInstall->show();
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmMain, frmChooseDir, frmInstall}) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+    Window->imgBack->repaint();
+  }
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmChooseDir, frmInstall}) {
+    EXPECT_EQ(Window->imgBack->Picture().constBits(), Bits) << Window->Name();
+    EXPECT_EQ(Window->imgBack->ScreenCopy().cacheKey(), frmMain->imgBack->ScreenCopy().cacheKey()) << Window->Name();
+  }
 }
 
 TEST_F(InstallWindows, EntryHandlerNamesTheEntryAndScalesTheGauge) {
@@ -186,6 +207,41 @@ TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
                                                  "damaged: download it again."}));
 }
 
+// A library that cannot be loaded: the box says what the installer was
+// written to say, and stderr says why, naming the file where the user can
+// look for it. RAR's is loaded for each run, ACE's with the window.
+TEST_F(InstallWindows, ALibraryThatCannotBeLoadedIsToldWithTheLoadersReasonOnStderr) {
+  PlaceRelease();
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  // Written beside and renamed into place: a library file is never
+  // changed under a process that may have it mapped.
+  const auto Place = [&](const std::string& Name, const std::string& Bytes) {
+    WriteAll(Support + "placed.tmp", Bytes);
+    std::filesystem::rename(Support + "placed.tmp", Support + Name);
+  };
+  Place("UnRAR.dll", ReadAll(std::string(INCOMPLETE_UNRAR_DIR) + "/incomplete_unrar.dll"));
+  ::testing::internal::CaptureStderr();
+  const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  std::string Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to load Unrar.Dll..."});
+  EXPECT_NE(Err.find("Unable to load Unrar.Dll... (" + Shown + "UnRAR.dll lacks the entry point RARSetPassword)\n"),
+            std::string::npos)
+      << Err;
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+
+  delete frmInstall;
+  frmInstall = nullptr;
+  const std::string Library = ReadAll(Support + "UNACEV2.DLL");
+  Place("UNACEV2.DLL", Library.substr(0, Library.size() / 2));
+  ::testing::internal::CaptureStderr();
+  const auto Boxes = MessagesDuring([] { frmInstall = new TfrmInstall(nullptr); });
+  Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Unable to load unace2.dll!"});
+  EXPECT_NE(Err.find("Unable to load unace2.dll! (" + Shown + "UNACEV2.DLL: the file is cut short"), std::string::npos)
+      << Err;
+  EXPECT_EQ(Err.find("/proc/self/fd/"), std::string::npos) << Err;
+}
+
 // Counts the paints a widget receives.
 struct TPaintCounter : QObject {
   int Paints = 0;
@@ -211,6 +267,72 @@ TEST_F(InstallWindows, AChangeRightAfterARepaintIsStillPainted) {
     frmInstall->curProgress->SetProgress(Step);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Counter.Paints > Before; }, 2000)) << "the change was never painted";
   }
+}
+
+// One entry can take minutes (a disc image): the window answers within it.
+// A repaint asked for and a click on Cancel each come through while the
+// entry is still being written, and the cancelled entry leaves nothing
+// behind. The latencies are printed; the bound they are held to is loose,
+// as the machine may be loaded: what fails is an answer that waits for the
+// entry's end.
+TEST_F(InstallWindows, ALargeEntryAnswersARepaintAndACancelWithinIt) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  constexpr int64_t kEntryBytes = 320ll << 20;
+  constexpr milliseconds kLooseBound{1000};
+  rar4::Options O;
+  // Two volumes, so the names are those installer.ini gives; the zeros are
+  // holes in the volumes, so writing them costs nothing.
+  O.volumeSize = kEntryBytes / 2 + 4096;
+  ASSERT_GE(rar4::write(Support + "Demo Release", {rar4::Entry::zeroFilled("disc.iso", kEntryBytes)}, O).size(), 2u);
+
+  TPaintCounter Counter;
+  frmInstall->curProgress->installEventFilter(&Counter);
+  frmInstall->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmInstall));
+
+  enum { Writing, Repainting, Cancelling } Phase = Writing;
+  Clock::time_point Asked;
+  milliseconds RepaintLatency{-1};
+  int32_t PaintedAt = -1, CancelledAt = -1;
+  int PaintsBefore = 0;
+  QTimer Driver;
+  Driver.setInterval(0);
+  QObject::connect(&Driver, &QTimer::timeout, [&] {
+    const int32_t Done = frmInstall->curProgress->Progress();
+    if (Phase == Writing && Done > 0) {
+      PaintsBefore = Counter.Paints;
+      Asked = Clock::now();
+      frmInstall->curProgress->update();
+      Phase = Repainting;
+    } else if (Phase == Repainting && Counter.Paints > PaintsBefore) {
+      RepaintLatency = std::chrono::duration_cast<milliseconds>(Clock::now() - Asked);
+      PaintedAt = Done;
+      Driver.stop();
+      Phase = Cancelling;
+      Asked = Clock::now();
+      CancelledAt = Done;
+      QTest::mouseClick(frmInstall->windowHandle(), Qt::LeftButton, {}, frmInstall->btnCancel->geometry().center());
+    }
+  });
+  Driver.start();
+  const auto Boxes = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  const auto CancelLatency = std::chrono::duration_cast<milliseconds>(Clock::now() - Asked);
+  Driver.stop();
+
+  ASSERT_EQ(Phase, Cancelling) << "the run never let the window answer";
+  std::printf("repaint answered after %lld ms, Cancel after %lld ms\n", static_cast<long long>(RepaintLatency.count()),
+              static_cast<long long>(CancelLatency.count()));
+  EXPECT_GT(PaintedAt, 0);
+  EXPECT_LT(PaintedAt, kEntryBytes) << "the repaint waited for the entry's end";
+  EXPECT_LT(CancelledAt, kEntryBytes) << "Cancel waited for the entry's end";
+  EXPECT_LT(RepaintLatency, kLooseBound);
+  EXPECT_LT(CancelLatency, kLooseBound);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_FALSE(frmInstall->Running());
+  EXPECT_FALSE(frmInstall->isVisible());
+  // Nothing of the entry, under its own name or a temporary one.
+  EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
 }
 
 TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest) {
@@ -322,6 +444,63 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;
+}
+
+// An ACE release the window cannot install whole says what is wrong in its
+// boxes, names from the archive escaped there and on its line: a set whose
+// first volume is missing (installer.ini naming its .c00) used to end with
+// "Done extracting!" and nothing installed.
+TEST_F(InstallWindows, AnAceReleaseThatCannotBeInstalledSaysWhyInItsBoxes) {
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  const struct {
+    const char* Fault;
+    const char* FileName;
+    std::function<void()> Place;
+    std::vector<std::string> Boxes;
+    const char* Line;  // the line at the end (empty: not looked at)
+  } Cases[] = {
+      {"a set given at .c00 without its .ace is done with nothing installed", "release.c00",
+       [this] {
+         acew::Options O;
+         O.volumeSize = 1000;
+         std::vector<acew::Entry> Entries;
+         for (const char* Name : {"a.bin", "b.bin", "c.bin"}) Entries.push_back(acew::Entry::file(Name, acew::noise(900, 3), 0));
+         std::filesystem::remove(acew::write(Support + "release", Entries, O).at(0));
+       },
+       {"ErrorProc", "could not open archive " + Shown + "release.ace for reading",
+        "The archive's first volume " + Shown +
+            "release.ace is missing: release.c00, which installer.ini names ([Archive] FileName), is the set's "
+            "volume 2. The installer may be damaged: download it again.",
+        "Aborting extraction!"},
+       ""},
+      {"names with line ends and tabs reach the boxes and the line raw", "names.ace",
+       [this] {
+         acew::write(Support + "names", {acew::Entry::file("..\\evil\r\n.txt", "out"), acew::Entry::file("in\t.txt", "in")},
+                     {});
+       },
+       {"ErrorProc", "error opening ..\\evil\\x0D\\x0A.txt for writing", "Aborting extraction!"}, "in\\x09.txt"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Fault);
+    AceStopRequested = false;
+    std::string Ini = kIni;
+    Ini.replace(Ini.find("Type=RAR"), 8, "Type=ACE");
+    Ini.replace(Ini.find("\"Demo Release.part1.rar\""), 24, C.FileName);
+    Ini.replace(Ini.find("Disks=6"), 7, "Disks=3");
+    WriteAll(Support + "installer.ini", Ini);
+    C.Place();
+    TfrmInstall* Old = frmInstall;
+    frmInstall = new TfrmInstall(nullptr);
+    frmInstall->TargetFolder = Target.Path;
+    EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), C.Boxes);
+    if (*C.Line) {
+      EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), C.Line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Target / "a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Target / "evil\r\n.txt"));
+    delete frmInstall;
+    frmInstall = Old;
+  }
 }
 
 // Presses Start!; the boxes it shows are answered with Answer where they

@@ -45,9 +45,10 @@ public:
   }
   bool Repeated(const QKeyEvent* Event) const {
     const auto Found = FLastRelease.find(Event->key());
-    // Events made up inside the program (tests, input methods) carry no
-    // time: only the window system's are judged.
-    return Event->timestamp() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
+    // Only the window system's own key events are judged: those made up
+    // inside the program (tests, input methods) carry no key code and no
+    // time of their own.
+    return Event->nativeScanCode() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
   }
 
 protected:

@@ -4,8 +4,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#else
+#include <random>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,8 +18,16 @@
 class TScratchDir {
 public:
   TScratchDir() {
+#if defined(_WIN32)
+    // No mkdtemp: a random name, made only if new.
+    std::random_device Random;
+    do {
+      Path = (std::filesystem::temp_directory_path() / ("installer-test-" + std::to_string(Random()))).generic_string();
+    } while (!std::filesystem::create_directory(Path));
+#else
     std::string Templ = (std::filesystem::temp_directory_path() / "installer-test-XXXXXX").string();
     Path = ::mkdtemp(Templ.data());
+#endif
     Path += '/';
   }
   ~TScratchDir() {
@@ -29,6 +41,7 @@ public:
   std::string Path;
 };
 
+#if !defined(_WIN32)
 // Limits the size of files this process may write (a full disk, as far as
 // a write can tell), for the life of the object. Writes past the limit fail
 // with EFBIG instead of raising SIGXFSZ.
@@ -52,6 +65,7 @@ private:
   rlimit FOld{};
   sighandler_t FOldHandler;
 };
+#endif
 
 inline std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -64,6 +78,7 @@ inline void WriteAll(const std::string& Path, const std::string& Bytes) {
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
+#if !defined(_WIN32)
 // Acts as a plain user while it lives, when the tests run as root (who may
 // write anywhere), so that checks of what may be written see what a user
 // meets; restores the effective user when it goes.
@@ -81,3 +96,4 @@ struct TPlainUser {
   uid_t Old;
   bool Changed = false;
 };
+#endif

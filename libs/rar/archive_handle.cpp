@@ -109,6 +109,11 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
       *result = RAR_EREAD;
       return nullptr;
   }
+  if (first.info.laterVolume && !h->openFirstVolumeInstead(first)) {
+    ::close(first.fd);
+    *result = RAR_EOPEN;
+    return nullptr;
+  }
   first.parsed = true;
   h->volumes_.push_back(std::move(first));
   h->discoverVolumes();
@@ -142,6 +147,26 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
   }
   *result = RAR_SUCCESS;
   return h;
+}
+
+// A later volume holds only the set's tail: the set is read from its first
+// volume when that lies beside it under the scheme's name, as what the
+// given volume belongs to, else not at all.
+bool ArchiveHandle::openFirstVolumeInstead(Volume& given) {
+  const std::string path = findVolumeIgnoringCase(placeInSet(given.path, given.info.newNumbering).first);
+  if (path == given.path) return false;
+  Volume first;
+  first.path = path;
+  first.fd = openVolumeFile(path);
+  if (first.fd < 0) return false;
+  if (parseVolume(first.fd, first.info) != ParseResult::Ok || first.info.format != given.info.format ||
+      !first.info.isVolume || first.info.laterVolume) {
+    ::close(first.fd);
+    return false;
+  }
+  ::close(given.fd);
+  given = std::move(first);
+  return true;
 }
 
 // Lists the volumes of the set: every name that exists, following the

@@ -11,6 +11,7 @@ packages=(
   weston qt6-wayland x11-xserver-utils
   libzstd-dev debootstrap patchelf strace
   dpkg-dev debian-archive-keyring make
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -20,5 +21,11 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Wine's 32-bit half (the Windows build is i686) comes from the i386
+# architecture; adding it again is a no-op, and apt's lists are fetched
+# anew below anyway.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

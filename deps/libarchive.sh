@@ -69,7 +69,9 @@ _libarchive_build() {
   # they come from a system library, and the RAR readers use none of them.
   case $host in
     *mingw*)
-      cppflags+=" -D_WIN32_WINNT=0x0601"
+      # LIBARCHIVE_STATIC: no dllexport on its functions, which would make
+      # every DLL it is linked into export them.
+      cppflags+=" -D_WIN32_WINNT=0x0601 -DLIBARCHIVE_STATIC"
       local kept=() o
       for o in "${options[@]}"; do [ "$o" = --without-cng ] || kept+=("$o"); done
       options=("${kept[@]}")
@@ -93,7 +95,7 @@ _libarchive_build() {
 _libarchive_recipe() {
   printf 'libarchive %s %s; %s; tools %s; host %s; zlib %s; CFLAGS -O2 -g -fPIC\n' \
     "$libarchive_version" "$libarchive_suite" "${libarchive_configure_options[*]}" "$1" "${2:-native}" "${3:-system}"
-  case ${2:-} in *mingw*) echo "CPPFLAGS -D_WIN32_WINNT=0x0601; CNG" ;; esac
+  case ${2:-} in *mingw*) echo "CPPFLAGS -D_WIN32_WINNT=0x0601 -DLIBARCHIVE_STATIC; CNG" ;; esac
   if [ "$1" = fuzz ]; then echo "CC $(_libarchive_cc fuzz); CFLAGS $(_libarchive_cflags fuzz)"; fi
 }
 

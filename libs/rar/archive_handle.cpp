@@ -38,10 +38,7 @@ constexpr int kArchiveErrnoMisc = -1;
 // Far more than any real set; it only bounds the search for names.
 constexpr size_t kMaxVolumes = 10000;
 
-bool fileExists(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool fileExists(const std::string& path) { return files::isRegularFile(path); }
 
 // Copies into a fixed record field, cutting at a UTF-8 character boundary.
 void copyField(char* field, size_t fieldSize, const std::string& value) {
@@ -54,26 +51,17 @@ void copyField(char* field, size_t fieldSize, const std::string& value) {
 }
 
 // Opens a volume for reading; a folder or a device is no volume.
-int openVolumeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return fd;
+files::File openVolumeFile(const std::string& path) {
+  files::File file = files::openRegularFile(path);
+  if (file.isOpen()) files::adviseSequential(file);
+  return file;
 }
 
 }  // namespace
 
 ArchiveHandle::~ArchiveHandle() {
   endSession();
-  for (Volume& v : volumes_) {
-    if (v.fd >= 0) ::close(v.fd);
-    v.fd = -1;
-  }
+  for (Volume& v : volumes_) v.file.close();
 }
 
 std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int* result) {
@@ -91,26 +79,23 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
 
   Volume first;
   first.path = data->ArcName;
-  first.fd = openVolumeFile(first.path);
-  if (first.fd < 0) {
+  first.file = openVolumeFile(first.path);
+  if (!first.file.isOpen()) {
     *result = RAR_EOPEN;
     return nullptr;
   }
-  switch (parseVolume(first.fd, first.info)) {
+  switch (parseVolume(first.file.native(), first.info)) {
     case ParseResult::Ok:
       break;
     case ParseResult::NotRar:
     case ParseResult::Truncated:
-      ::close(first.fd);
       *result = RAR_BAD_ARCHIVE;
       return nullptr;
     case ParseResult::ReadError:
-      ::close(first.fd);
       *result = RAR_EREAD;
       return nullptr;
   }
   if (first.info.laterVolume && !h->openFirstVolumeInstead(first)) {
-    ::close(first.fd);
     *result = RAR_EOPEN;
     return nullptr;
   }
@@ -157,14 +142,11 @@ bool ArchiveHandle::openFirstVolumeInstead(Volume& given) {
   if (path == given.path) return false;
   Volume first;
   first.path = path;
-  first.fd = openVolumeFile(path);
-  if (first.fd < 0) return false;
-  if (parseVolume(first.fd, first.info) != ParseResult::Ok || first.info.format != given.info.format ||
-      !first.info.isVolume || first.info.laterVolume) {
-    ::close(first.fd);
+  first.file = openVolumeFile(path);
+  if (!first.file.isOpen()) return false;
+  if (parseVolume(first.file.native(), first.info) != ParseResult::Ok || first.info.format != given.info.format ||
+      !first.info.isVolume || first.info.laterVolume)
     return false;
-  }
-  ::close(given.fd);
   given = std::move(first);
   return true;
 }
@@ -196,10 +178,8 @@ void ArchiveHandle::discoverVolumes() {
 
     Volume v;
     v.path = next;
-    int fd = openVolumeFile(next);
-    if (fd >= 0) {
-      v.parsed = parseVolume(fd, v.info) == ParseResult::Ok && v.info.format == format;
-      ::close(fd);
+    if (const files::File file = openVolumeFile(next); file.isOpen()) {
+      v.parsed = parseVolume(file.native(), v.info) == ParseResult::Ok && v.info.format == format;
     }
     volumes_.push_back(std::move(v));
   }
@@ -213,6 +193,12 @@ int ArchiveHandle::startSession(size_t firstVolume, bool initial) {
     archive_read_support_format_rar5(reader_);
   } else {
     archive_read_support_format_rar(reader_);
+#if defined(_WIN32)
+    // A RAR 4 name without its UTF-16 form is read as UTF-8, as on Linux
+    // (where the bytes pass as they are); libarchive would take Windows'
+    // code page for it.
+    archive_read_set_format_option(reader_, "rar", "hdrcharset", "UTF-8");
+#endif
   }
   archive_read_set_open_callback(reader_, &ArchiveHandle::onOpen);
   archive_read_set_read_callback(reader_, &ArchiveHandle::onRead);
@@ -252,12 +238,12 @@ int ArchiveHandle::callVolumeFn(std::string& path, int mode) {
 
 bool ArchiveHandle::enterVolume(size_t index, bool notify) {
   Volume& v = volumes_[index];
-  if (v.fd >= 0) {
-    ::lseek(v.fd, 0, SEEK_SET);
+  if (v.file.isOpen()) {
+    files::seek(v.file, 0, files::From::Start);
   } else {
-    v.fd = openVolumeFile(v.path);
+    v.file = openVolumeFile(v.path);
   }
-  if (v.fd < 0) {
+  if (!v.file.isOpen()) {
     // Exactly one question per missing volume: whatever the answer, the
     // volume either opens now or the run ends.
     if (volumeFn_ == nullptr) {
@@ -269,14 +255,14 @@ bool ArchiveHandle::enterVolume(size_t index, bool notify) {
       volumeError_ = RAR_CANCELLED;
       return false;
     }
-    v.fd = openVolumeFile(asked);
-    if (v.fd < 0) {
+    v.file = openVolumeFile(asked);
+    if (!v.file.isOpen()) {
       volumeError_ = RAR_EOPEN;
       return false;
     }
     v.path = asked;
     VolumeInfo info;
-    v.parsed = parseVolume(v.fd, info) == ParseResult::Ok;
+    v.parsed = parseVolume(v.file.native(), info) == ParseResult::Ok;
     if (v.parsed) v.info = std::move(info);
     entriesStale_ = true;
   }
@@ -293,9 +279,7 @@ bool ArchiveHandle::enterVolume(size_t index, bool notify) {
 }
 
 void ArchiveHandle::leaveVolume(size_t index) {
-  Volume& v = volumes_[index];
-  if (v.fd >= 0) ::close(v.fd);
-  v.fd = -1;
+  volumes_[index].file.close();
 }
 
 int ArchiveHandle::onOpen(archive*, void* data) {
@@ -307,36 +291,34 @@ int ArchiveHandle::onOpen(archive*, void* data) {
 ssize_t ArchiveHandle::onRead(archive* a, void* data, const void** buffer) {
   Node* node = static_cast<Node*>(data);
   ArchiveHandle* self = node->owner;
-  const int fd = self->volumes_[node->volume].fd;
+  const files::File& file = self->volumes_[node->volume].file;
   *buffer = self->buffer_.get();
-  for (;;) {
-    ssize_t n = ::read(fd, self->buffer_.get(), kReadBufferSize);
-    if (n == 0 && node->volume + 1 == self->volumes_.size()) self->inputEnded_ = true;
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    archive_set_error(a, errno, "I/O error reading volume");
-    return -1;
-  }
+  const int64_t n = files::readNext(file, self->buffer_.get(), kReadBufferSize);
+  if (n == 0 && node->volume + 1 == self->volumes_.size()) self->inputEnded_ = true;
+  if (n >= 0) return static_cast<ssize_t>(n);
+  archive_set_error(a, errno, "I/O error reading volume");
+  return -1;
 }
 
 int64_t ArchiveHandle::onSkip(archive*, void* data, int64_t request) {
   Node* node = static_cast<Node*>(data);
-  const int fd = node->owner->volumes_[node->volume].fd;
-  struct stat st{};
-  const off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0 || ::fstat(fd, &st) != 0) return 0;
+  const files::File& file = node->owner->volumes_[node->volume].file;
+  const int64_t here = files::seek(file, 0, files::From::Current);
+  const std::optional<uint64_t> size = files::sizeOf(file);
+  if (here < 0 || !size) return 0;
   // Never skip past the end: the rest of a skip must come from the next
   // volume, which libarchive reaches by reading.
-  const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - here);
+  const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(*size) - here);
   const int64_t step = std::min(request, room);
-  if (step <= 0 || ::lseek(fd, static_cast<off_t>(step), SEEK_CUR) < 0) return 0;
+  if (step <= 0 || files::seek(file, step, files::From::Current) < 0) return 0;
   return step;
 }
 
 int64_t ArchiveHandle::onSeek(archive*, void* data, int64_t offset, int whence) {
   Node* node = static_cast<Node*>(data);
-  const off_t pos = ::lseek(node->owner->volumes_[node->volume].fd, static_cast<off_t>(offset), whence);
-  return pos < 0 ? ARCHIVE_FATAL : static_cast<int64_t>(pos);
+  const files::From from = whence == SEEK_SET ? files::From::Start : whence == SEEK_CUR ? files::From::Current : files::From::End;
+  const int64_t pos = files::seek(node->owner->volumes_[node->volume].file, offset, from);
+  return pos < 0 ? ARCHIVE_FATAL : pos;
 }
 
 int ArchiveHandle::onClose(archive*, void* data) {
@@ -444,8 +426,15 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
 
   entry_ = e;
   entryPending_ = true;
+#if defined(_WIN32)
+  // libarchive there keeps a name it has as UTF-16 in the system code page
+  // for its 8-bit forms (UTF-8 ones came out as mojibake): taken wide.
+  const std::string wideName = files::utf8FromWide(archive_entry_pathname_w(e));
+  const char* name = wideName.c_str();
+#else
   const char* name = archive_entry_pathname_utf8(e);
   if (name == nullptr) name = archive_entry_pathname(e);
+#endif
   entryName_ = normalizeEntryName(name == nullptr ? std::string() : std::string(name));
   const EntryInfo* info = matchEntry(entryName_);
   if (info != nullptr) entryName_ = info->first.name;
@@ -574,7 +563,7 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   if (hardlink) {
     safe_output::Destination existing;
     if (int rc = safe_output::Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
-    return safe_output::makeHardlink(where, existing.dirFd(), existing.name());
+    return safe_output::makeHardlink(where, existing);
   }
 
   safe_output::PendingFile out;

@@ -45,7 +45,7 @@ class ArchiveHandle {
     std::string path;
     bool parsed = false;  // info below is valid
     VolumeInfo info;
-    int fd = -1;
+    files::File file;
   };
   // libarchive's client data: one per volume and reader session.
   struct Node {

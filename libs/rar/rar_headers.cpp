@@ -26,40 +26,27 @@ constexpr uint64_t kCommentLimit = 1 << 20;
 // RAR 5 caps its header size at 2 MiB.
 constexpr uint64_t kRar5HeaderLimit = 2 << 20;
 
-// Reads whole ranges with pread, so the walker never disturbs a file offset
-// that someone else relies on.
+// Reads whole ranges at an offset, so the walker never disturbs a file
+// offset that someone else relies on.
 class Reader {
  public:
-  explicit Reader(int fd) : fd_(fd) {}
+  explicit Reader(files::NativeHandle file) : file_(file) {}
 
   // Learns the volume's length, which bounds every position the walk may
   // reach. false when the file cannot be looked at.
   bool measure() {
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
-    size_ = static_cast<uint64_t>(st.st_size);
+    const std::optional<uint64_t> size = files::sizeOf(file_);
+    if (!size) return false;
+    size_ = *size;
     return true;
   }
   uint64_t size() const { return size_; }
 
   // Returns the number of bytes read (short only at end of file), -1 on error.
-  ssize_t read(uint64_t offset, void* buf, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, size - done,
-                          static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-  }
+  int64_t read(uint64_t offset, void* buf, size_t size) { return files::readAt(file_, offset, buf, size); }
 
  private:
-  int fd_;
+  files::NativeHandle file_;
   uint64_t size_ = 0;
 };
 
@@ -741,9 +728,9 @@ std::string normalizeEntryName(std::string name) {
   return name;
 }
 
-ParseResult parseVolume(int fd, VolumeInfo& out) {
+ParseResult parseVolume(files::NativeHandle file, VolumeInfo& out) {
   out = VolumeInfo{};
-  Reader in(fd);
+  Reader in(file);
   if (!in.measure()) return ParseResult::ReadError;
   uint64_t offset = 0;
   Format format = Format::Unknown;

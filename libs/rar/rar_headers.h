@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 namespace unrar {
 
 enum class Format { Unknown, Rar4, Rar5 };
@@ -66,7 +68,7 @@ enum class ParseResult { Ok, NotRar, Truncated, ReadError };
 
 // Reads the headers of the volume open on fd. Data areas are skipped, so
 // this is cheap even for big volumes.
-ParseResult parseVolume(int fd, VolumeInfo& out);
+ParseResult parseVolume(files::NativeHandle file, VolumeInfo& out);
 
 // An entry as libarchive returns it: the pieces of a split file joined.
 struct EntryInfo {

@@ -503,6 +503,32 @@ TEST_F(InstallWindows, AnAceReleaseThatCannotBeInstalledSaysWhyInItsBoxes) {
   }
 }
 
+// A RAR release given at a later volume whose first volume is missing says
+// so in its box, in ACE's words; it used to end with "CRC error, data
+// damaged".
+TEST_F(InstallWindows, ARarSetGivenAtALaterVolumeWithoutItsFirstSaysSo) {
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  rar4::Options O;
+  O.volumeSize = 1000;
+  const auto Volumes = rar4::write(Support + "release", {rar4::Entry::generated("a.bin", 5000, 3)}, O);
+  ASSERT_GE(Volumes.size(), 3u);
+  std::filesystem::remove(Volumes.at(0));
+  std::string Ini = kIni;
+  Ini.replace(Ini.find("\"Demo Release.part1.rar\""), 24, "release.part2.rar");
+  WriteAll(Support + "installer.ini", Ini);
+  TfrmInstall* Old = frmInstall;
+  frmInstall = new TfrmInstall(nullptr);
+  frmInstall->TargetFolder = Target.Path;
+  const std::vector<std::string> Boxes = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The archive's first volume " + Shown +
+                                            "release.part1.rar is missing: release.part2.rar, which installer.ini "
+                                            "names ([Archive] FileName), is the set's volume 2. The installer may be "
+                                            "damaged: download it again."});
+  EXPECT_FALSE(std::filesystem::exists(Target / "a.bin"));
+  delete frmInstall;
+  frmInstall = Old;
+}
+
 // Presses Start!; the boxes it shows are answered with Answer where they
 // have that button, else accepted. Their texts, in order.
 std::vector<std::string> StartAnswering(QMessageBox::StandardButton Answer) {

@@ -107,6 +107,7 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
 
   NFOMemo = new TMemo(this, this);
   NFOMemo->SetName("NFOMemo");
+  NFOMemo->setAccessibleName(QStringLiteral("The release's NFO"));
   NFOMemo->setGeometry(0, 0, 555, 422);
   NFOMemo->setFrameShape(QFrame::NoFrame);
   NFOMemo->setReadOnly(true);

@@ -32,6 +32,8 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   imgBack->setGeometry(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
   imgBack->SetKeyed(true);
+  // The window's face; a screen reader names it rather than say nothing.
+  imgBack->setAccessibleName(QStringLiteral("Background picture"));
 }
 
 void TSkinForm::AfterCreate() {

@@ -5,6 +5,7 @@
 #include "platform/DesignData.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 // How far inside the face's outline the focus mark runs: clear of the rim
@@ -23,6 +25,44 @@ constexpr int kFocusMarkInset = 4;
 bool IsClickKey(const QKeyEvent* Event) {
   return Event->key() == Qt::Key_Space || Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
 }
+
+// X repeats a held key as a release and a press of the same time stamp,
+// and Qt marks them as repeats only when both have already arrived: a key
+// held on a message box, which closes at the first press, can reach the
+// button beneath as a fresh press and click it on its release (a run
+// started without the user pressing anything). So the last release of
+// each click key the program saw is kept, wherever it went: a press of the
+// same time stamp is a repeat, however it is marked.
+class TKeyReleases : public QObject {
+public:
+  static TKeyReleases& Instance() {
+    static TKeyReleases* Keys = [] {
+      auto* K = new TKeyReleases;
+      qApp->installEventFilter(K);
+      return K;
+    }();
+    return *Keys;
+  }
+  bool Repeated(const QKeyEvent* Event) const {
+    const auto Found = FLastRelease.find(Event->key());
+    // Only the window system's own key events are judged: those made up
+    // inside the program (tests, input methods) carry no key code and no
+    // time of their own.
+    return Event->nativeScanCode() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyRelease) {
+      const auto* Key = static_cast<QKeyEvent*>(Event);
+      if (IsClickKey(Key)) FLastRelease[Key->key()] = Key->timestamp();
+    }
+    return false;
+  }
+
+private:
+  std::map<int, quint64> FLastRelease;
+};
 
 // What a screen reader meets: a push button named by its caption, whose
 // press action clicks it as the mouse does. Without it the button is an
@@ -61,6 +101,7 @@ QAccessibleInterface* MyButtonAccessible(const QString&, QObject* Object) {
 TMyButton::TMyButton(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
   static const bool AccessibleInstalled = (QAccessible::installFactory(MyButtonAccessible), true);
   (void)AccessibleInstalled;
+  if (qApp) TKeyReleases::Instance();
   setGeometry(x(), y(), 100, 100);
   // Not ClickFocus: a mouse user's click leaves no focus mark behind.
   setFocusPolicy(Qt::TabFocus);
@@ -254,7 +295,7 @@ void TMyButton::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   Event->accept();
-  if (Event->isAutoRepeat() || FClickKey != 0) return;
+  if (Event->isAutoRepeat() || FClickKey != 0 || TKeyReleases::Instance().Repeated(Event)) return;
   Press();
   FClickArmed = true;
   FClickKey = Event->key();

@@ -305,6 +305,7 @@ TPlasma::TCode CodeLimit = TPlasma::TCode::Avx512;
 TPlasma::TPlasma(TComponent* AOwner) : QWidget(OwnerWidget(AOwner)), TComponent(AOwner) {
   // Every frame covers the control; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setAccessibleName(QStringLiteral("Plasma animation"));
   FillTables();
   Palette = true;
   FFrameTimer.setTimerType(Qt::PreciseTimer);

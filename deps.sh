@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ g++-multilib ccache pkg-config zlib1g-dev
-  qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
+  qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libasound2-dev libpulse-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr

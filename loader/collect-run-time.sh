@@ -39,7 +39,8 @@ matches() {
 # The file of a library the application opens by name, as the system finds it.
 system_library() {
   # (awk reads to the end: ldconfig must not meet a closed pipe.)
-  ldconfig -p | awk -v n="$1" '$1 == n && /x86-64/ && !found {print $NF; found = 1}'
+  # (ldconfig is in /sbin, which a normal user's PATH may lack.)
+  PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk -v n="$1" '$1 == n && /x86-64/ && !found {print $NF; found = 1}'
 }
 
 roots=("$app" "${support[@]}")

@@ -2,6 +2,7 @@
 // windows in their order and runs the message loop; or, asked on the
 // command line, installs unattended without any window.
 
+#include "app/StandardOutput.h"
 #include "app/uCredits.h"
 #include "app/uMain.h"
 #include "app/uNFOViewer.h"
@@ -110,9 +111,7 @@ TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName)
   return Own;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // First of all, so that the run-time this program was started from is
   // removed at every exit, and last of everything registered at exit.
   AdoptLoaderHandoff();
@@ -194,4 +193,11 @@ int main(int argc, char** argv) {
   MessageLoopRunning = false;
   Application().DestroyForms();
   return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GuardStandardOutput();
+  return FinishStandardOutput(Run(argc, argv));
 }

@@ -9,6 +9,7 @@
 // folder once the application has ended, however it ends.
 
 #include "app/CommandLine.h"
+#include "app/StandardOutput.h"
 #include "loader/RunTimePart.h"
 #include "loader/RunTimeUnpack.h"
 #include "platform/FileUtils.h"
@@ -226,9 +227,11 @@ int main(int argc, char** argv) {
   // like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
   ProgramName = argc > 0 && argv[0] ? argv[0] : "installer";
+  // Before anything is opened: no handle of ours may become stdout.
+  GuardStandardOutput();
   // Before the installer file is read: the answer needs nothing of it.
   if (const std::optional<int> Answered = AnswerCommandLine(ParseCommandLine(argc, argv), CommandName(argc, argv)))
-    return *Answered;
+    return FinishStandardOutput(*Answered);
 
   // Left open for the application: the installer file is its payload.
   const int Program = ::open(kOwnProgram, O_RDONLY);
@@ -318,6 +321,7 @@ int main(int argc, char** argv) {
   // run-time) or the application, which removes it itself.
   CatchEndingSignals(SIG_DFL);
   EndIfSignalled();
+  RestoreClosedStandardOutput();
   ::execv(Application.c_str(), argv);
   Fail("The installer cannot start its application \"" + Folder->Path() + kApplication +
        "\": " + std::strerror(errno) + ".");

@@ -1,5 +1,7 @@
 #include "platform/RunTime.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,47 +65,4 @@ void RemoveRunTime() {
   if (const int Error = RemovePrivateFolder(Adopted.Base, Adopted.Name, Adopted.Folder); Error != 0)
     std::fprintf(stderr, "The installer's run-time folder \"%s\" could not be removed: %s.\n",
                  Adopted.Name.c_str(), std::strerror(Error));
-}
-
-int RemoveFolderContents(int Dir) {
-  const int Own = ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Own < 0) return errno;
-  DIR* D = ::fdopendir(Own);
-  if (!D) {
-    const int Error = errno;
-    ::close(Own);
-    return Error;
-  }
-  int First = 0;
-  while (const dirent* E = ::readdir(D)) {
-    const char* Name = E->d_name;
-    if (std::strcmp(Name, ".") == 0 || std::strcmp(Name, "..") == 0) continue;
-    struct stat St;
-    if (::fstatat(Own, Name, &St, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (First == 0) First = errno;
-      continue;
-    }
-    if (S_ISDIR(St.st_mode)) {
-      const int Sub = ::openat(Own, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      int Error = Sub < 0 ? errno : RemoveFolderContents(Sub);
-      if (Sub >= 0) ::close(Sub);
-      if (Error == 0 && ::unlinkat(Own, Name, AT_REMOVEDIR) != 0) Error = errno;
-      if (First == 0) First = Error;
-    } else if (::unlinkat(Own, Name, 0) != 0 && First == 0) {
-      First = errno;
-    }
-  }
-  ::closedir(D);
-  return First;
-}
-
-int RemovePrivateFolder(int Base, const std::string& Name, int Folder) {
-  struct stat Held, Named;
-  if (::fstat(Folder, &Held) != 0) return errno;
-  if (::fstatat(Base, Name.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? 0 : errno;  // removed already
-  if (Named.st_dev != Held.st_dev || Named.st_ino != Held.st_ino) return 0;  // not ours any more
-  if (const int Error = RemoveFolderContents(Folder); Error != 0) return Error;
-  if (::unlinkat(Base, Name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
-  return 0;
 }

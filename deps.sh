@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
-  weston qt6-wayland x11-xserver-utils
+  weston qt6-wayland x11-xserver-utils dbus-daemon at-spi2-core
   libzstd-dev debootstrap patchelf strace
   dpkg-dev debian-archive-keyring
 )

@@ -24,13 +24,14 @@ debian_roots_cache() {
   echo "$cache/debian-roots"
 }
 
-# make_root SUITE: prints the folder of a complete minimal SUITE root with
-# the desktop set, made first if no run made it before. Runs in several
-# clones at once make it once: the others wait for it.
+# make_root SUITE [PACKAGES]: prints the folder of a complete minimal SUITE
+# root with PACKAGES (comma-separated; the desktop set when not given), made
+# first if no run made it before. Runs in several clones at once make it
+# once: the others wait for it.
 make_root() {
   local suite=$1 cache packages dir
   cache=$(debian_roots_cache) || return 1
-  packages=$(desktop_packages "$suite")
+  packages=${2:-$(desktop_packages "$suite")}
   dir=$cache/$suite-$(printf '%s' "$packages" | sha256sum | cut -c1-16)
   mkdir -p "$cache"
   (

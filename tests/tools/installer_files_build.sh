@@ -66,7 +66,9 @@ peers_read() {
   # bsdtar reads one volume only.
   if have bsdtar && [ "$single" = yes ]; then
     mkdir "$dir/bsdtar"
-    bsdtar -xf "$first" -C "$dir/bsdtar" || fail "bsdtar could not read $first"
+    # bsdtar writes names in the locale's encoding, and gives up on a
+    # non-ASCII one without a UTF-8 locale (LANG unset): the peer gets one.
+    LC_ALL=C.UTF-8 bsdtar -xf "$first" -C "$dir/bsdtar" || fail "bsdtar could not read $first"
     diff -r "$folder" "$dir/bsdtar" || fail "bsdtar read another tree from $first"
   fi
   if "$rarfile_python" -c 'import rarfile' 2>/dev/null; then

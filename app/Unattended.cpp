@@ -4,7 +4,7 @@
 #include "app/SupportFiles.h"
 
 #include "install/AceExtraction.h"
-#include "install/RarExtraction.h"
+#include "install/ReleaseExtraction.h"
 #include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
@@ -12,8 +12,8 @@
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
-#include "platform/InstallerIni.h"
-#include "platform/Payload.h"
+#include "payload/InstallerIni.h"
+#include "payload/Payload.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -224,24 +224,19 @@ struct TRelease {
   std::string Open(const std::string& SupportDir, const std::string& SupportName, TDesignData& InstallDesign,
                    TExtractionListener& View, TComponent& Owner) {
     const TIniFile Ini(SupportDir + "installer.ini");
-    ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
+    TReleaseArchive Archive;
+    Archive.Type = Ini.ReadString(InstallerIni::kArchiveType, "");
+    Archive.Path = ArchivePath = ResolveFileNameCase(SupportDir + Ini.ReadString(InstallerIni::kArchiveFileName, ""));
+    Archive.Volumes = Ini.ReadInteger(InstallerIni::kDisks, 0);
     // Read (and checked) for every release; only the ACE extraction keeps
     // it, so the secret has one holder.
-    std::string Password = ConfiguredPassword(InstallDesign);
-    if (Ini.ReadString(InstallerIni::kArchiveType, "") == InstallerIni::kTypeRar) {
-      auto* Rar = new TdRar(&Owner);
-      Rar->Archivefilename = ArchivePath;
-      Rar->Path2UnrarDll = SupportDir;
-      Extraction = std::make_unique<TRarExtraction>(*Rar, View, [] { return 1; });
-      Extraction->SupportFolder = {SupportDir, SupportName};
-      return "";
-    }
-    if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
-    auto Ace = std::make_unique<TAceExtraction>(View, std::move(Password));
-    Ace->ArchivePath = ArchivePath;
-    Ace->ReleaseVolumes = Ini.ReadInteger(InstallerIni::kDisks, 0);
-    Extraction = std::move(Ace);
-    Extraction->SupportFolder = {SupportDir, SupportName};
+    Archive.Password = ConfiguredPassword(InstallDesign);
+    Archive.SupportDir = SupportDir;
+    Archive.SupportFolder = {SupportDir, SupportName};
+    if (InstallerIni::ArchiveFormat(Archive.Type) == InstallerIni::TArchiveFormat::Ace)
+      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
+    // No gauges here: the total scale is never shown.
+    Extraction = MakeReleaseExtraction(Archive, View, *new TdRar(&Owner), [] { return 1; });
     return "";
   }
 
@@ -283,22 +278,27 @@ int SkippedEntriesFailure(int Skipped) {
 
 // Extracts the release into Target.
 int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
-  if (const std::optional<uint64_t> Needed = Release.Extraction->UnpackedSize()) {
+  // One listing serves the space check, the files replaced and the run's
+  // total; an archive that cannot be listed is left to the run, which says
+  // why.
+  const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Release.Extraction, Target);
+  if (Survey) {
     if (const std::optional<uint64_t> Free = FreeSpaceOf(Target)) {
-      if (const std::string Shortage = SpaceShortage(*Needed, *Free); !Shortage.empty()) {
+      if (const std::string Shortage = SpaceShortage(Survey->UnpackedSize, *Free); !Shortage.empty()) {
         Say(Shortage + " Free some space there or choose another folder.");
         return kExitFailed;
       }
     }
-  }
-  // Nobody is there to ask: files already there are replaced, each named.
-  if (const std::optional<std::vector<std::string>> Replaced = FilesToReplace(*Release.Extraction, Target))
-    for (const std::string& Path : *Replaced)
+    // Nobody is there to ask: files already there are replaced, each named.
+    for (const std::string& Path : Survey->Replaced)
       View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
+  }
   Application().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
-      Stoppable(*Release.Extraction, [&] { return Release.Extraction->Run(Target); });
+      Stoppable(*Release.Extraction, [&] {
+        return Release.Extraction->Run(Target, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
+      });
   const bool Done = Result.Outcome == TExtractionOutcome::Done;
   View.Finish(!Done || View.Skipped() != 0);
   if (Interrupted()) return InterruptedInstall(View.Written(), Target);
@@ -334,7 +334,7 @@ int ListEntries(TRelease& Release) {
 // Decodes every entry and checks it; the payload was checked when the
 // support files were written.
 int TestRelease(TRelease& Release, TStderrView& View) {
-  const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(); });
+  const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(std::nullopt); });
   const bool Whole = Result.Outcome == TExtractionOutcome::Done && View.Errors() == 0 && View.Skipped() == 0;
   View.Finish(!Whole);
   if (Interrupted()) {

@@ -8,7 +8,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,6 +1,7 @@
 #include "install/AceExtraction.h"
 
 #include "install/UnAceV2.h"
+#include "ace/volume_names.h"
 #include "platform/Classes.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
@@ -17,8 +18,6 @@ bool AceStopRequested = false;
 
 namespace {
 
-TAceSession* ActiveSession = nullptr;
-
 // Codes and kinds the callbacks' tables know that the library's header
 // leaves unnamed (our library never sends them).
 constexpr uint32_t kAceErrorNetworkSpace = 518;
@@ -27,10 +26,6 @@ constexpr uint32_t kAceErrorNoFilesSpecified = 558;
 constexpr uint32_t kAceKindRequestOther = 3;
 constexpr uint32_t kAceKindNamedFirst = 3;
 constexpr uint32_t kAceKindNamedLast = 5;
-// A set's volumes after its first: NAME.C00, NAME.C01, ... (the letter in
-// the case of the first volume's extension).
-constexpr char kAceVolumeLetter = 'c';
-
 // Error records of kinds 3 to 5 carry the address of a plain name where
 // other kinds carry an entry record's.
 struct TAceNamedErrorRecord {
@@ -186,22 +181,13 @@ TAceListing* ActiveListing() {
 }  // namespace
 
 TAceSession::TAceSession(TAceExtraction& Run, std::string Configured)
-    : Extraction(&Run), ConfiguredPassword(std::move(Configured)) {
-  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
-  ActiveSession = this;
-}
+    : Extraction(&Run), ConfiguredPassword(std::move(Configured)) {}
 
-TAceSession::TAceSession(TAceListing& Into) : Listing(&Into) {
-  if (ActiveSession) throw Exception("An ACE extraction is already running; wait for it to finish.");
-  ActiveSession = this;
-}
+TAceSession::TAceSession(TAceListing& Into) : Listing(&Into) {}
 
-TAceSession::~TAceSession() {
-  std::fill(Password.begin(), Password.end(), '\0');
-  ActiveSession = nullptr;
-}
+TAceSession::~TAceSession() { std::fill(Password.begin(), Password.end(), '\0'); }
 
-TAceSession* TAceSession::Active() { return ActiveSession; }
+TAceSession* TAceSession::Active() { return TOneLibrarySession<TAceSession>::Current(); }
 
 std::string PrepareUnAce(const std::string& Folder) {
   if (!LoadUnAceLibrary(Folder)) return "Unable to load unace2.dll!";
@@ -285,18 +271,6 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
 
 namespace {
 
-// The name volume Number of the set has, in the folder and letter case of
-// Volume, a volume of the same set.
-std::string AceVolumeName(const std::string& Volume, uint32_t Number) {
-  const size_t Slash = Volume.find_last_of('/');
-  const size_t Dot = Volume.find_last_of('.');
-  const bool HasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
-  const std::string Stem = HasExtension ? Volume.substr(0, Dot) : Volume;
-  const bool Upper = HasExtension && Dot + 1 < Volume.size() && std::isupper(static_cast<unsigned char>(Volume[Dot + 1]));
-  char Suffix[16];
-  std::snprintf(Suffix, sizeof Suffix, ".%c%02u", Upper ? std::toupper(kAceVolumeLetter) : kAceVolumeLetter, Number - 1);
-  return Stem + Suffix;
-}
 
 }  // namespace
 
@@ -367,15 +341,6 @@ std::string ReadArchivePassword(TStream& Stream) {
 TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Password)
     : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
-std::optional<uint64_t> TAceExtraction::UnpackedSize() {
-  uint64_t Total = 0;
-  const bool Listed = List([&](const TArchiveEntry& Entry) {
-    Total = Entry.Size > UINT64_MAX - Total ? UINT64_MAX : Total + Entry.Size;
-  });
-  if (!Listed) return std::nullopt;
-  return Total;
-}
-
 bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
   TAceListing Listing{Entry};
   int32_t Result;
@@ -387,7 +352,7 @@ bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
 }
 
 
-TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
+TExtractionResult TAceExtraction::Run(const std::string& TargetFolder, std::optional<uint64_t>) {
   if (TargetFolder.size() >= kAcePathBufferSize) {
     const std::string Sentence = "The destination folder's path is " + std::to_string(TargetFolder.size()) +
                                  " bytes long, more than the ACE library accepts (" +
@@ -398,7 +363,7 @@ TExtractionResult TAceExtraction::Run(const std::string& TargetFolder) {
   return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
 }
 
-TExtractionResult TAceExtraction::Test() {
+TExtractionResult TAceExtraction::Test(std::optional<uint64_t>) {
   return Pass([&] { return AceTestArchive(ArchivePath); }, "Done testing!");
 }
 
@@ -429,7 +394,7 @@ std::string TAceExtraction::MissingVolume(const TAceSession& Session) const {
   if (!Session.VolumeSet || Session.LastVolume.empty() || ReleaseVolumes <= 0) return "";
   const uint32_t Read = Session.LastVolumeNumber + 1;
   if (Read >= static_cast<uint32_t>(ReleaseVolumes)) return "";
-  const std::string Next = SupportFolder.Shown(AceVolumeName(Session.LastVolume, Read));
+  const std::string Next = SupportFolder.Shown(ace::volumePath(Session.LastVolume, Read));
   return "The archive's volume " + Next + " is missing, one of the " + std::to_string(ReleaseVolumes) +
          " that installer.ini names ([Genaral] Disks): the installer may be damaged, download it again.";
 }

@@ -5,6 +5,7 @@
 // listing before it), reached through TAceSession::Active.
 
 #include "install/Extraction.h"
+#include "install/LibrarySession.h"
 #include "ace/unacev2.h"
 
 #include <functional>
@@ -57,6 +58,11 @@ public:
   // The open session, or none.
   static TAceSession* Active();
 
+private:
+  // First of the fields: a second session is refused before anything else.
+  TOneLibrarySession<TAceSession> OneAtATime{this};
+
+public:
   TAceExtraction* const Extraction = nullptr;
   TAceListing* const Listing = nullptr;
   const std::string ConfiguredPassword;
@@ -91,10 +97,10 @@ public:
   // set that read fewer volumes than this fails, naming the first missing.
   int32_t ReleaseVolumes = 0;
 
-  std::optional<uint64_t> UnpackedSize() override;
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
-  TExtractionResult Run(const std::string& TargetFolder) override;
-  TExtractionResult Test() override;
+  // The library counts the run's total itself: Total is not needed.
+  TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
+  TExtractionResult Test(std::optional<uint64_t> Total) override;
   void Cancel() override;
 
   TExtractionListener& Listener() const { return FListener; }

@@ -31,6 +31,10 @@ struct TShownFolder {
   }
 };
 
+// Sizes from headers are the archive's word: their sum stops at the
+// largest value instead of wrapping to a small one.
+inline uint64_t AddEntrySize(uint64_t Sum, uint64_t Size) { return Size > UINT64_MAX - Sum ? UINT64_MAX : Sum + Size; }
+
 // One entry as the archive's headers give it.
 struct TArchiveEntry {
   std::string Name;
@@ -86,19 +90,18 @@ class TExtraction {
 public:
   virtual ~TExtraction() = default;
 
-  // The sum of the entries' unpacked sizes, read from the headers without
-  // extracting anything; none when the archive cannot be listed (the run
-  // then says why).
-  virtual std::optional<uint64_t> UnpackedSize() = 0;
   // Every entry, read from the headers without extracting anything; false
   // when the archive cannot be listed to its end.
   virtual bool List(const std::function<void(const TArchiveEntry&)>& Entry) = 0;
   // Extracts every entry into TargetFolder, reporting to the listener the
-  // extraction was made with.
-  virtual TExtractionResult Run(const std::string& TargetFolder) = 0;
+  // extraction was made with. Total is the sum of the entries' unpacked
+  // sizes when a listing before the run found it (RunBytes reports against
+  // it); none, and a format whose library counts no total lists the
+  // archive first itself.
+  virtual TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) = 0;
   // Decodes and checks every entry as a run does, writing nothing; the
   // listener hears of the progress and of every failure as in a run.
-  virtual TExtractionResult Test() = 0;
+  virtual TExtractionResult Test(std::optional<uint64_t> Total) = 0;
   // Asks a run to stop, as Cancel does; asked between runs, it holds for
   // the next one as the format's own rules say.
   virtual void Cancel() = 0;

@@ -1,5 +1,7 @@
 #include "install/RTdunRar.h"
 
+#include "install/LibrarySession.h"
+
 #include "platform/FileUtils.h"
 #include "platform/LibraryLoader.h"
 #include "platform/SysUtils.h"
@@ -30,14 +32,10 @@ struct TUnrarLibrary {
 // and the library released.
 class TRarSession {
 public:
-  explicit TRarSession(TdRar& Run) : Component(Run) {
-    if (Active) throw Exception("An extraction is already running; wait for it to finish.");
-    Active = this;
-  }
+  explicit TRarSession(TdRar& Run) : Component(Run) {}
   ~TRarSession() {
     if (Archive) EntryPoints.CloseArchive(Archive);
     Library.Unload();
-    Active = nullptr;
   }
   TRarSession(const TRarSession&) = delete;
   TRarSession& operator=(const TRarSession&) = delete;
@@ -52,8 +50,10 @@ public:
                          EntryPoint("RARSetPassword", L.SetPassword)});
   }
 
-  static inline TRarSession* Active = nullptr;
+  static TRarSession* Active() { return TOneLibrarySession<TRarSession>::Current(); }
 
+  // First of the fields: a second session is refused before anything else.
+  TOneLibrarySession<TRarSession> OneAtATime{this};
   TdRar& Component;
   TLibrary Library;
   TUnrarLibrary EntryPoints;
@@ -85,7 +85,7 @@ TStringList WantedNames(const TStringList& FilesToProcess) {
 struct TRarCallbacks {
   template <class F>
   static int Guarded(F&& Handler) {
-    TdRar* C = &TRarSession::Active->Component;
+    TdRar* C = &TRarSession::Active()->Component;
     if (C->FPendingError) return -1;
     try {
       return Handler(C);

@@ -36,14 +36,6 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
   };
 }
 
-std::optional<uint64_t> TRarExtraction::UnpackedSize() {
-  uint64_t Total = 0;
-  // The header carries the low 32 bits of a size.
-  if (!List([&](const TArchiveEntry& Entry) { Total += Entry.Size; })) return std::nullopt;
-  FRunTotal = Total;
-  return Total;
-}
-
 bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
   const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
     const bool Folder = IsRarFolder(Header);
@@ -52,7 +44,16 @@ bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry
   return Code == 0;
 }
 
-TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
+TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::optional<uint64_t> Total) {
+  // The library reports no run total: without one from the caller, a
+  // listing gives it (an archive that cannot be listed leaves it unknown,
+  // and the run says why).
+  if (!Total) {
+    uint64_t Listed = 0;
+    if (List([&](const TArchiveEntry& Entry) { Listed = AddEntrySize(Listed, Entry.Size); }))
+      Total = Listed;
+  }
+  FRunTotal = Total.value_or(0);
   FLastCode.reset();
   FEntryName.clear();
   FVolume = FRar.Archivefilename;
@@ -75,9 +76,9 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder) {
   }
 }
 
-TExtractionResult TRarExtraction::Test() {
+TExtractionResult TRarExtraction::Test(std::optional<uint64_t> Total) {
   FRar.TestOnly = true;
-  const TExtractionResult Result = Run("");
+  const TExtractionResult Result = Run("", Total);
   FRar.TestOnly = false;
   return Result;
 }

@@ -13,10 +13,9 @@ public:
   // the start of each run (the number of volumes).
   TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount);
 
-  std::optional<uint64_t> UnpackedSize() override;
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
-  TExtractionResult Run(const std::string& TargetFolder) override;
-  TExtractionResult Test() override;
+  TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
+  TExtractionResult Test(std::optional<uint64_t> Total) override;
   // The component finishes the entry in progress; asked between runs, the
   // next run ends at its first entry and clears the request.
   void Cancel() override;
@@ -46,6 +45,7 @@ private:
   std::string FPreviousVolume;
   bool FEntrySpansVolumes = false;
   uint64_t FRunDone = 0;
-  // From the last listing: the percentage a run without gauges shows.
+  // What the run's bytes are a part of, for a view without gauges (0: not
+  // known).
   uint64_t FRunTotal = 0;
 };

@@ -39,7 +39,7 @@ std::optional<TReleaseSurvey> SurveyRelease(TExtraction& Run, const std::string&
   TReleaseSurvey Survey;
   std::set<std::string> Seen;
   const bool Listed = Run.List([&](const TArchiveEntry& Entry) {
-    Survey.UnpackedSize = Entry.Size > UINT64_MAX - Survey.UnpackedSize ? UINT64_MAX : Survey.UnpackedSize + Entry.Size;
+    Survey.UnpackedSize = AddEntrySize(Survey.UnpackedSize, Entry.Size);
     if (Entry.Folder) return;
     const std::optional<std::string> Path = PlaceOf(TargetFolder, Entry.Name);
     if (Path && NonFolderAt(*Path) && Seen.insert(*Path).second) Survey.Replaced.push_back(*Path);

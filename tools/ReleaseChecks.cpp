@@ -1,11 +1,12 @@
 #include "tools/ReleaseChecks.h"
 
 #include "ace/ace_error.h"
-#include "ace/archive.h"
+#include "ace/container.h"
+#include "ace/volume_names.h"
 #include "common/little_endian.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 #include "platform/SysUtils.h"
 #include "rar/rar_headers.h"
 #include "rar/volume_names.h"
@@ -463,15 +464,7 @@ std::vector<std::string> VolumeNames(const std::string& FirstVolume, bool Rar, s
     for (size_t I = 0; I < Count; ++I) Names.push_back(Set.name(I));
     return Names;
   }
-  // ACE: the extension gives way to c00, c01, ...
-  const size_t Dot = FirstVolume.find_last_of('.');
-  const std::string Stem = Dot == std::string::npos ? FirstVolume : FirstVolume.substr(0, Dot);
-  Names.push_back(FirstVolume);
-  for (size_t I = 1; I < Count; ++I) {
-    char Suffix[24];
-    std::snprintf(Suffix, sizeof Suffix, ".c%02zu", I - 1);
-    Names.push_back(Stem + Suffix);
-  }
+  for (size_t I = 0; I < Count; ++I) Names.push_back(ace::volumePath(FirstVolume, I));
   return Names;
 }
 

@@ -3,7 +3,7 @@
 // installer will look for them in its support folder.
 #pragma once
 
-#include "platform/InstallerIni.h"
+#include "payload/InstallerIni.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +36,7 @@ struct TReleaseConfig {
   };
   std::vector<TButtonAt> Buttons;
 
-  bool IsRar() const { return ArchiveType == InstallerIni::kTypeRar; }
+  bool IsRar() const { return InstallerIni::ArchiveFormat(ArchiveType) == InstallerIni::TArchiveFormat::Rar; }
 };
 
 // The files given on the command line (paths).

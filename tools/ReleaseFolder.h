@@ -4,6 +4,8 @@
 // archive formats cannot carry.
 #pragma once
 
+#include "payload/InstallerIni.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ struct TReleaseItem {
   uint32_t DosTime = 0;  // the modification time as DOS date and time
 };
 
-enum class TArchiveFormat { Rar, Ace };
+using InstallerIni::TArchiveFormat;
 
 // The items below Folder, each folder before what it holds, in name order
 // (so a build is the same from run to run). Throws Exception with a

@@ -6,7 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -472,7 +472,7 @@ std::string WriteReleaseIni(TPackage& P, const TBuildRequest& R, const std::vect
 
   using namespace InstallerIni;
   std::vector<std::pair<TIniKey, std::string>> Values = {
-      {kArchiveType, R.Format == TArchiveFormat::Rar ? kTypeRar : "ACE"},
+      {kArchiveType, R.Format == TArchiveFormat::Rar ? kTypeRar : kTypeAce},
       {kArchiveFileName, ExtractFileName(Volumes.front())},
       {kDisks, std::to_string(Volumes.size())},
       {kNFOFile, R.Files.Nfo ? ExtractFileName(*R.Files.Nfo) : ""}};

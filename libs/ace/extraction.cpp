@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ace/ace_error.h"
-#include "ace/archive.h"
+#include "ace/container.h"
 #include "ace/crc.h"
 #include "ace/decoder.h"
 #include "common/cp437.h"

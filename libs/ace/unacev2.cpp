@@ -5,7 +5,7 @@
 #include <new>
 
 #include "ace/ace_error.h"
-#include "ace/archive.h"
+#include "ace/container.h"
 #include "ace/extraction.h"
 
 namespace {

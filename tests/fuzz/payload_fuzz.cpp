@@ -16,7 +16,7 @@
 #include "platform/Component.h"
 #include "platform/DesignData.h"
 #include "platform/FileRange.h"
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"

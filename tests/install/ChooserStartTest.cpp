@@ -7,8 +7,8 @@
 #include "TestUtils.h"
 #include "app/uMain.h"
 #include "controls/MyButton.h"
-#include "install/uChooseDir.h"
-#include "install/uInstall.h"
+#include "app/uChooseDir.h"
+#include "app/uInstall.h"
 #include "platform/ShellCtrls.h"
 
 #include <QMessageBox>

@@ -149,7 +149,9 @@ TEST_P(Extraction, ListsTheUnpackedSizeWithoutExtracting) {
   const auto Volumes = Write(60000);
   ASSERT_GT(Volumes.size(), 2u);
   auto Run = Make(Volumes.front());
-  EXPECT_EQ(Run->UnpackedSize(), ReleaseSize());
+  const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Run, Target.Path);
+  ASSERT_TRUE(Survey);
+  EXPECT_EQ(Survey->UnpackedSize, ReleaseSize());
   EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
   EXPECT_TRUE(View.Told.empty()) << View.Told.front();
 }
@@ -157,15 +159,24 @@ TEST_P(Extraction, ListsTheUnpackedSizeWithoutExtracting) {
 TEST_P(Extraction, ARunInstallsEveryFileAndEndsWithTheDoneSentence) {
   const auto Volumes = Write(60000);
   auto Run = Make(Volumes.front());
-  ASSERT_TRUE(Run->UnpackedSize());
-  const TExtractionResult Result = Run->Run(Target.Path);
+  // No listing before it: the run finds its total itself.
+  const TExtractionResult Result = Run->Run(Target.Path, std::nullopt);
   EXPECT_EQ(Result.Outcome, TExtractionOutcome::Done);
   EXPECT_EQ(Result.Text, GetParam()->DoneText);
   EXPECT_EQ(View.Told, std::vector<std::string>{GetParam()->DoneText});
   for (const auto& F : kRelease) EXPECT_TRUE(ReadAll(Target / F.Name) == F.Data) << F.Name;
-  // The run's bytes, against the listed total: what a percentage is made of.
+  // The run's bytes, against the total: what a percentage is made of.
   EXPECT_EQ(View.Done, ReleaseSize());
   EXPECT_EQ(View.Total, ReleaseSize());
+}
+
+TEST_P(Extraction, ACheckCountsItsBytesAgainstTheTotalAsARunDoes) {
+  const auto Volumes = Write(60000);
+  auto Run = Make(Volumes.front());
+  EXPECT_EQ(Run->Test(std::nullopt).Outcome, TExtractionOutcome::Done);
+  EXPECT_EQ(View.Done, ReleaseSize());
+  EXPECT_EQ(View.Total, ReleaseSize());
+  EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
 }
 
 TEST_P(Extraction, FailuresEndTheRunWithTheSentenceTheyWereToldWith) {
@@ -186,7 +197,7 @@ TEST_P(Extraction, FailuresEndTheRunWithTheSentenceTheyWereToldWith) {
     std::filesystem::create_directories(Work.Path);
     View.Told.clear();
     auto Run = Make(C.Spoil(Write(60000)));
-    const TExtractionResult Result = Run->Run(Target.Path);
+    const TExtractionResult Result = Run->Run(Target.Path, std::nullopt);
     EXPECT_EQ(Result.Outcome, TExtractionOutcome::Failed) << C.Fault;
     ASSERT_FALSE(View.Told.empty()) << C.Fault;
     EXPECT_EQ(Result.Text, View.Told.back()) << C.Fault;
@@ -196,7 +207,7 @@ TEST_P(Extraction, FailuresEndTheRunWithTheSentenceTheyWereToldWith) {
 
 TEST_P(Extraction, AnArchiveThatCannotBeListedHasNoSize) {
   auto Run = Make(Work / "absent");
-  EXPECT_EQ(Run->UnpackedSize(), std::nullopt);
+  EXPECT_EQ(SurveyRelease(*Run, Target.Path), std::nullopt);
   EXPECT_TRUE(View.Told.empty());
 }
 
@@ -204,7 +215,7 @@ TEST_P(Extraction, CancelStopsTheRunWithoutAHalfWrittenFile) {
   const auto Volumes = Write();
   auto Run = Make(Volumes.front());
   View.OnBytes = [&] { Run->Cancel(); };
-  const TExtractionResult Result = Run->Run(Target.Path);
+  const TExtractionResult Result = Run->Run(Target.Path, std::nullopt);
   EXPECT_EQ(Result.Outcome, TExtractionOutcome::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(Target / "more.bin"));
   ExpectNothingHalfWritten();
@@ -382,7 +393,7 @@ TEST(ReleaseVolumes, ASetMissingItsLastVolumesFailsNamingTheFirstMissing) {
       for (size_t I = 0; I < Missing; ++I) std::filesystem::remove(Volumes[Volumes.size() - 1 - I]);
       TRecordingView View;
       auto Run = Set.Make(View, Volumes.front(), static_cast<int32_t>(Volumes.size()));
-      const TExtractionResult Result = Run->Run(Target.Path);
+      const TExtractionResult Result = Run->Run(Target.Path, std::nullopt);
       if (Missing == 0) {
         EXPECT_EQ(Result.Outcome, TExtractionOutcome::Done);
         EXPECT_EQ(View.Told, std::vector<std::string>{Set.DoneText});
@@ -419,7 +430,7 @@ TEST(ReleaseVolumes, NoCountOrAWholeArchiveIsNeverShort) {
   for (const auto& R : Rows) {
     TScratchDir Target;
     TRecordingView View;
-    EXPECT_EQ(MakeAce(View, R.First, R.Count)->Run(Target.Path).Outcome, TExtractionOutcome::Done) << R.Fault;
+    EXPECT_EQ(MakeAce(View, R.First, R.Count)->Run(Target.Path, std::nullopt).Outcome, TExtractionOutcome::Done) << R.Fault;
   }
 }
 
@@ -490,14 +501,14 @@ TEST(AcePassword, AMistypedPasswordIsAskedForAgain) {
     TAceExtraction Run(View, R.Configured);
     Run.ArchivePath = Archive;
     TScratchDir First, Second;
-    Run.Run(First.Path);
+    Run.Run(First.Path, std::nullopt);
     EXPECT_EQ(View.Prompts, R.FirstRun);
     std::vector<std::string> Wrote;
     for (const auto& Name : Names)
       if (std::filesystem::exists(First / Name)) Wrote.push_back(Name);
     EXPECT_EQ(Wrote, R.FirstRunWrote);
     View.Prompts.clear();
-    Run.Run(Second.Path);
+    Run.Run(Second.Path, std::nullopt);
     EXPECT_EQ(View.Prompts, R.SecondRun);
   }
 }

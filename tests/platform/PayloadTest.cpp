@@ -4,7 +4,7 @@
 #include "TestUtils.h"
 #include "common/crc32.h"
 #include "platform/DesignData.h"
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 #include "platform/SysUtils.h"
 
 #include <cerrno>

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         TNamesRow{"PartNumberLosesItsWidth", "Game.part01.rar", true, {"Game.part01.rar", "Game.part02.rar"}},
         TNamesRow{"OldStyleAfterDotRar", "Game.rar", true, {"Game.rar", "Game.r00", "Game.r01"}},
         TNamesRow{"AceStemWithBlanksAndDots", "Demo Release.v1.ace", false,
-                  {"Demo Release.v1.ace", "Demo Release.v1.c00", "Demo Release.v1.c01"}}),
+                  {"Demo Release.v1.ace", "Demo Release.v1.c00", "Demo Release.v1.c01"}},
+        TNamesRow{"AceUpperCaseExtensionLosesItsCase", "GAME.ACE", false, {"GAME.ACE", "GAME.C00", "GAME.C01"}},
+        TNamesRow{"AceDotInTheFolderTakenForTheExtension", "rel.v2/set", false, {"rel.v2/set", "rel.v2/set.c00"}}),
     [](const auto& Info) { return std::string(Info.param.Fault); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ace/huffman.h"
 #include "common/little_endian.h"
 #include "ace/modes.h"
+#include "ace/volume_names.h"
 
 namespace acew {
 
@@ -657,13 +658,7 @@ std::vector<std::string> write(const std::string& base, const std::vector<Entry>
   }
   std::vector<std::string> paths;
   for (size_t v = 0; v < volumes.size(); ++v) {
-    char suffix[16];
-    if (v == 0) {
-      std::snprintf(suffix, sizeof suffix, o.upperCaseNames ? ".ACE" : ".ace");
-    } else {
-      std::snprintf(suffix, sizeof suffix, o.upperCaseNames ? ".C%02zu" : ".c%02zu", v - 1);
-    }
-    paths.push_back(base + suffix);
+    paths.push_back(base + ace::volumeExtension(v, o.upperCaseNames));
     std::ofstream(paths.back(), std::ios::binary) << volumes[v];
   }
   return paths;
@@ -956,12 +951,7 @@ class PackedVolumes {
 
   void startVolume() {
     if (paths_.size() > 0xFF) throw std::runtime_error("An ACE archive has at most 256 volumes; give a larger volume size.");
-    char suffix[16];
-    if (paths_.empty())
-      std::snprintf(suffix, sizeof suffix, ".ace");
-    else
-      std::snprintf(suffix, sizeof suffix, ".c%02zu", paths_.size() - 1);
-    paths_.push_back(base_ + suffix);
+    paths_.push_back(base_ + ace::volumeExtension(paths_.size(), false));
     used_ = 0;
     if (!options_.dryRun) {
       fd_ = ::open(paths_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -1,6 +1,7 @@
 #include "tools/writers/rar4_writer.h"
 
 #include "common/crc32.h"
+#include "rar/volume_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -586,19 +587,19 @@ class Writer {
     const size_t count = volumes_.size();
     int digits = options_.digits;
     if (digits <= 0) digits = static_cast<int>(std::to_string(count).size());
+    std::string firstName = base_ + ".rar";
+    if (options_.naming == Naming::PartN) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%0*d", digits, 1);
+      firstName = base_ + ".part" + number + ".rar";
+    }
+    // The names the reading side derives from the first volume's.
+    const unrar::VolumeNames set(firstName, options_.naming == Naming::PartN);
     for (size_t i = 0; i < count; ++i) {
-      std::string name;
-      if (options_.naming == Naming::PartN) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%0*zu", digits, i + 1);
-        name = base_ + ".part" + number + ".rar";
-      } else if (i == 0) {
-        name = base_ + ".rar";
-      } else {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".%c%02zu", static_cast<char>('r' + (i - 1) / 100), (i - 1) % 100);
-        name = base_ + ext;
-      }
+      const std::string name = set.name(i);
+      if (name.empty())
+        throw std::runtime_error("The names " + base_ + ".rar, .r00 ... end at .z99, too few for " + std::to_string(count) +
+                                 " volumes: give a larger volume size or .partN.rar names.");
       if (!options_.dryRun && std::rename(volumes_[i]->path().c_str(), name.c_str()) != 0)
         throw std::runtime_error("Cannot write \"" + name + "\": " + errorText() + ".");
       names.push_back(name);

@@ -4,6 +4,7 @@
 
 #include "app/uSkinForm.h"
 #include "install/AceExtraction.h"
+#include "install/ReleaseExtraction.h"
 #include "install/RTdunRar.h"
 #include "install/SpaceCheck.h"
 
@@ -15,7 +16,6 @@ class TGauge;
 class TPreparedMessageDlg;
 class TLabel;
 class TMyButton;
-class TRarExtraction;
 
 class TfrmInstall : public TSkinForm {
 public:
@@ -46,8 +46,12 @@ public:
   void dRarExtract(TComponent* Sender, TRARHeaderData eFile, bool Result);
 
   bool Running() const { return FRunning; }
-  // The ACE extraction Start! runs.
-  TAceExtraction& AceRun() const { return *FAceRun; }
+  // The extraction of the release as the window stands (ArchiveType, the
+  // archive's path, installer.ini's Disks, the password), made anew when
+  // one of them changed; Start! runs it.
+  TExtraction& Extraction();
+  // The same, as an ACE extraction (the archive type is not RAR).
+  TAceExtraction& AceRun() { return dynamic_cast<TAceExtraction&>(Extraction()); }
   // Asks a run in progress to end after its current entry, as Cancel does.
   void RequestStop();
 
@@ -63,8 +67,6 @@ private:
   class TView;
   // "Disks" from installer.ini, or a sane count when it is below zero.
   int32_t ConfiguredVolumeCount() const;
-  // The extraction the archive type chooses: exactly "RAR" is RAR.
-  TExtraction& Extraction();
   // False when a release of Needed bytes does not fit the chosen folder
   // and the user would rather not go on.
   bool TargetHasRoom(uint64_t Needed);
@@ -73,8 +75,9 @@ private:
   bool ReplaceAgreed(const std::vector<std::string>& Replaced);
 
   std::unique_ptr<TView> FView;
-  std::unique_ptr<TRarExtraction> FRarRun;
-  std::unique_ptr<TAceExtraction> FAceRun;
+  std::unique_ptr<TExtraction> FRun;
+  // What FRun was made for.
+  TReleaseArchive FRunArchive;
   // The information box an ACE run ends with, built while the window waits
   // for Start! so that the end of a run does not wait for it.
   std::unique_ptr<TPreparedMessageDlg> FInformationBox;

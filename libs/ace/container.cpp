@@ -1,4 +1,4 @@
-#include "ace/archive.h"
+#include "ace/container.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include "ace/ace_error.h"
 #include "ace/crc.h"
 #include "ace/unacev2.h"
+#include "ace/volume_names.h"
 #include "common/little_endian.h"
 #include "common/regular_file.h"
 
@@ -40,8 +41,6 @@ constexpr unsigned kDictionaryBitsBase = 10;
 constexpr size_t kPrefixSearch = size_t{512} << 10;
 constexpr int kMaximumCandidates = 64;
 // Later volumes are named after the first: NAME.C00, NAME.C01, ...
-constexpr char kVolumeLetterLower = 'c';
-constexpr char kVolumeLetterUpper = 'C';
 // VOLUME_NUM is one byte: no set has more volumes.
 constexpr unsigned kHighestVolumeIndex = 255;
 
@@ -118,18 +117,12 @@ struct SetNames {
     prefix = slash == std::string::npos ? std::string() : firstPath.substr(0, slash + 1);
     folder = prefix.empty() ? "." : prefix;
     const std::string file = firstPath.substr(prefix.size());
-    const size_t dot = file.find_last_of('.');
-    stem = dot == std::string::npos ? file : file.substr(0, dot);
-    upperCase = dot != std::string::npos && dot + 1 < file.size() &&
-                std::isupper(static_cast<unsigned char>(file[dot + 1]));
+    stem = volumeStem(file);
+    upperCase = upperCaseExtension(file);
   }
 
   // The file name of volume `index` (1 for .C00, 2 for .C01, ...).
-  std::string fileName(unsigned index) const {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%c%02u", upperCase ? kVolumeLetterUpper : kVolumeLetterLower, index - 1);
-    return stem + suffix;
-  }
+  std::string fileName(unsigned index) const { return stem + volumeExtension(index, upperCase); }
 
   std::string path(const std::string& name) const { return prefix + name; }
 

@@ -1,8 +1,9 @@
-#include "install/uInstall.h"
+#include "app/uInstall.h"
 
 #include "app/uMain.h"
 #include "controls/MyButton.h"
 #include "install/RarExtraction.h"
+#include "install/ReleaseExtraction.h"
 #include "install/ReplaceCheck.h"
 #include "install/UnAceV2.h"
 #include "platform/Application.h"
@@ -115,8 +116,6 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   // times a millisecond.
   new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
-  FRarRun = std::make_unique<TRarExtraction>(*dRar, *FView, [this] { return ConfiguredVolumeCount(); });
-  FAceRun = std::make_unique<TAceExtraction>(*FView);
 
   FinishCreate(Design);
 }
@@ -142,16 +141,16 @@ void TfrmInstall::FormCreate(TComponent*) {
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;
-  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
-  FRarRun->SupportFolder = Support;
-  FAceRun->SupportFolder = Support;
+  // Made now, so that the RAR component's events are the run's from the
+  // start; Start! makes it anew only if the release changed meanwhile.
+  Extraction();
 }
 
 void TfrmInstall::showEvent(QShowEvent* Event) {
   TSkinForm::showEvent(Event);
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.
-  if (ArchiveType != InstallerIni::kTypeRar)
+  if (InstallerIni::ArchiveFormat(ArchiveType) == InstallerIni::TArchiveFormat::Ace)
     QTimer::singleShot(0, this, [this] {
       if (!FInformationBox || !FInformationBox->Ready())
         FInformationBox = std::make_unique<TPreparedMessageDlg>(TMsgDlgType::mtInformation, mbOK);
@@ -186,19 +185,32 @@ void TfrmInstall::btnStartClick(TComponent*) {
 
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
-  FAceRun->ArchivePath = dRar->Archivefilename;
-  FAceRun->ConfiguredPassword = ArchivePassword;
-  FAceRun->ReleaseVolumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   TExtraction& Run = Extraction();
   // An archive that cannot be listed is left to the run, which says why.
-  if (const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder))
-    if (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced)) return;
-  Run.Run(TargetFolder);
+  const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder);
+  if (Survey && (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced))) return;
+  Run.Run(TargetFolder, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
 }
 
 TExtraction& TfrmInstall::Extraction() {
-  if (ArchiveType == InstallerIni::kTypeRar) return *FRarRun;
-  return *FAceRun;
+  TReleaseArchive Archive;
+  Archive.Type = ArchiveType;
+  Archive.Path = dRar->Archivefilename;
+  Archive.Volumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
+  Archive.Password = ArchivePassword;
+  Archive.SupportDir = dRar->Path2UnrarDll;
+  Archive.SupportFolder = {frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  // Kept while the release stays the same: an ACE run keeps a password the
+  // user typed for later runs. A Cancel asked for between runs holds for
+  // the next run in a new extraction too (the RAR component's Stop, the ACE
+  // library's flag).
+  if (!FRun || Archive.Type != FRunArchive.Type || Archive.Path != FRunArchive.Path ||
+      Archive.Volumes != FRunArchive.Volumes || Archive.Password != FRunArchive.Password ||
+      Archive.SupportDir != FRunArchive.SupportDir) {
+    FRun = MakeReleaseExtraction(Archive, *FView, *dRar, [this] { return ConfiguredVolumeCount(); });
+    FRunArchive = std::move(Archive);
+  }
+  return *FRun;
 }
 
 bool TfrmInstall::TargetHasRoom(uint64_t Needed) {
@@ -225,8 +237,10 @@ void TfrmInstall::btnCancelClick(TComponent*) {
 }
 
 void TfrmInstall::RequestStop() {
-  FAceRun->Cancel();
-  FRarRun->Cancel();
+  // Cancel reaches a run through two flags, the RAR component's and the
+  // ACE library's, and sets both whatever the release's format.
+  dRar->Stop = true;
+  AceStopRequested = true;
 }
 
 void TfrmInstall::FormClose(TComponent*, TCloseAction& Action) {

@@ -1,9 +1,9 @@
-#include "install/uChooseDir.h"
+#include "app/uChooseDir.h"
 
 #include "app/uMain.h"
 #include "controls/MyButton.h"
 #include "controls/MyScroller.h"
-#include "install/uInstall.h"
+#include "app/uInstall.h"
 #include "platform/FileUtils.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ShellCtrls.h"

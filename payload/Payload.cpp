@@ -1,4 +1,4 @@
-#include "platform/Payload.h"
+#include "payload/Payload.h"
 
 #include "platform/RunTime.h"
 #include "platform/SysUtils.h"

@@ -31,6 +31,16 @@ inline std::string Spelled(const TIniKey& Key) { return std::string("[") + Key.S
 
 // The value of Type that selects RAR; any other selects ACE.
 inline constexpr const char* kTypeRar = "RAR";
+// The value the payload tool writes for an ACE release.
+inline constexpr const char* kTypeAce = "ACE";
+
+enum class TArchiveFormat { Rar, Ace };
+
+// The release archive's format as Type names it: exactly "RAR" is RAR,
+// any other value (another letter case, nothing at all) is ACE.
+inline TArchiveFormat ArchiveFormat(const std::string& Type) {
+  return Type == kTypeRar ? TArchiveFormat::Rar : TArchiveFormat::Ace;
+}
 
 // Where a skinned window's button stands: a Top and a Left key.
 struct TButtonPlace {

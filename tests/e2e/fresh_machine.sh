@@ -122,8 +122,10 @@ until window=$(xdotool search --onlyvisible --name . 2>/dev/null | head -n 1) &&
   sleep 1
 done
 app_pid=$(xdotool getwindowpid "$window")
-[ "$(basename "$(readlink "/proc/$app_pid/exe")")" = installer ] ||
-  fail "the window is not the installer's: $(readlink "/proc/$app_pid/exe")"
+# The installer run.sh started, from the root (the file it was started as).
+started_as=$(tr '\0' '\n' <"/proc/$app_pid/cmdline" | head -n 1)
+[ "$started_as" = build/installer ] && [[ $(readlink "/proc/$app_pid/exe") == "$root"/* ]] ||
+  fail "the window is not the installer's that ./run.sh started: $started_as, $(readlink "/proc/$app_pid/exe")"
 kill -TERM "$app_pid"
 rc=0
 wait "$run_pid" || rc=$?

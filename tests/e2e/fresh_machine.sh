@@ -23,6 +23,9 @@
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 work=$(realpath -m "$2")
+# The logs of the two commands stay beside it (run.log, test.log, and
+# build/Testing of the inner run).
+logs=$work-logs
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
 . "$here/debian_root.sh"
@@ -41,8 +44,8 @@ uid=1000
 suite=bookworm
 started=$SECONDS
 root=$work/root
-rm -rf "$work"
-mkdir -p "$work"/{root,changes,overlay}
+rm -rf "$work" "$logs"
+mkdir -p "$work"/{root,changes,overlay} "$logs"
 trap 'kill "${app_pid:-}" 2>/dev/null || true; stop_x_session; umount -R "$root" 2>/dev/null || umount -lR "$root" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 kept=$(make_root "$suite" sudo) || fail "no minimal $suite root"
@@ -111,14 +114,16 @@ as_contributor() {
 # --- ./run.sh: installs, builds, and starts the installer, whose window
 # shows in an X server of ours (its socket shared with the root).
 start_x_session none
-mkdir -p "$root/tmp/.X11-unix"
+# (Made as a booted machine has it: every user's X server puts its socket
+# there.)
+mkdir -p -m 1777 "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 step=$SECONDS
-as_contributor ./run.sh >"$work/run.log" 2>&1 &
+as_contributor ./run.sh >"$logs/run.log" 2>&1 &
 run_pid=$!
 window=""
 until window=$(xdotool search --onlyvisible --name . 2>/dev/null | head -n 1) && [ -n "$window" ]; do
-  kill -0 "$run_pid" 2>/dev/null || { wait "$run_pid" || true; tail -n 40 "$work/run.log"; fail "./run.sh ended without a window"; }
+  kill -0 "$run_pid" 2>/dev/null || { wait "$run_pid" || true; tail -n 40 "$logs/run.log"; fail "./run.sh ended without a window"; }
   sleep 1
 done
 app_pid=$(xdotool getwindowpid "$window")
@@ -129,7 +134,7 @@ started_as=$(tr '\0' '\n' <"/proc/$app_pid/cmdline" | head -n 1)
 kill -TERM "$app_pid"
 rc=0
 wait "$run_pid" || rc=$?
-[ "$rc" = $((128 + 15)) ] || { tail -n 40 "$work/run.log"; fail "./run.sh ended with $rc after its window was closed"; }
+[ "$rc" = $((128 + 15)) ] || { tail -n 40 "$logs/run.log"; fail "./run.sh ended with $rc after its window was closed"; }
 echo "./run.sh on a fresh machine: its window shown after $((SECONDS - step)) s: ok"
 stop_x_session
 umount "$root/tmp/.X11-unix"
@@ -137,11 +142,12 @@ unset DISPLAY
 
 # --- ./test.sh: every test (those needing root skip themselves).
 step=$SECONDS
-if ! as_contributor ./test.sh >"$work/test.log" 2>&1; then
-  grep -E '^\s+[0-9]+ - |tests passed|\(Failed\)|FAIL' "$work/test.log" | tail -n 60
-  tail -n 20 "$work/test.log"
+if ! as_contributor ./test.sh >"$logs/test.log" 2>&1; then
+  cp -r "$root$home/installer/build/Testing" "$logs/" 2>/dev/null || true
+  grep -E 'tests passed|\(Failed\)|FAIL' "$logs/test.log" | sort -u | tail -n 60
+  tail -n 20 "$logs/test.log"
   fail "./test.sh failed on a fresh machine"
 fi
-grep -E 'tests passed' "$work/test.log"
+grep -E 'tests passed' "$logs/test.log"
 echo "./test.sh on a fresh machine: ok after $((SECONDS - step)) s"
 echo "fresh machine: ok in $((SECONDS - started)) s${FRESH_MACHINE_COLD:+ (cold: no caches)}"

@@ -233,7 +233,8 @@ interrupt() {
   kill -s STOP "$pid" 2>/dev/null || true
   compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null; wait "$pid" || true;
     fail "$phase: the build ended before it could be interrupted"; }
-  kill -s "$sig" "$pid"
+  kill -s "$sig" "$pid" 2>/dev/null || { wait "$pid" || rc=$?;
+    fail "$phase: the build had ended (code $rc) before SIG$sig: $(cat "$work/err")"; }
   kill -s CONT "$pid"
   wait "$pid" || rc=$?
   [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$phase, SIG$sig: ended with $rc: $(cat "$work/err")"

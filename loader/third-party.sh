@@ -40,11 +40,31 @@ done < <(sort -u "$bundled")
   echo "| package | version | files | licences |"
   echo "|---|---|---|---|"
   for pkg in $(printf '%s\n' "${!files_of[@]}" | LC_ALL=C sort); do
-    version=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null || echo "?")
+    version=$(dpkg-query -W -f='${Version}\n' "$pkg" 2>/dev/null | head -n 1)  # (one line per architecture installed)
+    [ -n "$version" ] || version="?"
     copyright=/usr/share/doc/$pkg/copyright
     licences=$(sed -n 's/^License: *\([^ ].*\)$/\1/p' "$copyright" 2>/dev/null | sed 's/ *$//' | LC_ALL=C sort -u |
       paste -sd ';' | sed 's/;/; /g')
     [ -n "$licences" ] || licences="see $copyright (not machine-readable)"
     echo "| $pkg | $version | ${files_of[$pkg]% } | $licences |"
+  done
+  echo
+  echo "## Linked into the support libraries"
+  echo
+  echo "Built static from Debian's source packages (\`deps/\`); the licences are"
+  echo "those the source package's \`debian/copyright\` names."
+  echo
+  echo "| source package | version | linked into | licences |"
+  echo "|---|---|---|---|"
+  deps=$(dirname "$0")/../deps
+  for recipe in "libopenmpt libopenmpt.sh libopenmpt_version libopenmpt_suite bass.dll" \
+                "libsdl2 sdl2.sh sdl2_version sdl2_suite bass.dll"; do
+    read -r pkg script version_var suite_var into <<<"$recipe"
+    # shellcheck disable=SC1090
+    source "$deps/$script"
+    src=$(source_package "$pkg" "${!version_var}" "${!suite_var}")
+    licences=$(sed -n 's/^License: *\([^ ].*\)$/\1/p' "$src/debian/copyright" | sed 's/ *$//' | LC_ALL=C sort -u |
+      paste -sd ';' | sed 's/;/; /g')
+    echo "| $pkg | ${!version_var} | $into | $licences |"
   done
 } >"$out"

@@ -7,7 +7,9 @@
 # refusals: outside input that cannot go into a release, options that make
 # no sense, an output that is an input; and interrupted builds. No case
 # leaves a temporary file.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails without a word is named.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 tool=$1
 base=$2          # the installer with its support files only
 ace_extract=$3

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then builds the
-# tests labelled "sanitize" (and what they load) with AddressSanitizer and
+# Installs what is missing, builds (the libraries also with clang, in
+# build-clang/), and runs every test; then builds the tests labelled
+# "sanitize" (and what they load) with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs them again there.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh
 ./build.sh
+
+# The run-time libraries and the archive writers once more, built by clang
+# with -Wsign-conversion (which g++'s -Wconversion does not cover) and every
+# warning an error; only those targets, so this takes seconds once built.
+[ -f build-clang/build.ninja ] ||
+  cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="-Wsign-conversion -Werror" -DCMAKE_CXX_FLAGS="-Wsign-conversion -Werror" \
+    -DINSTALLER_BUILD_TESTS=OFF -DINSTALLER_BUILD_BENCH=OFF >/dev/null
+cmake --build build-clang -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target \
+  installer_common safe_output rar_headers ace_decoder bass_library unrar_library ace_library archive_writers
 
 # The sanitizer build runs beside the tests, at a lower priority: most of
 # the tests' time is spent waiting on windows and processes, and the tests

@@ -3,6 +3,8 @@
 #include "app/StandardOutput.h"
 #include "app/SupportFiles.h"
 
+#include "common/printable.h"
+
 #include "install/AceExtraction.h"
 #include "install/ReleaseExtraction.h"
 #include "install/ReplaceCheck.h"
@@ -14,6 +16,7 @@
 #include "platform/IniFiles.h"
 #include "payload/InstallerIni.h"
 #include "payload/Payload.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
@@ -47,9 +50,10 @@ void Say(const std::string& Sentence) { std::fprintf(stderr, "%s\n", Sentence.c_
 // - Quiet: no progress; the sentences are held and shown only when the run
 //   fails;
 // - Plain: every sentence on stderr as with Lines, and on stdout one line
-//   per entry once it is written: "PERCENT<tab>BYTES<tab>NAME", the
-//   percentage and the bytes of the whole run done so far ("-" for a
-//   percentage that cannot be known).
+//   per entry once it is written whole (checked and in place; an entry
+//   that fails gets none): "PERCENT<tab>BYTES<tab>NAME", the percentage
+//   and the bytes of the whole run done so far ("-" for a percentage that
+//   cannot be known).
 // The questions get the fixed answers the README lists.
 class TStderrView : public TExtractionListener {
 public:
@@ -60,8 +64,6 @@ public:
   int Skipped() const { return FSkipped; }
   // Sentences told as errors (a damaged entry in a test among them).
   int Errors() const { return FErrors; }
-  // The entry written last, as stored; empty before the first.
-  const std::string& Entry() const { return FEntry; }
   bool Quiet() const { return FStyle == TCommandLine::Quiet; }
   // Files written whole in this run.
   uint64_t Written() const { return FWritten; }
@@ -69,7 +71,7 @@ public:
   // Ends the progress; a run that failed shows what quiet held back.
   void Finish(bool Failed) {
     EndProgressLine();
-    FlushPlainEntry();
+    FPlainPending = false;
     if (Failed)
       for (const std::string& Sentence : FHeld) Say(Sentence);
     FHeld.clear();
@@ -77,15 +79,12 @@ public:
 
   void RunBytes(const std::string& Entry, uint64_t Done, uint64_t Total) override {
     if (FStyle == TCommandLine::Plain) {
-      if (Entry != FEntry) FlushPlainEntry();
       FEntry = Entry;
       FDone = Done;
       FTotal = Total;
       FPlainPending = true;
     } else if (FStyle == TCommandLine::Lines) {
       ShowProgressLine(Entry, Total == 0 ? -1 : PercentOf(Done, Total));
-    } else {
-      FEntry = Entry;
     }
     Idle();
   }
@@ -104,7 +103,14 @@ public:
     if (!Entry.empty()) Where += (Where.empty() ? "" : ", ") + std::string("entry \"") + Entry + "\"";
     Tell(Where.empty() ? Text : Text + " (" + Where + ")", Kind);
   }
-  void EntryWritten() override { ++FWritten; }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    Tell(WithLoadReason(Text, Reason), Kind);
+  }
+  void EntryWritten(const std::string& Entry) override {
+    ++FWritten;
+    if (FPlainPending && Entry == FEntry) PrintPlainEntry();
+    FPlainPending = false;
+  }
   bool Confirm(const std::string& Question) override {
     Show(Question + " Yes (unattended install).");
     return true;
@@ -148,9 +154,7 @@ private:
     FLineOpen = false;
   }
 
-  void FlushPlainEntry() {
-    if (!FPlainPending) return;
-    FPlainPending = false;
+  void PrintPlainEntry() {
     const std::string Percent = FTotal == 0 ? "-" : std::to_string(PercentOf(FDone, FTotal));
     std::printf("%s\t%llu\t%s\n", Percent.c_str(), static_cast<unsigned long long>(FDone), FEntry.c_str());
     if (std::fflush(stdout) != 0) NoteStandardOutputError(errno);
@@ -163,6 +167,7 @@ private:
   int FPercent = -2;
   uint64_t FDone = 0;
   uint64_t FTotal = 0;
+  // The plain line of the entry being written, held until it is whole.
   bool FPlainPending = false;
   int FSkipped = 0;
   int FErrors = 0;
@@ -184,13 +189,14 @@ public:
     };
   }
 
-  // Writes the files; Check is waited for before anything uses them.
+  // Writes the files; the storage waits for Check's verdict before it
+  // hands them out.
   void Write(TDesignData& Design, TPayloadCheck* Check) {
+    if (Check) Storage->SetPayloadCheck(*Check);
     BeginLoading();
     ReadComponentDesign(*this, Design);
     for (TComponent* C : Components()) C->Loaded();
     Loaded();
-    if (Check) Check->Verify();
   }
 
   TacFileStorage* Storage;
@@ -234,7 +240,8 @@ struct TRelease {
     Archive.SupportDir = SupportDir;
     Archive.SupportFolder = {SupportDir, SupportName};
     if (InstallerIni::ArchiveFormat(Archive.Type) == InstallerIni::TArchiveFormat::Ace)
-      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty()) return Failure;
+      if (std::string Failure = PrepareUnAce(SupportDir); !Failure.empty())
+        return WithLoadReason(Failure, TShownFolder{SupportDir, SupportName}.ShownIn(UnAceLibraryError()));
     // No gauges here: the total scale is never shown.
     Extraction = MakeReleaseExtraction(Archive, View, *new TdRar(&Owner), [] { return 1; });
     return "";
@@ -291,7 +298,7 @@ int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
     }
     // Nobody is there to ask: files already there are replaced, each named.
     for (const std::string& Path : Survey->Replaced)
-      View.Tell("\"" + Path + "\" is already there and is replaced.", TNoticeKind::Plain);
+      View.Tell("\"" + printable::escaped(Path) + "\" is already there and is replaced.", TNoticeKind::Plain);
   }
   Application().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
@@ -316,14 +323,15 @@ int ListEntries(TRelease& Release) {
     std::string Name = Entry.Name;
     std::replace(Name.begin(), Name.end(), '\\', '/');
     if (Entry.Folder && (Name.empty() || Name.back() != '/')) Name += '/';
-    std::printf("%12llu  %s\n", static_cast<unsigned long long>(Entry.Size), Name.c_str());
+    std::printf("%12llu  %s\n", static_cast<unsigned long long>(Entry.Size), printable::escaped(Name).c_str());
     ++Count;
     Total += Entry.Size;
   });
   if (!Listed) {
-    Say("The release archive \"" + Release.Name() +
-        "\" cannot be read to its end (a volume is missing or damaged); the list above is incomplete. "
-        "Download the installer again.");
+    const std::string Why = Release.Extraction->ListFailure();
+    Say("The release archive \"" + Release.Name() + "\" cannot be read to its end (" +
+        (Why.empty() ? "a volume is missing or damaged" : Why) +
+        "); the list above is incomplete. Download the installer again.");
     return kExitFailed;
   }
   std::printf("%llu entries, %llu bytes\n", static_cast<unsigned long long>(Count),
@@ -343,9 +351,13 @@ int TestRelease(TRelease& Release, TStderrView& View) {
     return kExitInterrupted;
   }
   if (!Whole) {
-    const std::string Where = View.Entry().empty() ? "" : " (at the entry \"" + View.Entry() + "\")";
-    Say("The release archive \"" + Release.Name() + "\" is damaged" + Where + ": " +
-        (Result.Text.empty() ? "it could not be read to its end" : Result.Text) +
+    // The entry and the reason of the failure's own line: the last entry
+    // checked whole is not where the damage is.
+    const std::string Where = Result.Entry.empty() ? "" : " (at the entry \"" + Result.Entry + "\")";
+    const std::string Reason = !Result.Reason.empty() ? Result.Reason
+                               : !Result.Text.empty() ? Result.Text
+                                                      : "it could not be read to its end";
+    Say("The release archive \"" + Release.Name() + "\" is damaged" + Where + ": " + Reason +
         ". Download the installer again.");
     return kExitFailed;
   }

@@ -12,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Gauges.h"
 #include "platform/Graphics.h"
+#include "platform/LibraryLoader.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PaintPacer.h"
 #include "platform/StdCtrls.h"
@@ -21,6 +22,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QTimer>
+#include <cstdio>
 
 TfrmInstall* frmInstall = nullptr;
 
@@ -37,6 +39,12 @@ TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int
   L->move(Left, Top);
   L->SetCaption(Caption);
   return L;
+}
+
+// The boxes say what the installer was written to say; why a library would
+// not load goes to stderr, where it can be read or reported.
+void ReportLoadReason(const std::string& Text, const std::string& Reason) {
+  if (!Reason.empty()) std::fprintf(stderr, "%s\n", WithLoadReason(Text, Reason).c_str());
 }
 
 }  // namespace
@@ -65,6 +73,10 @@ public:
         break;
       case TNoticeKind::Fault: ShowErrorBox(Text); break;
     }
+  }
+  void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& Reason) override {
+    ReportLoadReason(Text, Reason);
+    Tell(Text, Kind);
   }
   bool Confirm(const std::string& Question) override {
     return MessageDlg(Question, TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
@@ -136,8 +148,11 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
-  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty())
+  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty()) {
+    ReportLoadReason(Failure, Support.ShownIn(UnAceLibraryError()));
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
+  }
   LoadSkin();
   dRar->Archivefilename = frmMain->SupportDir + frmMain->Ini->ReadString(InstallerIni::kArchiveFileName, "");
   dRar->Path2UnrarDll = frmMain->SupportDir;

@@ -8,10 +8,12 @@
 #include "controls/MyScroller.h"
 #include "app/uChooseDir.h"
 #include "app/uInstall.h"
+#include "install/Extraction.h"
+#include "payload/Payload.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/JpegImage.h"
-#include "payload/Payload.h"
+#include "platform/LibraryLoader.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
@@ -42,8 +44,7 @@ const char kScrollerLine[] =
     "bcpvu!ju-!Fyju!up!mfbwf/";
 }  // namespace
 
-TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check)
-    : TSkinForm(AOwner), FPayloadCheck(Check) {
+TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check) : TSkinForm(AOwner) {
   SetName("frmMain");
   SetCaption("frmMain");
   resize(353, 251);
@@ -64,19 +65,11 @@ TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check
   FileStorage = new TacFileStorage(this);
   FileStorage->SetName("FileStorage");
   SetUpSupportFiles(*FileStorage);
+  if (Check) FileStorage->SetPayloadCheck(*Check);
   FileStorage->OnExtracted = [this](TComponent* Sender, const std::string& FileName, int32_t FileSize,
                                     bool Successfully) { FileStorageExtracted(Sender, FileName, FileSize, Successfully); };
 
   FinishCreate(Design);
-}
-
-void TfrmMain::Loaded() {
-  TSkinForm::Loaded();
-  // The stored files were checked as they were written; the rest of the
-  // block is checked here, and nothing of them is used before the verdict.
-  // A damaged block ends the start here, and the storage removes what it
-  // wrote.
-  if (FPayloadCheck) FPayloadCheck->Verify();
 }
 
 void TfrmMain::FileStorageExtracted(TComponent*, const std::string& FileName, int32_t, bool Successfully) {
@@ -106,6 +99,12 @@ bool TfrmMain::BindAudioLibrary() {
   // The failures that end the start come here, before the window is shown,
   // so it never flashes up only to vanish.
   if (!LoadBassLibrary(SupportDir, kBassLibrary)) {
+    const std::string Reason = BassLibraryError();
+    if (!Reason.empty())
+      std::fprintf(stderr, "%s\n",
+                   WithLoadReason("bass dll not loaded",
+                                  TShownFolder{SupportDir, FileStorage->ExtractFolderName()}.ShownIn(Reason))
+                       .c_str());
     ShowMessage("bass dll not loaded");
     Application().Shutdown(kAudioLibraryExitCode);
     return false;

@@ -19,8 +19,9 @@ class TPayloadCheck;
 class TfrmMain : public TSkinForm {
 public:
   // Design is the installer's design data (its stored files among it).
-  // Check, when given, is the design data's integrity check: it is waited
-  // for once the stored files are written and before anything uses them.
+  // Check, when given, is the design data's integrity check: the storage
+  // ends writing the stored files with its verdict, and hands out nothing
+  // before it.
   TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check = nullptr);
   // Stops the music and releases the audio library if the close handler
   // has not: a program ended during start-up never closes its window.
@@ -36,7 +37,6 @@ public:
   std::string SupportDir;
   std::unique_ptr<TIniFile> Ini;
 
-  void Loaded() override;
   void FormCreate(TComponent* Sender);
   void FileStorageExtracted(TComponent* Sender, const std::string& FileName, int32_t FileSize, bool Successfully);
   void FormClose(TComponent* Sender, TCloseAction& Action);
@@ -80,7 +80,6 @@ private:
   std::string SkinPicturePath() const;
 
 private:
-  TPayloadCheck* FPayloadCheck;
   bool FMusicAsked = false;
   bool FMusicStarted = false;
   std::future<TMusicStart> FMusicStart;

@@ -12,7 +12,7 @@ namespace {
 
 TLibrary BassLibrary;
 
-// A failed load may have filled some pointers before it found one missing.
+// After the library is released its addresses lead nowhere.
 void ForgetEntryPoints() {
 #define DYNAMIC_BASS09_FORGET(Name) Dynamic_Bass09::Name = nullptr;
   DYNAMIC_BASS09_ENTRY_POINTS(DYNAMIC_BASS09_FORGET)
@@ -29,9 +29,7 @@ bool LoadBassLibrary(const std::string& Folder, const std::string& FileName) {
       DYNAMIC_BASS09_ENTRY_POINTS(DYNAMIC_BASS09_ENTRY)
 #undef DYNAMIC_BASS09_ENTRY
   };
-  if (BassLibrary.Load(Folder, FileName, EntryPoints)) return true;
-  ForgetEntryPoints();
-  return false;
+  return BassLibrary.Load(Folder, FileName, EntryPoints);
 }
 
 void UnloadBassLibrary() {
@@ -43,3 +41,5 @@ void UnloadBassLibrary() {
 }
 
 bool BassLibraryLoaded() { return BassLibrary.Loaded(); }
+
+const std::string& BassLibraryError() { return BassLibrary.LastError(); }

@@ -117,3 +117,6 @@ bool LoadBassLibrary(const std::string& Folder, const std::string& FileName);
 void UnloadBassLibrary();
 // Whether the library is bound.
 bool BassLibraryLoaded();
+// Why the last LoadBassLibrary failed, in the loader's words (naming the
+// file); empty when it did not fail.
+const std::string& BassLibraryError();

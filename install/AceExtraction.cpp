@@ -1,8 +1,11 @@
 #include "install/AceExtraction.h"
 
+#include "common/printable.h"
 #include "install/UnAceV2.h"
 #include "ace/volume_names.h"
 #include "platform/Classes.h"
+#include "platform/FileUtils.h"
+#include "payload/InstallerIni.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 
@@ -83,6 +86,9 @@ std::string WithName(const std::string& Template, const std::string& Name) {
 
 std::string Text(const char* P) { return P ? std::string(P) : std::string(); }
 
+// A name from the archive (or a path ending in one) as it is shown.
+std::string Shown(const char* P) { return printable::escaped(Text(P)); }
+
 // The gauges count in signed 32-bit steps; what does not fit shows as full.
 int32_t GaugeValue(uint64_t V) { return static_cast<int32_t>(std::min<uint64_t>(V, INT32_MAX)); }
 
@@ -130,7 +136,7 @@ void HandPassword(TAceSession& Session, AceRequestRecord& R, const std::string& 
 
 int32_t AskForPassword(TAceSession& Session, std::string& TypedPassword, TExtractionListener& Listener,
                        AceRequestRecord& R) {
-  const std::string Name = R.File ? Text(R.File->Name) : std::string();
+  const std::string Name = R.File ? Shown(R.File->Name) : std::string();
   Session.EntryUsesTypedPassword = false;
   if (Session.ConfiguredPassword.empty() && TypedPassword.empty()) {
     std::string Typed;
@@ -189,6 +195,14 @@ TAceSession::~TAceSession() { std::fill(Password.begin(), Password.end(), '\0');
 
 TAceSession* TAceSession::Active() { return TOneLibrarySession<TAceSession>::Current(); }
 
+void TAceSession::Failed(const std::string& Sentence, const std::string& Entry, TNoticeKind Kind) {
+  if (FailureReason.empty()) {
+    FailureReason = Sentence;
+    FailureEntry = Entry;
+  }
+  if (Extraction) Extraction->Listener().Tell(Sentence, Kind);
+}
+
 std::string PrepareUnAce(const std::string& Folder) {
   if (!LoadUnAceLibrary(Folder)) return "Unable to load unace2.dll!";
   if (const int32_t Code = InitUnAce(); Code != ACE_SUCCESS)
@@ -209,37 +223,53 @@ int32_t InitUnAce() {
 
 int32_t AceInfoCallback(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
 
+namespace {
+
+// A volume the library could not open, as the session keeps it (a missing
+// first volume is told once the pass is over).
+void NoteUnopenedVolume(TAceSession& Session, const AceErrorRecord& Error, const TShownFolder& Folder) {
+  if (Error.Kind == ACE_KIND_ARCHIVE && Error.Code == ACE_ERROR_OPEN_ARCHIVE && Error.Archive &&
+      Session.UnopenedVolume.empty())
+    Session.UnopenedVolume = Folder.Shown(Text(Error.Archive->ArchiveName));
+}
+
+}  // namespace
+
 int32_t AceErrorCallback(AceErrorRecord* Error) {
   if (TAceListing* Listing = ActiveListing()) {
     Listing->Failed = true;
+    NoteUnopenedVolume(*TAceSession::Active(), *Error, Listing->SupportFolder);
     return ACE_ANSWER_CANCEL;
   }
   return Guarded([Error](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     Listener.Tell("ErrorProc", TNoticeKind::Plain);
     const TShownFolder& Folder = Session.Extraction->SupportFolder;
+    NoteUnopenedVolume(Session, *Error, Folder);
     const char* Template = nullptr;
     std::string Name;
+    std::string Entry = Session.EntryName;
     if (Error->Kind == ACE_KIND_GENERAL) {
       Template = FindTemplate(kGeneralErrors, Error->Code);
-      Listener.Tell(std::string("Error: ") + (Template ? Template : kUnknown), TNoticeKind::Error);
+      Session.Failed(std::string("Error: ") + (Template ? Template : kUnknown), Entry, TNoticeKind::Error);
       return Template ? ACE_ANSWER_GO_ON : ACE_ANSWER_CANCEL;
     }
     if (Error->Kind == ACE_KIND_ARCHIVE) {
       // The stream broke or could not be read: a typed password may be why.
       EntryFailed(Session, Session.Extraction->FTypedPassword);
       Template = FindTemplate(kArchiveErrors, Error->Code);
-      Name = Error->Archive ? Folder.Shown(Text(Error->Archive->ArchiveName)) : std::string();
+      Name = Error->Archive ? printable::escaped(Folder.Shown(Text(Error->Archive->ArchiveName))) : std::string();
     } else if (Error->Kind == ACE_KIND_ENTRY) {
       Template = FindTemplate(kEntryErrors, Error->Code);
-      Name = Error->File ? Text(Error->File->Name) : std::string();
+      Name = Error->File ? Shown(Error->File->Name) : std::string();
+      Entry = Name;
     } else if (Error->Kind >= kAceKindNamedFirst && Error->Kind <= kAceKindNamedLast) {
       TAceNamedErrorRecord Named;
       std::memcpy(&Named, Error, sizeof Named);
-      Name = Folder.Shown(Text(Named.Name));
+      Name = printable::escaped(Folder.Shown(Text(Named.Name)));
     } else {
       return ACE_ANSWER_CANCEL;
     }
-    Listener.Tell(WithName(Template ? Template : kUnknown, Name), TNoticeKind::Error);
+    Session.Failed(WithName(Template ? Template : kUnknown, Name), Entry, TNoticeKind::Error);
     return Template ? ACE_ANSWER_GO_ON : ACE_ANSWER_CANCEL;
   });
 }
@@ -257,7 +287,7 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
         return Request->Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_GO_ON : UnknownRequest(Listener);
       case ACE_KIND_ENTRY:
         if (Request->Code == ACE_REQUEST_OVERWRITE) {
-          const std::string Name = Request->File ? Text(Request->File->Name) : std::string();
+          const std::string Name = Request->File ? Shown(Request->File->Name) : std::string();
           return Listener.Confirm("overwrite existing file " + Name) ? ACE_ANSWER_GO_ON : ACE_ANSWER_NO;
         }
         if (Request->Code == ACE_REQUEST_PASSWORD)
@@ -269,25 +299,33 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
   });
 }
 
-namespace {
-
-
-}  // namespace
-
 int32_t AceStateCallback(AceStateRecord* State) {
-  if (TAceListing* Listing = ActiveListing()) return ListedEntry(*Listing, *State);
   // Kept before a stop is answered: which volumes a pass read decides
-  // whether it read the whole set.
+  // whether it read the whole set, and from its first volume.
   if (State->Kind == ACE_KIND_ARCHIVE && State->Code == ACE_STATE_ARCHIVE && State->Archive)
-    if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction) {
+    if (TAceSession* Session = TAceSession::Active()) {
+      if (Session->FirstVolume.empty()) {
+        Session->FirstVolume = Text(State->Archive->ArchiveName);
+        Session->FirstVolumeNumber = State->Archive->VolumeNumber;
+      }
       Session->LastVolume = Text(State->Archive->ArchiveName);
       Session->LastVolumeNumber = State->Archive->VolumeNumber;
       Session->VolumeSet = (State->Archive->Flags & ACE_ARCHIVE_MULTIVOLUME) != 0;
     }
-  // Counted before a stop is answered: the library keeps a checked entry.
-  if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0)
-    if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction)
-      Session->Extraction->Listener().EntryWritten();
+  if (TAceListing* Listing = ActiveListing()) return ListedEntry(*Listing, *State);
+  // The entry a failure happens in: a file from its announcement until it
+  // is checked (a folder's is over at once).
+  if (TAceSession* Session = TAceSession::Active(); Session && Session->Extraction) {
+    if (State->Kind == ACE_KIND_ENTRY && State->Code == ACE_STATE_ENTRY && State->File)
+      Session->EntryName =
+          (State->File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0 ? std::string() : Shown(State->File->Name);
+    // Counted before a stop is answered: the library reports an entry
+    // whole once it is in place, and keeps it.
+    if (State->Kind == ACE_KIND_CHECKSUM && State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk != 0) {
+      Session->Extraction->Listener().EntryWritten(Session->EntryName);
+      Session->EntryName.clear();
+    }
+  }
   if (AceStopRequested) return ACE_ANSWER_CANCEL;
   return Guarded([State](TAceSession& Session, TExtractionListener& Listener) -> int32_t {
     switch (State->Kind) {
@@ -298,8 +336,7 @@ int32_t AceStateCallback(AceStateRecord* State) {
       case ACE_KIND_ENTRY:
         if (State->Code == ACE_STATE_ENTRY && State->Operation == ACE_OPERATION_EXTRACT && State->File) {
           Session.EntryUsesTypedPassword = false;
-          Session.EntryName = Text(State->File->Name);
-          Listener.ShowLine(Session.EntryName);
+          Listener.ShowLine(Shown(State->File->Name));
           // The low 32 bits, as a signed value; a gauge takes no maximum
           // below zero, so those show as the largest it can.
           const int32_t Low = static_cast<int32_t>(static_cast<uint32_t>(State->File->Size));
@@ -313,7 +350,9 @@ int32_t AceStateCallback(AceStateRecord* State) {
       case ACE_KIND_CHECKSUM:
         if (State->Code == ACE_STATE_CHECKSUM && State->Detail.ChecksumOk == 0) {
           EntryFailed(Session, Session.Extraction->FTypedPassword);
-          Listener.Tell("CRC-check error", TNoticeKind::Error);
+          Session.Failed("CRC-check error", State->File ? Shown(State->File->Name) : Session.EntryName,
+                         TNoticeKind::Error);
+          Session.EntryName.clear();
         }
         break;
       default:
@@ -342,11 +381,13 @@ TAceExtraction::TAceExtraction(TExtractionListener& Listener, std::string Passwo
     : ConfiguredPassword(std::move(Password)), FListener(Listener) {}
 
 bool TAceExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
-  TAceListing Listing{Entry};
+  TAceListing Listing{Entry, false, SupportFolder};
   int32_t Result;
+  FListFailure.clear();
   {
     TAceSession Session(Listing);
     Result = AceListArchive(ArchivePath);
+    FListFailure = MissingFirstVolume(Session).Phrase;
   }
   return Result == ACE_SUCCESS && !Listing.Failed;
 }
@@ -358,7 +399,7 @@ TExtractionResult TAceExtraction::Run(const std::string& TargetFolder, std::opti
                                  " bytes long, more than the ACE library accepts (" +
                                  std::to_string(kAcePathBufferSize - 1) + "). Choose a folder with a shorter path.";
     FListener.Tell(Sentence, TNoticeKind::Error);
-    return {TExtractionOutcome::Failed, Sentence};
+    return {TExtractionOutcome::Failed, Sentence, "", ""};
   }
   return Pass([&] { return AceExtractArchive(ArchivePath, TargetFolder, "", 0); }, "Done extracting!");
 }
@@ -373,30 +414,59 @@ TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, con
         "The ACE library (UnAceV2.Dll) could not be loaded when the installer started, so this archive "
         "cannot be extracted. Start the installer again; if this keeps happening, the installer is damaged.";
     FListener.Tell(Sentence, TNoticeKind::Error);
-    return {TExtractionOutcome::Failed, Sentence};
+    return {TExtractionOutcome::Failed, Sentence, "", ""};
   }
   int32_t Result;
-  std::string Missing;
+  std::string Reason;
+  std::string Entry;
   {
     TAceSession Session(*this, ConfiguredPassword);
     Result = Call();
-    if (Result == ACE_SUCCESS) Missing = MissingVolume(Session);
+    if (Result == ACE_SUCCESS) {
+      if (const std::string Missing = MissingVolume(Session); !Missing.empty()) {
+        FListener.Tell("The archive's volume " + Missing + " is missing, one of the " +
+                           std::to_string(ReleaseVolumes) + " that installer.ini names (" +
+                           InstallerIni::Spelled(InstallerIni::kDisks) +
+                           "): the installer may be damaged, download it again.",
+                       TNoticeKind::Error);
+        Result = ACE_ERROR_OPEN_ARCHIVE;
+        Session.FailureReason = "its volume " + Missing + " is missing";
+      }
+    } else if (const TMissingFirst First = MissingFirstVolume(Session); !First.Sentence.empty()) {
+      // The library's own words ("could not open archive ... for reading")
+      // do not say why a volume that is no part of the release was looked for.
+      FListener.Tell(First.Sentence, TNoticeKind::Error);
+      Session.FailureReason = First.Phrase;
+    }
+    Reason = Session.FailureReason;
+    Entry = Session.FailureEntry;
   }
-  if (!Missing.empty()) FListener.Tell(Missing, TNoticeKind::Error);
-  const bool Whole = Result == ACE_SUCCESS && Missing.empty();
+  const bool Whole = Result == ACE_SUCCESS;
   const std::string End = Whole ? Done : "Aborting extraction!";
   FListener.Tell(End, TNoticeKind::Information);
-  if (Whole) return {TExtractionOutcome::Done, End};
-  return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End};
+  if (Whole) return {TExtractionOutcome::Done, End, "", ""};
+  return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End, Reason, Entry};
+}
+
+TAceExtraction::TMissingFirst TAceExtraction::MissingFirstVolume(const TAceSession& Session) const {
+  if (Session.FirstVolume.empty() || Session.FirstVolumeNumber == 0 || Session.UnopenedVolume.empty()) return {};
+  const std::string First = printable::escaped(Session.UnopenedVolume);
+  const std::string Given = printable::escaped(SupportFolder.Shown(Session.FirstVolume));
+  const std::string Number = std::to_string(Session.FirstVolumeNumber + 1);
+  const std::string What = Given == First ? "the file of that name is the set's volume " + Number
+                                          : ExtractFileName(Given) + ", which installer.ini names (" +
+                                                InstallerIni::Spelled(InstallerIni::kArchiveFileName) +
+                                                "), is the set's volume " + Number;
+  return {"The archive's first volume " + First + " is missing: " + What +
+              ". The installer may be damaged: download it again.",
+          "its first volume " + First + " is missing"};
 }
 
 std::string TAceExtraction::MissingVolume(const TAceSession& Session) const {
   if (!Session.VolumeSet || Session.LastVolume.empty() || ReleaseVolumes <= 0) return "";
   const uint32_t Read = Session.LastVolumeNumber + 1;
   if (Read >= static_cast<uint32_t>(ReleaseVolumes)) return "";
-  const std::string Next = SupportFolder.Shown(ace::volumePath(Session.LastVolume, Read));
-  return "The archive's volume " + Next + " is missing, one of the " + std::to_string(ReleaseVolumes) +
-         " that installer.ini names ([Genaral] Disks): the installer may be damaged, download it again.";
+  return printable::escaped(SupportFolder.Shown(ace::volumePath(Session.LastVolume, Read)));
 }
 
 void TAceExtraction::Cancel() { AceStopRequested = true; }

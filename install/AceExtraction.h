@@ -38,6 +38,8 @@ std::string ReadArchivePassword(TStream& Stream);
 struct TAceListing {
   std::function<void(const TArchiveEntry&)> Entry;
   bool Failed = false;
+  // How the archive's folder is named to the user.
+  TShownFolder SupportFolder;
 };
 
 // What the callbacks of one library call work with. Opening a session makes
@@ -71,11 +73,22 @@ public:
   std::string Password;
   // The entry being written, for the progress of a view without gauges.
   std::string EntryName;
-  // The last volume the library opened (none yet: empty), its number in
-  // the set and whether the archive is a volume set.
+  // The first and the last volume the library opened (none yet: empty),
+  // their numbers in the set and whether the archive is a volume set; and
+  // the first volume it could not open, as the user knows it.
+  std::string FirstVolume;
+  uint32_t FirstVolumeNumber = 0;
   std::string LastVolume;
   uint32_t LastVolumeNumber = 0;
   bool VolumeSet = false;
+  std::string UnopenedVolume;
+  // The pass's first failure: its sentence and the entry it happened in
+  // (escaped for showing), for the result.
+  std::string FailureReason;
+  std::string FailureEntry;
+
+  // Tells a failure's sentence, kept as the pass's reason if it is the first.
+  void Failed(const std::string& Sentence, const std::string& Entry, TNoticeKind Kind);
   // The entry in progress is decrypted with the password the user typed:
   // if it fails, that password is forgotten and the next entry asks again.
   bool EntryUsesTypedPassword = false;
@@ -98,6 +111,7 @@ public:
   int32_t ReleaseVolumes = 0;
 
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
+  std::string ListFailure() const override { return FListFailure; }
   // The library counts the run's total itself: Total is not needed.
   TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
   TExtractionResult Test(std::optional<uint64_t> Total) override;
@@ -113,12 +127,21 @@ private:
   // One pass of the library over the archive (Call), ending with Done or
   // "Aborting extraction!".
   TExtractionResult Pass(const std::function<int32_t()>& Call, const std::string& Done);
-  // The sentence naming the first volume a pass did not read although the
-  // release has it; empty when none is missing.
+  // The first volume a pass did not read although the release has it, as
+  // it is shown; empty when none is missing.
   std::string MissingVolume(const TAceSession& Session) const;
+  // The archive given was a later volume of a set whose first volume is
+  // missing: the sentence that says so (Sentence) and the phrase for a
+  // summary (Phrase); both empty when that is not what happened.
+  struct TMissingFirst {
+    std::string Sentence;
+    std::string Phrase;
+  };
+  TMissingFirst MissingFirstVolume(const TAceSession& Session) const;
 
   TExtractionListener& FListener;
   // A password the user typed, kept for later entries and runs until an
   // entry fails with it; never shown or written anywhere.
   std::string FTypedPassword;
+  std::string FListFailure;
 };

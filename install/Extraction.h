@@ -29,13 +29,22 @@ struct TShownFolder {
     if (AccessPath.empty() || Opened.compare(0, AccessPath.size(), AccessPath) != 0) return Opened;
     return Path + Opened.substr(AccessPath.size());
   }
+  // Text (a loader's message, say) with every path through the handle
+  // named by the real one.
+  std::string ShownIn(std::string Text) const {
+    if (AccessPath.empty()) return Text;
+    for (size_t At = Text.find(AccessPath); At != std::string::npos; At = Text.find(AccessPath, At + Path.size()))
+      Text.replace(At, AccessPath.size(), Path);
+    return Text;
+  }
 };
 
 // Sizes from headers are the archive's word: their sum stops at the
 // largest value instead of wrapping to a small one.
 inline uint64_t AddEntrySize(uint64_t Sum, uint64_t Size) { return Size > UINT64_MAX - Sum ? UINT64_MAX : Sum + Size; }
 
-// One entry as the archive's headers give it.
+// One entry as the archive's headers give it (its name as stored: what is
+// shown of it goes through printable::escaped).
 struct TArchiveEntry {
   std::string Name;
   uint64_t Size = 0;
@@ -47,6 +56,11 @@ struct TExtractionResult {
   // The last sentence the run said (the end, or the failure); empty when a
   // stop request ended it without a word.
   std::string Text;
+  // Of a run that failed: why, as a phrase of the format's own words
+  // ("CRC error, data damaged"), and the entry it failed at (escaped for
+  // showing; empty when the run failed before an entry or between two).
+  std::string Reason;
+  std::string Entry;
 };
 
 // What a run reports while it goes, and the questions it asks. The gauge
@@ -65,7 +79,8 @@ public:
   virtual void SetRunPosition(int32_t /*Position*/) {}
   virtual void AdvanceRun() {}
   // Bytes written in this run so far, of Total (0 when not known), while
-  // the entry Entry (its name as stored) is being written.
+  // the entry Entry (its name as stored, escaped for showing) is being
+  // written.
   virtual void RunBytes(const std::string& /*Entry*/, uint64_t /*Done*/, uint64_t /*Total*/) {}
   // Lets the user interface repaint and take a Cancel.
   virtual void Idle() {}
@@ -78,8 +93,16 @@ public:
                            const std::string& /*Entry*/) {
     Tell(Text, Kind);
   }
-  // A file entry was written whole.
-  virtual void EntryWritten() {}
+  // The format's library could not be loaded: Text is the format's own
+  // sentence, Reason the loader's (naming the file as the user knows it).
+  // A view that shows the format's own texts tells Text alone, and says
+  // Reason where a user can still find it.
+  virtual void TellLoadFailure(const std::string& Text, TNoticeKind Kind, const std::string& /*Reason*/) {
+    Tell(Text, Kind);
+  }
+  // The file entry Entry (its name as RunBytes gives it) was written
+  // whole: its data checked and the file in place under its name.
+  virtual void EntryWritten(const std::string& /*Entry*/) {}
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& Question) = 0;
   // Asks for a password; false when none is given.
@@ -93,6 +116,9 @@ public:
   // Every entry, read from the headers without extracting anything; false
   // when the archive cannot be listed to its end.
   virtual bool List(const std::function<void(const TArchiveEntry&)>& Entry) = 0;
+  // Why the last List ended early, as a phrase ("its first volume ... is
+  // missing"); empty when the format cannot tell.
+  virtual std::string ListFailure() const { return ""; }
   // Extracts every entry into TargetFolder, reporting to the listener the
   // extraction was made with. Total is the sum of the entries' unpacked
   // sizes when a listing before the run found it (RunBytes reports against

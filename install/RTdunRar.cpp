@@ -42,12 +42,14 @@ public:
 
   bool Load(const std::string& Folder, const std::string& Name) {
     TUnrarLibrary& L = EntryPoints;
-    return Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
+    const bool Loaded = Library.Load(Folder, Name.empty() ? "unrar.dll" : Name,
                         {EntryPoint("RAROpenArchive", L.OpenArchive), EntryPoint("RARCloseArchive", L.CloseArchive),
                          EntryPoint("RARReadHeader", L.ReadHeader), EntryPoint("RARProcessFile", L.ProcessFile),
                          EntryPoint("RARSetProcessDataProc", L.SetProcessDataProc),
                          EntryPoint("RARSetChangeVolProc", L.SetChangeVolProc),
                          EntryPoint("RARSetPassword", L.SetPassword)});
+    Component.FLibraryError = Library.LastError();
+    return Loaded;
   }
 
   static TRarSession* Active() { return TOneLibrarySession<TRarSession>::Current(); }

@@ -81,9 +81,13 @@ public:
   static std::string ErrorText(int32_t Code);
 
   int32_t RunningPosition() const { return FRunningPosition; }
+  // Why the library could not be loaded for the last run or listing, in
+  // the loader's words; empty when it was loaded.
+  const std::string& LibraryError() const { return FLibraryError; }
 
 private:
   friend struct TRarCallbacks;
+  friend class TRarSession;
   int32_t Run(TRarSession& Session);
 
   // An error raised by a handler the library called back into; it is
@@ -92,4 +96,5 @@ private:
   void RethrowPendingError();
   TStringList FFilesToProcess;
   int32_t FRunningPosition = 0;
+  std::string FLibraryError;
 };

@@ -1,5 +1,6 @@
 #include "install/RarExtraction.h"
 
+#include "common/printable.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -15,12 +16,12 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
     : FRar(Rar), FListener(Listener), FVolumeCount(std::move(VolumeCount)) {
   FRar.OnError = [this](TComponent*, int32_t Code) { Error(Code); };
   FRar.OnExtracting = [this](TComponent*, TRARHeaderData Header) {
-    FEntryName = RarEntryName(Header);
+    FEntryName = printable::escaped(RarEntryName(Header));
     FEntrySpansVolumes = false;
   };
   FRar.OnExtract = [this](TComponent*, TRARHeaderData Header, bool Result) {
     ReportExtracted(FListener, Header);
-    if (Result && !IsRarFolder(Header)) FListener.EntryWritten();
+    if (Result && !IsRarFolder(Header)) FListener.EntryWritten(FEntryName);
   };
   FRar.OnProcessData = [this](TComponent*, unsigned char*, int32_t BlockSize, int32_t Position) {
     return ProcessData(BlockSize, Position);
@@ -63,16 +64,17 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::opti
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
   FRar.Extract();
-  if (!FLastCode) return {TExtractionOutcome::Cancelled, ""};
+  if (!FLastCode) return {TExtractionOutcome::Cancelled, "", "", ""};
   const std::string Text = Sentence(*FLastCode);
   switch (*FLastCode) {
     case RAR_END_ARCHIVE:
     case kRarEndOfArchive:
-      return {TExtractionOutcome::Done, Text};
+      return {TExtractionOutcome::Done, Text, "", ""};
     case RAR_CANCELLED:
-      return {TExtractionOutcome::Cancelled, Text};
+      return {TExtractionOutcome::Cancelled, Text, "", ""};
     default:
-      return {TExtractionOutcome::Failed, Text};
+      // The entry the failure's own line names.
+      return {TExtractionOutcome::Failed, Text, Text, FEntryName};
   }
 }
 
@@ -91,6 +93,11 @@ void TRarExtraction::Error(int32_t Code) {
   const std::string Text = Sentence(Code);
   if (!Failure) {
     FListener.Tell(Text, TNoticeKind::Plain);
+    return;
+  }
+  // Nothing was read yet: no volume to name.
+  if (Code == kRarLibraryNotLoaded) {
+    FListener.TellLoadFailure(Text, TNoticeKind::Plain, SupportFolder.ShownIn(FRar.LibraryError()));
     return;
   }
   // Volumes lie in the support folder: their names are what a user knows.
@@ -119,7 +126,7 @@ void TRarExtraction::ReportExtracted(TExtractionListener& Listener, const TRARHe
   const std::string Name = RarEntryName(Entry);
   if (Entry.UnpSize != 0) {
     const size_t Cut = Name.find_last_of("/\\");
-    Listener.ShowLine("Extracting File: " + (Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
+    Listener.ShowLine("Extracting File: " + printable::escaped(Cut == std::string::npos ? Name : Name.substr(Cut + 1)));
   } else {
     Listener.ShowLine("Creating Directory...");
   }

@@ -37,6 +37,7 @@ private:
   // The last code the component reported in this run; none when the run
   // was stopped without one.
   std::optional<int32_t> FLastCode;
+  // The entry in progress (or the last one), escaped for showing.
   std::string FEntryName;
   // The volume being read, for a failure's sentence, and the one before it
   // when the entry began there: a volume cut short fails only once the

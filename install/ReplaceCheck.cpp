@@ -1,5 +1,7 @@
 #include "install/ReplaceCheck.h"
 
+#include "common/printable.h"
+
 #include "safe_output/safe_output.h"
 
 #include <cstdint>
@@ -62,7 +64,7 @@ std::string ReplaceQuestion(const std::string& TargetFolder, const std::vector<s
   for (size_t I = 0; I < Count && I < kNamedInQuestion; ++I) {
     if (I > 0) Text += ", ";
     const std::string& Path = Paths[I];
-    Text += Path.compare(0, Prefix.size(), Prefix) == 0 ? Path.substr(Prefix.size()) : Path;
+    Text += printable::escaped(Path.compare(0, Prefix.size(), Prefix) == 0 ? Path.substr(Prefix.size()) : Path);
   }
   if (Count > kNamedInQuestion) Text += " and " + std::to_string(Count - kNamedInQuestion) + " more";
   Text += ".\n\nReplace them? No writes nothing; Cancel then closes this window, and Install lets you choose "

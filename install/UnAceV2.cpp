@@ -64,14 +64,13 @@ bool CopyWhole(std::array<char, kAcePathBufferSize>& Buffer, const std::string& 
 
 bool LoadUnAceLibrary(const std::string& Folder) {
   TUnAceEntryPoints& E = UnAce.EntryPoints;
-  const bool Loaded =
-      UnAce.Library.Load(Folder, "UnAceV2.Dll",
-                         {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
-                          EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
-                          EntryPoint("ACEExtract", E.Extract)});
-  if (!Loaded) E = TUnAceEntryPoints{};
-  return Loaded;
+  return UnAce.Library.Load(Folder, "UnAceV2.Dll",
+                            {EntryPoint("ACEInitDll", E.InitDll), EntryPoint("ACEReadArchiveData", E.ReadArchiveData),
+                             EntryPoint("ACEList", E.List), EntryPoint("ACETest", E.Test),
+                             EntryPoint("ACEExtract", E.Extract)});
 }
+
+const std::string& UnAceLibraryError() { return UnAce.Library.LastError(); }
 
 void UnloadUnAceLibrary() {
   UnAce.Library.Unload();

@@ -20,7 +20,11 @@ constexpr int32_t kAceDestinationTooLong = -2;
 constexpr uint32_t kAceMaxArchiveTestBytes = 0x1FFFF;
 constexpr uint32_t kAceMaxFileBufSize = 0x2FFFF;
 
+// Binds UnAceV2.Dll in Folder with every entry point, or nothing.
 bool LoadUnAceLibrary(const std::string& Folder);
+// Why the last LoadUnAceLibrary failed, in the loader's words (naming the
+// file); empty when it did not fail.
+const std::string& UnAceLibraryError();
 void UnloadUnAceLibrary();
 bool UnAceLibraryLoaded();
 // ACEInitDll with the caller's record, its comment buffer and temporary

@@ -124,6 +124,7 @@ struct TPayloadCheck::TState {
   TFileRange Block;
   uint32_t ExpectedCrc;
   bool Done = false;
+  bool Whole = false;
 };
 
 TPayloadCheck::TPayloadCheck(TFileRange Block, uint32_t ExpectedCrc)
@@ -135,7 +136,10 @@ void TPayloadCheck::Verify() {
   if (FState->Done) return;
   FState->Done = true;
   CheckCrc(FState->Block, FState->ExpectedCrc);
+  FState->Whole = true;
 }
+
+bool TPayloadCheck::Verified() const { return FState->Whole; }
 
 TFileRange FindOwnPayload(std::unique_ptr<TPayloadCheck>& Check) {
   uint32_t Crc = 0;

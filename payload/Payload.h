@@ -37,6 +37,8 @@ public:
   // Checks the block (the first call only); throws EPayloadError when it
   // is damaged.
   void Verify();
+  // Whether Verify found the block whole.
+  bool Verified() const;
 
 private:
   struct TState;

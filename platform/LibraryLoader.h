@@ -18,6 +18,11 @@ TEntryPoint EntryPoint(const char* Name, F*& Slot) {
   return {Name, [&Slot](void* Address) { Slot = reinterpret_cast<F*>(Address); }};
 }
 
+// A library's failure as a user is told it where there is room for the
+// loader's words: the binding's own sentence, then why (Reason, empty when
+// there is none to give).
+std::string WithLoadReason(const std::string& Text, const std::string& Reason);
+
 class TLibrary {
 public:
   TLibrary() = default;
@@ -26,8 +31,9 @@ public:
   TLibrary& operator=(const TLibrary&) = delete;
 
   // Loads Folder + Name (the name found without regard to letter case, as
-  // every support file is) and binds every entry point. True when loaded
-  // now or before; false, with LastError() saying why, otherwise.
+  // every support file is) and binds every entry point, or, when any is
+  // missing, none. True when loaded now or before; false, with LastError()
+  // saying why (the loader's words, naming the file), otherwise.
   bool Load(const std::string& Folder, const std::string& Name, const std::vector<TEntryPoint>& EntryPoints);
   void Unload();
   bool Loaded() const { return FHandle != nullptr; }

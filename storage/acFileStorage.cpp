@@ -1,5 +1,6 @@
 #include "storage/acFileStorage.h"
 
+#include "payload/Payload.h"
 #include "platform/DesignData.h"
 #include "platform/Dialogs.h"
 #include "platform/FileUtils.h"
@@ -255,6 +256,7 @@ std::optional<std::string> TacFileStorage::ResolveExtractPath(const std::string&
 }
 
 std::string TacFileStorage::ExtractFolder() const {
+  if (FPayloadCheck && !FPayloadCheck->Verified()) return std::string();
   if (FAutoExtract->ExtractTo().PrivateRunFolder) return FRunFolder ? FRunFolder->AccessPath() : std::string();
   return ResolveExtractPath("").value_or(std::string());
 }
@@ -325,7 +327,14 @@ bool TacFileStorage::ShouldExtract(const std::string& Path, const TStoredFile& F
 
 void TacFileStorage::Loaded() {
   TacComponent::Loaded();
-  if (!FAutoExtract->Enabled) return;
+  // The CRC of each stored file is taken as it is copied out; the rest of
+  // the block is read here. A damaged block throws, and what was written
+  // is removed with the storage.
+  if (FAutoExtract->Enabled) WriteStoredFiles();
+  if (FPayloadCheck) FPayloadCheck->Verify();
+}
+
+void TacFileStorage::WriteStoredFiles() {
   CheckStoredNames();
   if (FAutoExtract->ExtractTo().PrivateRunFolder && FAutoExtract->ExtractTo().ToplevelDir == tdTempDir)
     FTempFolder = ChooseTempFolder();

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+class TPayloadCheck;
 #include <vector>
 
 class TacFileStorage;
@@ -143,6 +145,11 @@ public:
   // The folder's own name in the file system, for messages.
   std::string ExtractFolderName() const;
   void SetFolderProvider(const TFolderProvider* Provider) { FFolders = Provider; }
+  // The check of the block the stored files are ranges of, when its verdict
+  // is still out: the step that writes them (Loaded) ends with it, and
+  // until the block is found whole the storage hands out no folder, so
+  // nothing of it can be used unchecked.
+  void SetPayloadCheck(TPayloadCheck& Check) { FPayloadCheck = &Check; }
 
   // Editing, for the tools that pack an installer.
   TStoredFile* Find(const std::string& Name) const;
@@ -151,6 +158,7 @@ public:
   bool Remove(const std::string& Name);
 
 private:
+  void WriteStoredFiles();
   bool ShouldExtract(const std::string& Path, const TStoredFile& File) const;
   void CheckStoredNames() const;
   // The first temporary folder with room for the files whose folder of
@@ -173,4 +181,5 @@ private:
   int32_t FCount = 0;
   int64_t FDataSize = 0;
   const TFolderProvider* FFolders;
+  TPayloadCheck* FPayloadCheck = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ace/unacev2.h"
+#include "common/printable.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ const char kUsage[] =
     "  t  test every entry's CRC, writing nothing\n"
     "  x  extract into DIR (default: the current folder); nothing is ever\n"
     "     written outside DIR\n"
-    "A volume set is read from its first volume (NAME.ace, then NAME.c00, ...).\n"
+    "A volume set is read from its first volume (NAME.ace, then NAME.c00, ...),\n"
+    "also when a later one is given.\n"
     "options:\n"
     "  -p PASSWORD   password of encrypted entries (else asked on the terminal)\n"
     "  -o            overwrite existing files (else they are kept)\n"
@@ -30,7 +32,7 @@ const char kUsage[] =
     "     or refused because its name leads outside DIR\n"
     "  2  wrong usage\n"
     "  3  the archive cannot be read: missing, not ACE, damaged, or a volume\n"
-    "     of the set is missing\n";
+    "     of the set is missing (its first one too)\n";
 
 constexpr int kExitOk = 0;
 constexpr int kExitEntryFailed = 1;
@@ -47,6 +49,9 @@ struct Settings {
 
 std::string typedPassword;
 int lastPercent = -1;
+// The first volume the library opened, and its number in its set.
+std::string firstVolume;
+uint32_t firstVolumeNumber = 0;
 // An encrypted entry left out for want of a password.
 bool entryLeftOut = false;
 
@@ -85,11 +90,20 @@ const char* errorText(uint32_t code) {
   }
 }
 
+// Every name from the archive (and every path) is shown escaped: the bytes
+// are someone else's and must not drive the terminal.
+std::string shown(const char* name) { return printable::escaped(name != nullptr ? name : ""); }
+
 int32_t onError(AceErrorRecord* e) {
   clearProgress();
   std::string subject;
-  if (e->Kind == ACE_KIND_ENTRY && e->File) subject = e->File->Name;
-  if (e->Kind == ACE_KIND_ARCHIVE && e->Archive) subject = e->Archive->ArchiveName;
+  if (e->Kind == ACE_KIND_ENTRY && e->File) subject = shown(e->File->Name);
+  if (e->Kind == ACE_KIND_ARCHIVE && e->Archive) subject = shown(e->Archive->ArchiveName);
+  if (e->Kind == ACE_KIND_ARCHIVE && e->Code == ACE_ERROR_OPEN_ARCHIVE && firstVolumeNumber > 0) {
+    std::fprintf(stderr, "ace-extract: %s is volume %u of a set, whose first volume %s is missing\n",
+                 shown(firstVolume.c_str()).c_str(), firstVolumeNumber + 1, subject.c_str());
+    return ACE_ANSWER_GO_ON;
+  }
   std::fprintf(stderr, "ace-extract: %s: %s\n", subject.c_str(), errorText(e->Code));
   return ACE_ANSWER_GO_ON;
 }
@@ -119,7 +133,7 @@ bool askPassword(const std::string& name, std::string& out) {
 }
 
 int32_t onRequest(AceRequestRecord* r) {
-  const std::string name = r->File ? r->File->Name : "";
+  const std::string name = r->File ? shown(r->File->Name) : "";
   switch (r->Code) {
     case ACE_REQUEST_NEXT_VOLUME:
       return ACE_ANSWER_GO_ON;
@@ -146,14 +160,18 @@ int32_t onRequest(AceRequestRecord* r) {
 }
 
 int32_t onState(AceStateRecord* s) {
-  if (s->Kind == ACE_KIND_ENTRY && s->Code == ACE_STATE_ENTRY && s->File) {
+  if (s->Kind == ACE_KIND_ARCHIVE && s->Code == ACE_STATE_ARCHIVE && s->Archive && firstVolume.empty()) {
+    firstVolume = s->Archive->ArchiveName != nullptr ? s->Archive->ArchiveName : "";
+    firstVolumeNumber = s->Archive->VolumeNumber;
+  } else if (s->Kind == ACE_KIND_ENTRY && s->Code == ACE_STATE_ENTRY && s->File) {
+    const std::string name = shown(s->File->Name);
     if (settings.listing) {
       const bool folder = (s->File->Attributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
       std::printf("%12llu  %s  %s%s%s\n", static_cast<unsigned long long>(s->File->Size), dosTime(s->File->Time).c_str(),
-                  s->File->Name, folder ? "\\" : "", (s->File->Flags & ACE_FILE_ENCRYPTED) ? "  (encrypted)" : "");
+                  name.c_str(), folder ? "\\" : "", (s->File->Flags & ACE_FILE_ENCRYPTED) ? "  (encrypted)" : "");
     } else if (!settings.quiet) {
       clearProgress();
-      std::fprintf(stderr, "%s %s\n", s->Operation == ACE_OPERATION_TEST ? "Testing" : "Extracting", s->File->Name);
+      std::fprintf(stderr, "%s %s\n", s->Operation == ACE_OPERATION_TEST ? "Testing" : "Extracting", name.c_str());
     }
   } else if (s->Kind == ACE_KIND_PROGRESS && !settings.quiet && s->Detail.Progress) {
     const AceProgressData& p = *s->Detail.Progress;
@@ -164,7 +182,7 @@ int32_t onState(AceStateRecord* s) {
     }
   } else if (s->Kind == ACE_KIND_CHECKSUM && s->Detail.ChecksumOk == 0 && s->File) {
     clearProgress();
-    std::fprintf(stderr, "ace-extract: %s: CRC error (damaged, or a wrong password)\n", s->File->Name);
+    std::fprintf(stderr, "ace-extract: %s: CRC error (damaged, or a wrong password)\n", shown(s->File->Name).c_str());
   }
   return ACE_ANSWER_GO_ON;
 }

@@ -121,7 +121,8 @@ struct SetNames {
     upperCase = upperCaseExtension(file);
   }
 
-  // The file name of volume `index` (1 for .C00, 2 for .C01, ...).
+  // The file name of volume `index` (0 for NAME.ACE, 1 for .C00, 2 for
+  // .C01, ...).
   std::string fileName(unsigned index) const { return stem + volumeExtension(index, upperCase); }
 
   std::string path(const std::string& name) const { return prefix + name; }
@@ -297,10 +298,42 @@ void ArchiveReader::open() {
   volume_ = std::make_unique<Volume>();
   if (!volume_->open(firstPath_)) throw Failure{ACE_ERROR_OPEN_ARCHIVE};
   main_ = readMainHeader(*volume_, at_);
-  // A set opened at a later volume (NAME.C00 given as the archive) goes on
-  // with the volume after it, never with itself.
   volumeIndex_ = main_.volumeNumber;
+  // A set given by a later volume (NAME.C00) is read from its first, as
+  // every archiver does when that is there: the entries before the given
+  // volume are the set's as much as those after it.
+  if (main_.volumeNumber != 0 && !openFirstVolume()) {
+    // Without its first volume a set cannot be installed: what it holds
+    // from the given volume on is not the release. The volume given was
+    // opened; the one missing is named.
+    if (opened_) opened_(*volume_, main_);
+    const std::string first = findVolume(firstPath_, 0);
+    missingVolume_ = first.empty() ? volumeName(firstPath_, 0) : first;
+    throw Failure{ACE_ERROR_OPEN_ARCHIVE};
+  }
   if (opened_) opened_(*volume_, main_);
+}
+
+bool ArchiveReader::openFirstVolume() {
+  const std::string first = findVolume(firstPath_, 0);
+  auto volume = std::make_unique<Volume>();
+  if (first.empty() || !volume->open(first)) return false;
+  uint64_t at = 0;
+  MainHeader main;
+  try {
+    main = readMainHeader(*volume, at);
+  } catch (const Failure&) {
+    return false;
+  }
+  // (A later volume renamed NAME.ACE is found as its own first volume, and
+  // refused here by its number.)
+  if (main.volumeNumber != 0) return false;
+  firstPath_ = first;
+  volume_ = std::move(volume);
+  main_ = main;
+  at_ = at;
+  volumeIndex_ = 0;
+  return true;
 }
 
 void ArchiveReader::nextVolume() {

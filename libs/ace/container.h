@@ -72,9 +72,9 @@ class Volume {
   std::string path_;
 };
 
-// The path volume `index` of the set whose first volume is firstPath has
-// (1: NAME.C00, 2: NAME.C01, ...; the letter's case follows firstPath's
-// extension).
+// The path volume `index` of the set whose first volume (or any volume)
+// is firstPath has (0: NAME.ACE, 1: NAME.C00, 2: NAME.C01, ...; the
+// letters' case follows firstPath's extension).
 std::string volumeName(const std::string& firstPath, unsigned index);
 // That volume's path as found without regard to letter case; empty when
 // there is none.
@@ -102,7 +102,10 @@ class ArchiveReader {
   using VolumeOpened = std::function<void(const Volume&, const MainHeader&)>;
 
   ArchiveReader(std::string firstPath, NextVolumeQuestion ask, VolumeOpened opened);
-  // Opens the first volume; throws Failure.
+  // Opens the first volume; throws Failure. A later volume given as the
+  // first (NAME.C00) opens the set at its first volume, NAME.ACE; when that
+  // is missing, the volume given is reported opened and the failure is
+  // ACE_ERROR_OPEN_ARCHIVE, missingVolume() naming the first.
   void open();
   const MainHeader& main() const { return main_; }
   const Volume& volume() const { return *volume_; }
@@ -128,6 +131,9 @@ class ArchiveReader {
 
  private:
   void nextVolume();
+  // Opens the set's first volume in place of the later one given; false
+  // when it is not there, or is not the first of a set.
+  bool openFirstVolume();
 
   std::string firstPath_;
   NextVolumeQuestion ask_;

@@ -131,7 +131,7 @@ class Run {
       try {
         reader.open();
       } catch (const Failure& f) {
-        return archiveError(f.code);
+        return archiveError(reader, f.code);
       }
       solid_ = (reader.main().flags & kMainSolid) != 0;
       for (;;) {
@@ -139,11 +139,7 @@ class Run {
         try {
           entry = reader.next();
         } catch (const Failure& f) {
-          if (f.code == ACE_ERROR_OPEN_ARCHIVE && !reader.missingVolume().empty()) {
-            volumeName_ = reader.missingVolume();
-            archive_.ArchiveName = volumeName_.c_str();
-          }
-          return archiveError(f.code);
+          return archiveError(reader, f.code);
         }
         if (!entry) break;
         if (!handleEntry(reader, *entry)) return result_;
@@ -206,9 +202,18 @@ class Run {
     return ask(callbacks_.error, kind, static_cast<uint32_t>(code));
   }
 
-  int32_t archiveError(int32_t code) {
+  // An archive error; a volume that could not be opened is the one the
+  // record names.
+  int32_t archiveError(const ArchiveReader& reader, int32_t code) {
+    nameMissingVolume(reader, code);
     report(ACE_KIND_ARCHIVE, code);
     return code;
+  }
+
+  void nameMissingVolume(const ArchiveReader& reader, int32_t code) {
+    if (code != ACE_ERROR_OPEN_ARCHIVE || reader.missingVolume().empty()) return;
+    volumeName_ = reader.missingVolume();
+    archive_.ArchiveName = volumeName_.c_str();
   }
 
   bool askNextVolume(unsigned) { return request(ACE_KIND_ARCHIVE, ACE_REQUEST_NEXT_VOLUME) == ACE_ANSWER_GO_ON; }
@@ -386,34 +391,35 @@ class Run {
         if (!solid_) return true;
         return false;
       }
-      if (f.code == ACE_ERROR_OPEN_ARCHIVE && !reader.missingVolume().empty()) {
-        volumeName_ = reader.missingVolume();
-        archive_.ArchiveName = volumeName_.c_str();
-      }
+      nameMissingVolume(reader, f.code);
       report(ACE_KIND_ARCHIVE, f.code);
       // The stream is lost; in a solid archive so is everything after it.
       return !solid_ && f.code == ACE_ERROR_BROKEN_ARCHIVE;
     }
     if (!reporting) return true;
     const bool ok = sink.crc() == reader.lastPiece().crc;
+    // A checked file is put in place before it is reported whole, so that
+    // "whole" means it is there under its name, and a cancel answered to
+    // that report keeps it. One that cannot be put in place is an entry
+    // error, not a whole file.
+    if (ok && where != nullptr) {
+      int64_t seconds = 0;
+      const bool hasTime = dosTimeToUnix(e.time, seconds);
+      const mode_t mode =
+          ((e.attributes & kReadOnlyAttribute) != 0 ? 0444 : 0666) & ~safe_output::currentUmask();
+      if (pending.commit(mode, hasTime, seconds, 0) != 0) {
+        report(ACE_KIND_ENTRY, ACE_ERROR_WRITE);
+        return true;
+      }
+    }
     AceStateRecord r{};
     r.Kind = ACE_KIND_CHECKSUM;
     r.Code = ACE_STATE_CHECKSUM;
     r.File = &file_;
     r.Detail.ChecksumOk = ok ? 1 : 0;
     call(r);
-    if (!ok) {
-      if (result_ == ACE_SUCCESS) result_ = ACE_CHECKSUM_FAILED;
-      return true;  // the pending file is removed with it
-    }
-    if (where != nullptr) {
-      int64_t seconds = 0;
-      const bool hasTime = dosTimeToUnix(e.time, seconds);
-      const mode_t mode =
-          ((e.attributes & kReadOnlyAttribute) != 0 ? 0444 : 0666) & ~safe_output::currentUmask();
-      if (pending.commit(mode, hasTime, seconds, 0) != 0) report(ACE_KIND_ENTRY, ACE_ERROR_WRITE);
-    }
-    return true;
+    if (!ok && result_ == ACE_SUCCESS) result_ = ACE_CHECKSUM_FAILED;
+    return true;  // a file that failed is removed with the pending one
   }
 
   std::string path_;

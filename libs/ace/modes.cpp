@@ -124,8 +124,8 @@ std::vector<unsigned char> ExeFilter::finish(bool endsFile) {
 
 SoundEngine::SoundEngine(int mode) : mode_(mode) {
   channels_ = mode == kModeSound8 ? 1 : mode == kModeSound16 ? 2 : 3;
-  state_.resize(channels_);
-  models_.resize(3 * channels_);
+  state_.resize(static_cast<size_t>(channels_));
+  models_.resize(static_cast<size_t>(3 * channels_));
 }
 
 int SoundEngine::decodeSymbol(BitReader& bits, int model) {
@@ -134,11 +134,11 @@ int SoundEngine::decodeSymbol(BitReader& bits, int model) {
     symbolsLeft_ = bits.read(kBlockCountBits);
   }
   --symbolsLeft_;
-  return models_[model].decode(bits);
+  return models_[static_cast<size_t>(model)].decode(bits);
 }
 
 int SoundEngine::residual(BitReader& bits, int channel) {
-  Channel& ch = state_[channel];
+  Channel& ch = state_[static_cast<size_t>(channel)];
   auto unzig = [](int v) { return (v & 1) != 0 ? 255 - (v >> 1) : v >> 1; };
   int code = 0;
   if (ch.state != 2) {
@@ -233,7 +233,7 @@ void SoundEngine::run(BitReader& bits, size_t limit, std::vector<unsigned char>&
       readModeRecord(bits, modeSwitch);
       return;
     }
-    out.push_back(predictAndUpdate(state_[channel], r));
+    out.push_back(predictAndUpdate(state_[static_cast<size_t>(channel)], r));
     ++index_;
   }
 }
@@ -340,7 +340,7 @@ void PicEngine::decodeRow(BitReader& bits) {
       a = d;
       b = x;
       d = mapNeighbour(kind, prev_[col + planes_], prev_[col + planes_ - 1]);
-      x = decodePixel(bits, (*ctx)[contextIndex(a, b, c, d)], a, b, c);
+      x = decodePixel(bits, (*ctx)[static_cast<size_t>(contextIndex(a, b, c, d))], a, b, c);
       row_[col] = static_cast<unsigned char>(producePixel(kind, x, row_[col > 0 ? col - 1 : padded - 1]));
     }
   }

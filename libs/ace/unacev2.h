@@ -32,7 +32,16 @@
  *                kind 7 (progress) code 1056 after each block of an entry's
  *                  bytes, with the run's and the entry's byte counts;
  *                kind 8 (checksum) code 1072 after each file, flag 1 when
- *                  its CRC matched, 0 when not.
+ *                  its CRC matched (when extracting: and the file is in
+ *                  place under its name, so a cancel answered here keeps
+ *                  it), 0 when not (nothing is left of it). A file whose
+ *                  CRC matched but that could not be put in place gets
+ *                  error 580 instead.
+ *                A later volume given as the archive (NAME.C00) is read
+ *                from the set's first volume, NAME.ACE; when that is
+ *                missing, kind 1 code 1024 announces the volume given
+ *                (its VolumeNumber above 0), then error 550 names the
+ *                first volume, and nothing is listed, tested or written.
  *                Operation: ACE_OPERATION_LIST, _TEST or _EXTRACT.
  *                Answer 2 cancels; 1 at code 1040 skips the entry.
  *   request      kind 1 code 801: the next volume of a set is about to be
@@ -83,8 +92,10 @@ enum {
                                       (not there, or not a regular file);
                                       also a missing next volume: inside
                                       an entry, or between two entries when
-                                      a later volume of the set is there.
-                                      The archive record names the volume */
+                                      a later volume of the set is there;
+                                      and a missing first volume when a
+                                      later one is given. The archive
+                                      record names the volume */
   ACE_ERROR_READ_ARCHIVE = 552,    /* archive: read error, or a volume ends
                                       inside a header or entry data */
   ACE_ERROR_BROKEN_ARCHIVE = 556,  /* archive: a header fails its CRC or is

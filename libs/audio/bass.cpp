@@ -331,7 +331,8 @@ BASS_API BASS_BOOL BASS_GetInfo(BASS_INFO* Info) {
   Info->freq = static_cast<uint32_t>(Out.Format.freq);
   Info->chans = Out.Format.channels;
   Info->bufferLen = Lib.BufferMs;
-  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.samples) * 1000 / Out.Format.freq);
+  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.samples) * 1000 /
+                                        static_cast<uint64_t>(Out.Format.freq));
   Info->driver = Out.Driver.c_str();
   return Succeed();
 }

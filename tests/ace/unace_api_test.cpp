@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "TestUtils.h"
 #include "ace_test_support.h"
@@ -291,31 +293,100 @@ TEST_F(AceLibrary, MissingVolumeIsAnErrorThatNamesIt) {
   }
 }
 
-// A later volume given as the archive: the set goes on with the volume
-// after it, and no volume is read twice (which would extract its entries
-// again and ask whether to overwrite them).
-TEST_F(AceLibrary, LaterVolumeGivenFirstIsNeverItsOwnSuccessor) {
+// A later volume given as the archive: the set is read from its first
+// volume when that is there (every entry once: no volume read twice, no
+// file asked about twice); without it the set is not the release, so
+// nothing is listed, tested or written, the volume given is announced and
+// error 550 names the first volume. Before, such a set "succeeded" with
+// the given volume's entries on, or with none at all.
+TEST_F(AceLibrary, ASetIsReadFromItsFirstVolumeOrNotAtAll) {
+  const auto Entries = OneEntryPerVolume(8);
+  std::vector<std::string> All;
+  for (const auto& E : Entries) All.push_back(E.name);
   const struct {
     const char* Case;
-    bool UpperCase;
-    size_t Given;  // index in the set: 1 is NAME.C00
-    std::vector<std::string> Entries;
+    // Prepares the set in Folder; the archive to give, and the first
+    // volume a failure names (empty: the set reads whole).
+    std::function<std::pair<std::string, std::string>(const std::string& Folder)> Prepare;
   } Rows[] = {
-      {"NAME.c00", false, 1, {"b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "g.bin", "h.bin"}},
-      {"NAME.C05", true, 6, {"g.bin", "h.bin"}},
+      {"NAME.c00 with NAME.ace there",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
+         return std::make_pair(V[1], std::string());
+       }},
+      {"NAME.C05 with NAME.ACE there, found without regard to case",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/UPPER", Entries, VolumesOf(1000, true));
+         fs::rename(V[0], F + "/upper.ace");
+         return std::make_pair(V[6], std::string());
+       }},
+      {"NAME.c00 without NAME.ace",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
+         fs::remove(V[0]);
+         return std::make_pair(V[1], V[0]);
+       }},
+      {"NAME.C00 without NAME.ACE, the name in the given case",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/UPPER", Entries, VolumesOf(1000, true));
+         fs::remove(V[0]);
+         return std::make_pair(V[1], F + "/UPPER.ACE");
+       }},
+      {"a later volume renamed NAME.ace, which is its own name",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
+         fs::rename(V[2], V[0]);
+         return std::make_pair(V[0], V[0]);
+       }},
+      {"NAME.c00 beside a NAME.ace of its own set's later volume",
+       [&](const std::string& F) {
+         const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
+         fs::copy_file(V[3], V[0], fs::copy_options::overwrite_existing);
+         return std::make_pair(V[1], V[0]);
+       }},
+      {"the real DOS set's .c00 with its .ace there",
+       [&](const std::string&) { return std::make_pair(acetest::fixture("unarc-rs-multi.c00"), std::string()); }},
+      {"the real DOS set's .c00 without its .ace",
+       [&](const std::string& F) {
+         for (const char* Tail : {".c00", ".c01"})
+           fs::copy_file(acetest::fixture(std::string("unarc-rs-multi") + Tail), F + "/unarc-rs-multi" + Tail);
+         return std::make_pair(F + "/unarc-rs-multi.c00", F + "/unarc-rs-multi.ace");
+       }},
   };
-  const auto Entries = OneEntryPerVolume(8);
+  int Index = 0;
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Case);
-    const std::string Base = path(R.UpperCase ? "UPPER" : "lower");
-    const auto Volumes = acew::write(Base, Entries, VolumesOf(1000, R.UpperCase));
-    ASSERT_EQ(Volumes.size(), Entries.size());
+    const std::string Folder = path("set" + std::to_string(Index++));
+    fs::create_directories(Folder);
+    const auto [Given, MissingFirst] = R.Prepare(Folder);
+    const bool Real = Given.find("unarc-rs-multi") != std::string::npos;
     Session S;
-    EXPECT_EQ(S.extract(Volumes[R.Given], Base + "-out"), ACE_SUCCESS) << ::testing::PrintToString(S.events);
-    EXPECT_EQ(S.entries(), R.Entries);
-    EXPECT_FALSE(S.saw("request 832"));
-    for (size_t i = R.Given; i < Entries.size(); ++i)
-      EXPECT_EQ(readFile(Base + "-out/" + Entries[i].name), Entries[i].data) << Entries[i].name;
+    const int32_t Result = S.extract(Given, Folder + "-out");
+    if (MissingFirst.empty()) {
+      EXPECT_EQ(Result, ACE_SUCCESS) << ::testing::PrintToString(S.events);
+      EXPECT_FALSE(S.saw("request 832"));
+      if (Real) {
+        EXPECT_EQ(S.entries(), std::vector<std::string>{"UNARC"});
+        const std::string Data = readFile(Folder + "-out/UNARC");
+        EXPECT_EQ(Data.size(), 4007168u);
+        EXPECT_EQ(acew::aceCrc(Data), 0xF3259889u);
+      } else {
+        EXPECT_EQ(S.entries(), All);
+        for (const auto& E : Entries) EXPECT_EQ(readFile(Folder + "-out/" + E.name), E.data) << E.name;
+      }
+      continue;
+    }
+    EXPECT_EQ(Result, ACE_ERROR_OPEN_ARCHIVE) << ::testing::PrintToString(S.events);
+    EXPECT_TRUE(S.saw("state 1024 op 3 " + Given)) << ::testing::PrintToString(S.events);
+    EXPECT_TRUE(S.saw("error 1 550 " + MissingFirst)) << ::testing::PrintToString(S.events);
+    EXPECT_TRUE(S.entries().empty()) << ::testing::PrintToString(S.entries());
+    EXPECT_TRUE(!fs::exists(Folder + "-out") || fs::is_empty(Folder + "-out"));
+    // Listing and testing refuse it alike.
+    Session L, T;
+    EXPECT_EQ(L.list(Given), ACE_ERROR_OPEN_ARCHIVE);
+    EXPECT_TRUE(L.entries().empty());
+    EXPECT_EQ(T.test(Given), ACE_ERROR_OPEN_ARCHIVE);
+    EXPECT_TRUE(T.saw("error 1 550 " + MissingFirst)) << ::testing::PrintToString(T.events);
   }
 }
 
@@ -455,6 +526,25 @@ TEST_F(AceLibrary, CrcFailureIsReportedAndLeavesNoFile) {
   EXPECT_EQ(readFile(out() + "/good.txt"), "fine");
   EXPECT_EQ(fs::directory_iterator(out()) == fs::directory_iterator(), false);
   for (const auto& E : fs::directory_iterator(out())) EXPECT_EQ(E.path().filename(), "good.txt");
+}
+
+// "Whole" (checksum state, flag 1) means the file is there under its name:
+// a caller counting installed files, or printing a line for each, counts
+// only what is there, and a cancel answered to that report keeps it.
+TEST_F(AceLibrary, AFileReportedWholeIsInPlaceAndACancelThenKeepsIt) {
+  const auto Volumes =
+      acew::write(path("whole"), {acew::Entry::file("a.txt", acew::text(5000, 9)), acew::Entry::file("b.txt", "bee")}, {});
+  Session S;
+  std::vector<std::string> InPlace;
+  S.onState = [&](AceStateRecord& R) {
+    if (R.Kind != ACE_KIND_CHECKSUM || R.Detail.ChecksumOk == 0) return ACE_ANSWER_GO_ON;
+    if (fs::exists(out() + "/" + R.File->Name)) InPlace.push_back(R.File->Name);
+    return ACE_ANSWER_CANCEL;
+  };
+  EXPECT_EQ(S.extract(Volumes[0], out()), ACE_CANCELLED);
+  EXPECT_EQ(InPlace, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(readFile(out() + "/a.txt"), acew::text(5000, 9));
+  EXPECT_FALSE(fs::exists(out() + "/b.txt"));
 }
 
 TEST_F(AceLibrary, AnswersAreHonoured) {

@@ -171,6 +171,33 @@ said "encrypted entry was not installed"
 [ ! -e "$work/to-nopw/docs/hidden.txt" ] || fail "encrypted entry written without its password"
 echo "unattended ACE install without the password: ok"
 
+# A damaged library: the line says the installer's sentence, then why the
+# loader refused the file, by its real path; no volume was read, so none is
+# named. UnRAR.dll cut short; UNACEV2.DLL a real library with none of the
+# ACE entry points (UnRAR.dll under its name).
+mkdir "$work/libraries"
+"$tool" extract "$work/rar-installer" "$work/libraries" UnRAR.dll >/dev/null
+mkdir "$work/libraries/cut" "$work/libraries/swapped"
+head -c 4096 "$work/libraries/UnRAR.dll" >"$work/libraries/cut/UnRAR.dll"
+cp "$work/libraries/UnRAR.dll" "$work/libraries/swapped/UNACEV2.DLL"
+"$tool" replace "$work/rar-installer" "$work/libraries/cut/UnRAR.dll" -o "$work/rar-cut-library" >/dev/null
+"$tool" replace "$work/ace-installer" "$work/libraries/swapped/UNACEV2.DLL" -o "$work/ace-swapped-library" >/dev/null
+chmod +x "$work/rar-cut-library" "$work/ace-swapped-library"
+library_case() {
+  local installer=$1 sentence=$2 file=$3 reason=$4 line
+  run 1 "$installer" --unattended --target "$work/to-bad-library"
+  line=$(grep -F -- "$sentence (" "$work/err") || fail "no line \"$sentence (...)\""
+  [[ "$line" == *"$sentence ($XDG_RUNTIME_DIR/Installer/"*"/$file"*"$reason"*")" ]] ||
+    fail "the line does not name the library by its path and say why: $line"
+  ! grep -qF /proc/self/fd/ "$work/err" || fail "a message names the support folder by the handle held on it"
+  ! grep -qF volume <<<"$line" || fail "the line names a volume, though none was read: $line"
+  [ -z "$(ls -A "$work/to-bad-library" 2>/dev/null)" ] || fail "installed without its library"
+}
+library_case "$work/rar-cut-library" "Unable to load Unrar.Dll..." UnRAR.dll ": "
+library_case "$work/ace-swapped-library" "Unable to load unace2.dll!" UNACEV2.DLL \
+  " lacks the entry points ACEInitDll, ACEReadArchiveData, ACEList, ACETest, ACEExtract"
+echo "unattended installs with a damaged library: ok"
+
 # The support folder gets the checks of a start with windows, and their
 # sentences go to stderr. An Installer folder that cannot be trusted (one
 # others can write to, a link, a file, another user's) is passed over as a
@@ -219,6 +246,8 @@ usage_case "Unexpected argument" "$work/rar-installer" --unattended --target "$w
 usage_case "add --unattended" "$work/rar-installer" --target "$work/to-rar"
 # An unknown option alone is wrong usage too, not a start of the windows.
 for option in --noexec --bogus -h; do usage_case "Unknown option $option." "$work/rar-installer" "$option"; done
+usage_case "--list installs nothing: leave out --unattended and --target." "$work/rar-installer" --list --target "$work/x"
+usage_case "--check installs nothing: leave out --unattended and --target." "$work/rar-installer" --check --target="$work/x"
 run 0 "$work/rar-installer" --help
 grep -q "Exit codes" "$work/out" || fail "--help prints no usage"
 echo "unattended usage: ok"

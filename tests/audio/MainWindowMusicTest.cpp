@@ -257,7 +257,12 @@ TEST_P(NoAudioLibrary, EndsTheStartInThePlainBox) {
   if (Fault == "missing") Files.erase(Files.begin());
   if (Fault == "not a library") Files[0].second = "MZ but nothing more";
   if (Fault == "lacking an entry point") Files = FilesWithFakeLibrary("incomplete");
+  ::testing::internal::CaptureStderr();
   auto Form = Create(Files);
+  const std::string Err = ::testing::internal::GetCapturedStderr();
+  // Why goes to stderr, naming the file by the support folder's real path.
+  EXPECT_NE(Err.find("bass dll not loaded (" + Form->FileStorage->ExtractFolderName() + "bass.dll"), std::string::npos)
+      << Err;
   ExpectStartEndedWith({"bass dll not loaded", "Maltrev's Installer", QMessageBox::NoIcon}, Form);
 }
 INSTANTIATE_TEST_SUITE_P(Faults, NoAudioLibrary, ::testing::Values("missing", "not a library", "lacking an entry point"),

@@ -434,6 +434,194 @@ TEST(ReleaseVolumes, NoCountOrAWholeArchiveIsNeverShort) {
   }
 }
 
+// What a user reads of a release that cannot be installed, through each
+// format's extraction as the window and the unattended run drive it: the
+// sentence naming what is missing, the reason and the entry a check's
+// summary names (the entry the failure's own line names, not the last one
+// that was whole), and every archive name escaped.
+struct TUserReads : TExtractionListener {
+  std::vector<std::string> Shown;  // every sentence, line, failure entry and progress name
+  std::vector<std::string> Told;
+  void ShowLine(const std::string& L) override { Shown.push_back(L); }
+  void RunBytes(const std::string& Entry, uint64_t, uint64_t) override { Shown.push_back(Entry); }
+  void Tell(const std::string& Text, TNoticeKind) override {
+    Told.push_back(Text);
+    Shown.push_back(Text);
+  }
+  void TellFailure(const std::string& Text, TNoticeKind Kind, const std::string& Volume,
+                   const std::string& Entry) override {
+    Shown.push_back(Volume);
+    Shown.push_back(Entry);
+    Tell(Text, Kind);
+  }
+  bool Confirm(const std::string& Q) override {
+    Shown.push_back(Q);
+    return true;
+  }
+  bool AskPassword(const std::string& P, std::string&) override {
+    Shown.push_back(P);
+    return false;
+  }
+};
+
+enum class TPass { Run, Test, List };
+
+struct TDamagedRelease {
+  const char* Fault;
+  TPass Pass;
+  // Writes the release into Folder and returns its extraction.
+  std::function<std::unique_ptr<TExtraction>(TExtractionListener&, const std::string& Folder)> Make;
+  // What must be read, given Folder: a sentence among those told (none:
+  // no check), the result's reason or the listing's failure, and the
+  // failed entry.
+  std::function<std::vector<std::string>(const std::string& Folder)> Expect;
+  // A run writes nothing into the target.
+  bool WritesNothing = true;
+};
+
+std::string FirstVolumeSentence(const std::string& First, const std::string& What) {
+  return "The archive's first volume " + First + " is missing: " + What +
+         ". The installer may be damaged: download it again.";
+}
+
+// The writer's four-volume ACE set of one entry a volume, given at Given
+// after Spoil.
+std::unique_ptr<TExtraction> AceSetGivenAt(TExtractionListener& L, const std::string& Folder, size_t Given,
+                                           const std::function<void(const std::vector<std::string>&)>& Spoil) {
+  const auto Volumes = AceOneEntryPerVolume(Folder, false);
+  Spoil(Volumes);
+  return MakeAce(L, Volumes.at(Given), 4);
+}
+
+std::unique_ptr<TExtraction> RealAceSetAtC00(TExtractionListener& L, const std::string& Folder) {
+  for (const char* Tail : {".c00", ".c01"})
+    std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/ace/unarc-rs-multi" + Tail,
+                               Folder + "/unarc-rs-multi" + Tail);
+  return MakeAce(L, Folder + "/unarc-rs-multi.c00", 3);
+}
+
+std::unique_ptr<TExtraction> RarSolidSetWithItsFirstVolumeCut(TExtractionListener& L, const std::string& Folder) {
+  const auto Volumes = CopiedFixtureSet(Folder, "rar5_solid_set");
+  std::filesystem::resize_file(Volumes.front(), std::filesystem::file_size(Volumes.front()) * 3 / 4);
+  return MakeRar(L, Volumes.front(), 4);
+}
+
+const TDamagedRelease kDamagedReleases[] = {
+    {"an ACE set given at .c00 without its .ace is done with nothing installed", TPass::Run,
+     [](TExtractionListener& L, const std::string& F) {
+       return AceSetGivenAt(L, F, 1, [](const auto& V) { std::filesystem::remove(V[0]); });
+     },
+     [](const std::string& F) {
+       return std::vector<std::string>{
+           FirstVolumeSentence(F + "/release.ace",
+                               "release.c00, which installer.ini names ([Archive] FileName), is the set's volume 2"),
+           "its first volume " + F + "/release.ace is missing", ""};
+     }},
+    {"a check of that set is whole", TPass::Test,
+     [](TExtractionListener& L, const std::string& F) {
+       return AceSetGivenAt(L, F, 1, [](const auto& V) { std::filesystem::remove(V[0]); });
+     },
+     [](const std::string& F) {
+       return std::vector<std::string>{"", "its first volume " + F + "/release.ace is missing", ""};
+     }},
+    {"a listing of that set lists nothing and says nothing", TPass::List,
+     [](TExtractionListener& L, const std::string& F) {
+       return AceSetGivenAt(L, F, 1, [](const auto& V) { std::filesystem::remove(V[0]); });
+     },
+     [](const std::string& F) {
+       return std::vector<std::string>{"", "its first volume " + F + "/release.ace is missing", ""};
+     }},
+    {"a later volume under the first one's name is done", TPass::Run,
+     [](TExtractionListener& L, const std::string& F) {
+       return AceSetGivenAt(L, F, 0, [](const auto& V) { std::filesystem::rename(V[2], V[0]); });
+     },
+     [](const std::string& F) {
+       return std::vector<std::string>{
+           FirstVolumeSentence(F + "/release.ace", "the file of that name is the set's volume 3"),
+           "its first volume " + F + "/release.ace is missing", ""};
+     }},
+    {"the real DOS set given at .c00 without its .ace is done", TPass::Run, RealAceSetAtC00,
+     [](const std::string& F) {
+       return std::vector<std::string>{
+           FirstVolumeSentence(F + "/unarc-rs-multi.ace",
+                               "unarc-rs-multi.c00, which installer.ini names ([Archive] FileName), is the set's "
+                               "volume 2"),
+           "its first volume " + F + "/unarc-rs-multi.ace is missing", ""};
+     }},
+    {"a RAR check names the last good entry instead of the damaged one", TPass::Test,
+     RarSolidSetWithItsFirstVolumeCut,
+     [](const std::string&) {
+       return std::vector<std::string>{"CRC error, data damaged", "CRC error, data damaged", "elf-Linux-ARMv7-ls"};
+     }},
+    {"an ACE check names neither entry nor reason", TPass::Test,
+     [](TExtractionListener& L, const std::string& F) {
+       acew::Entry Bad = acew::Entry::file("docs\\bad.txt", acew::text(5000, 7));
+       Bad.corruptCrc = true;
+       return MakeAce(L, acew::write(F + "/crc", {acew::Entry::file("good.txt", "fine"), Bad}, {}).front(), 0);
+     },
+     [](const std::string&) {
+       return std::vector<std::string>{"CRC-check error", "CRC-check error", "docs\\bad.txt"};
+     }},
+    {"an ACE entry name with line ends reaches the box raw", TPass::Run,
+     [](TExtractionListener& L, const std::string& F) {
+       return MakeAce(
+           L, acew::write(F + "/evil", {acew::Entry::file("..\\evil\r\n.txt", "out"), acew::Entry::file("in\t.txt", "in")}, {}).front(),
+           0);
+     },
+     [](const std::string&) {
+       return std::vector<std::string>{"error opening ..\\evil\\x0D\\x0A.txt for writing",
+                                       "error opening ..\\evil\\x0D\\x0A.txt for writing", "..\\evil\\x0D\\x0A.txt"};
+     },
+     false},
+    {"RAR 5 names with control bytes and invalid UTF-8 reach the terminal raw", TPass::Test,
+     [](TExtractionListener& L, const std::string& F) {
+       std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/rar/test_read_format_rar5_dirdata.rar",
+                                  F + "/dirdata.rar");
+       return MakeRar(L, F + "/dirdata.rar", 1);
+     },
+     [](const std::string&) { return std::vector<std::string>{"", "CRC error, data damaged", "\\x80\\x03"}; }},
+};
+
+TEST(DamagedRelease, TheUserReadsWhatIsWrongAndWhere) {
+  ASSERT_EQ(PrepareUnAce(kLibraries), "");
+  for (const TDamagedRelease& R : kDamagedReleases) {
+    SCOPED_TRACE(R.Fault);
+    AceStopRequested = false;
+    TScratchDir Work, Target;
+    TUserReads View;
+    auto Run = R.Make(View, Work.Path);
+    const std::vector<std::string> Expect = R.Expect(Work.Path);
+    std::string Reason, Entry;
+    if (R.Pass == TPass::List) {
+      size_t Listed = 0;
+      EXPECT_FALSE(Run->List([&](const TArchiveEntry&) { ++Listed; }));
+      EXPECT_EQ(Listed, 0u);
+      EXPECT_TRUE(View.Told.empty()) << View.Told.front();
+      Reason = Run->ListFailure();
+    } else {
+      const TExtractionResult Result = R.Pass == TPass::Run ? Run->Run(Target.Path, std::nullopt) : Run->Test(std::nullopt);
+      EXPECT_EQ(Result.Outcome, TExtractionOutcome::Failed) << Result.Text;
+      Reason = Result.Reason;
+      Entry = Result.Entry;
+      for (const char* Done : {"Done extracting!", "Done testing!"})
+        EXPECT_EQ(std::count(View.Told.begin(), View.Told.end(), Done), 0);
+    }
+    if (!Expect[0].empty()) {
+      EXPECT_NE(std::find(View.Told.begin(), View.Told.end(), Expect[0]), View.Told.end())
+          << ::testing::PrintToString(View.Told);
+    }
+    EXPECT_EQ(Reason, Expect[1]);
+    EXPECT_EQ(Entry.substr(0, Expect[2].size()), Expect[2]) << Entry;
+    EXPECT_EQ(Entry.empty(), Expect[2].empty()) << Entry;
+    // Nothing of the archive's reaches the user unescaped.
+    for (const std::string& T : View.Shown)
+      for (const unsigned char C : T) EXPECT_FALSE(C < 0x20 && C != '\r') << ::testing::PrintToString(T);
+    if (R.Pass == TPass::Run && R.WritesNothing) {
+      EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
+    }
+  }
+}
+
 // Which question an encrypted ACE entry brings: a masked box asking for the
 // password ("ask") or a yes/no naming the password to be used ("confirm").
 // A password the user typed is kept while it works; once an entry fails
@@ -536,6 +724,18 @@ TEST(ReplaceCheck, TheQuestionCountsTheFilesAndNamesTheFirstFew) {
   EXPECT_EQ(Text.substr(0, Text.find('.') + 1),
             "7 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e "
             "and 2 more.");
+  const struct { const char* Fault; size_t Files; const char* Text; } Cases[] = {
+      {"five named and \"0 more\" said", 5,
+       "5 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e."},
+      {"the sixth left uncounted", 6,
+       "6 files in \"/t/\" would be replaced by the release's file of the same name: d/a, d/b, d/c, d/d, d/e "
+       "and 1 more."},
+  };
+  for (const auto& C : Cases) {
+    const std::vector<std::string> Paths(Seven.begin(), Seven.begin() + static_cast<std::ptrdiff_t>(C.Files));
+    const std::string Question = ReplaceQuestion("/t/", Paths);
+    EXPECT_EQ(Question.substr(0, Question.find(".\n") + 1), C.Text) << C.Fault;
+  }
 }
 
 TEST(SpaceCheck, SizesReadAsPeopleReadThem) {

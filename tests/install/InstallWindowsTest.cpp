@@ -15,6 +15,7 @@
 #include "platform/ShellCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/StdCtrls.h"
+#include "tools/writers/ace_writer.h"
 #include "tools/writers/rar4_writer.h"
 #include "storage/acFileStorage.h"
 
@@ -184,6 +185,41 @@ TEST_F(InstallWindows, AMissingArchiveIsReportedTwice) {
                                                  "damaged: download it again."}));
 }
 
+// A library that cannot be loaded: the box says what the installer was
+// written to say, and stderr says why, naming the file where the user can
+// look for it. RAR's is loaded for each run, ACE's with the window.
+TEST_F(InstallWindows, ALibraryThatCannotBeLoadedIsToldWithTheLoadersReasonOnStderr) {
+  PlaceRelease();
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  // Written beside and renamed into place: a library file is never
+  // changed under a process that may have it mapped.
+  const auto Place = [&](const std::string& Name, const std::string& Bytes) {
+    WriteAll(Support + "placed.tmp", Bytes);
+    std::filesystem::rename(Support + "placed.tmp", Support + Name);
+  };
+  Place("UnRAR.dll", ReadAll(std::string(INCOMPLETE_UNRAR_DIR) + "/incomplete_unrar.dll"));
+  ::testing::internal::CaptureStderr();
+  const auto Messages = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  std::string Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Unable to load Unrar.Dll..."});
+  EXPECT_NE(Err.find("Unable to load Unrar.Dll... (" + Shown + "UnRAR.dll lacks the entry point RARSetPassword)\n"),
+            std::string::npos)
+      << Err;
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+
+  delete frmInstall;
+  frmInstall = nullptr;
+  const std::string Library = ReadAll(Support + "UNACEV2.DLL");
+  Place("UNACEV2.DLL", Library.substr(0, Library.size() / 2));
+  ::testing::internal::CaptureStderr();
+  const auto Boxes = MessagesDuring([] { frmInstall = new TfrmInstall(nullptr); });
+  Err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Unable to load unace2.dll!"});
+  EXPECT_NE(Err.find("Unable to load unace2.dll! (" + Shown + "UNACEV2.DLL: the file is cut short"), std::string::npos)
+      << Err;
+  EXPECT_EQ(Err.find("/proc/self/fd/"), std::string::npos) << Err;
+}
+
 // Counts the paints a widget receives.
 struct TPaintCounter : QObject {
   int Paints = 0;
@@ -320,6 +356,63 @@ TEST_F(InstallWindows, AnyTypeButRarTakesTheAcePath) {
   EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
   delete frmInstall;
   frmInstall = Old;
+}
+
+// An ACE release the window cannot install whole says what is wrong in its
+// boxes, names from the archive escaped there and on its line: a set whose
+// first volume is missing (installer.ini naming its .c00) used to end with
+// "Done extracting!" and nothing installed.
+TEST_F(InstallWindows, AnAceReleaseThatCannotBeInstalledSaysWhyInItsBoxes) {
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  const struct {
+    const char* Fault;
+    const char* FileName;
+    std::function<void()> Place;
+    std::vector<std::string> Boxes;
+    const char* Line;  // the line at the end (empty: not looked at)
+  } Cases[] = {
+      {"a set given at .c00 without its .ace is done with nothing installed", "release.c00",
+       [this] {
+         acew::Options O;
+         O.volumeSize = 1000;
+         std::vector<acew::Entry> Entries;
+         for (const char* Name : {"a.bin", "b.bin", "c.bin"}) Entries.push_back(acew::Entry::file(Name, acew::noise(900, 3), 0));
+         std::filesystem::remove(acew::write(Support + "release", Entries, O).at(0));
+       },
+       {"ErrorProc", "could not open archive " + Shown + "release.ace for reading",
+        "The archive's first volume " + Shown +
+            "release.ace is missing: release.c00, which installer.ini names ([Archive] FileName), is the set's "
+            "volume 2. The installer may be damaged: download it again.",
+        "Aborting extraction!"},
+       ""},
+      {"names with line ends and tabs reach the boxes and the line raw", "names.ace",
+       [this] {
+         acew::write(Support + "names", {acew::Entry::file("..\\evil\r\n.txt", "out"), acew::Entry::file("in\t.txt", "in")},
+                     {});
+       },
+       {"ErrorProc", "error opening ..\\evil\\x0D\\x0A.txt for writing", "Aborting extraction!"}, "in\\x09.txt"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Fault);
+    AceStopRequested = false;
+    std::string Ini = kIni;
+    Ini.replace(Ini.find("Type=RAR"), 8, "Type=ACE");
+    Ini.replace(Ini.find("\"Demo Release.part1.rar\""), 24, C.FileName);
+    Ini.replace(Ini.find("Disks=6"), 7, "Disks=3");
+    WriteAll(Support + "installer.ini", Ini);
+    C.Place();
+    TfrmInstall* Old = frmInstall;
+    frmInstall = new TfrmInstall(nullptr);
+    frmInstall->TargetFolder = Target.Path;
+    EXPECT_EQ(MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); }), C.Boxes);
+    if (*C.Line) {
+      EXPECT_EQ(frmInstall->lblCurrentFile->Caption(), C.Line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Target / "a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Target / "evil\r\n.txt"));
+    delete frmInstall;
+    frmInstall = Old;
+  }
 }
 
 // Presses Start!; the boxes it shows are answered with Answer where they

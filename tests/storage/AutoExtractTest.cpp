@@ -2,6 +2,8 @@
 // and removal when the storage goes away.
 
 #include "TestUtils.h"
+#include "common/crc32.h"
+#include "payload/Payload.h"
 #include "platform/FileUtils.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SysUtils.h"
@@ -396,6 +398,37 @@ TEST_F(TStorageFixture, ASwappedRunFolderIsNeverUsed) {
 
 // A full file system (here: a file size limit) fails the write; the reason
 // reaches the handler, no partial file is left and nothing is recorded.
+// The stored files are ranges of the installer's own file, whose CRC is
+// completed only once they are written: the step that writes them ends
+// with the verdict, and until the block is found whole the storage hands
+// out no folder to use them from.
+TEST_F(TStorageFixture, NothingIsHandedOutBeforeThePayloadIsFoundWhole) {
+  const std::string Block = "design data and the stored files";
+  WriteAll(Dir / "block", Block);
+  const uint32_t Crc = checksum::crc32Update(0, reinterpret_cast<const unsigned char*>(Block.data()), Block.size());
+  const auto File = TFileHandle::Open(Dir / "block");
+  for (const bool Damaged : {true, false}) {
+    SCOPED_TRACE(Damaged ? "damaged" : "whole");
+    auto S = NewStorage(true);
+    S->Add(Make("a.dll", "AAAA"));
+    TPayloadCheck Check(TFileRange{File, 0, File->Size()}, Damaged ? Crc ^ 1 : Crc);
+    S->SetPayloadCheck(Check);
+    EXPECT_EQ(S->ExtractFolder(), "");
+    if (Damaged) {
+      EXPECT_THROW(S->Loaded(), EPayloadError);
+      EXPECT_EQ(S->ExtractFolder(), "");
+      const std::string Folder = S->ExtractFolderName();
+      S.reset();
+      EXPECT_FALSE(std::filesystem::exists(Folder)) << "what was written stays";
+    } else {
+      S->Loaded();
+      EXPECT_TRUE(Check.Verified());
+      ASSERT_NE(S->ExtractFolder(), "");
+      EXPECT_EQ(ReadAll(S->ExtractFolder() + "a.dll"), "AAAA");
+    }
+  }
+}
+
 TEST_F(TStorageFixture, AFailedWriteLeavesNothingAndSaysWhy) {
   Storage->AutoExtract().ExtractTo().PrivateRunFolder = true;
   Storage->Add(Make("small.ini", "ok"));

@@ -47,6 +47,19 @@ make_release "$work/ace-release"
 # Past twice the dictionary, so the compressor's window slides: long runs
 # (the longest matches) and counting text.
 { head -c 1200000 /dev/zero; seq 1 250000; } >"$work/ace-release/data/slides the window.bin"
+# Every file gets a known time, an even second (DOS times count in two
+# seconds), January and December among them: a month counted from 0 or a
+# day off by one moves the installed file's time.
+set_times() {
+  local stamps=("2003-01-01 00:00:00" "2011-01-31 23:59:58" "2019-12-31 12:34:56" "1999-12-01 08:00:02"
+                "2024-02-29 06:30:10" "2015-07-15 18:45:30") i=0 f
+  while IFS= read -r -d '' f; do
+    touch -m -d "${stamps[i % ${#stamps[@]}]}" "$f"
+    i=$((i + 1))
+  done < <(find "$1" -type f -print0 | sort -z)
+}
+set_times "$work/rar-release"
+set_times "$work/ace-release"
 nfo=$resources/demo/release.nfo
 
 # The volume names an installer carries, "|"-separated.
@@ -97,21 +110,55 @@ PY
   fi
 }
 
-# case NAME TYPE VOLUMES SPLIT...: builds from the TYPE folder, checks the
-# volume names, installs, and lets the peers read the volumes.
+# The size --volume-size asks for in SPLIT, in bytes; nothing without one.
+asked_size() {
+  while [ $# -gt 0 ]; do
+    [ "$1" = --volume-size ] && { numfmt --from=iec "$2"; return; }
+    shift
+  done
+}
+# The files' modification times below a folder, one "SECONDS NAME" a line.
+file_times() { (cd "$1" && find . -type f -exec stat -c '%Y %n' {} + | sort -k 2); }
+# The ACE main header's flags are the 16 bits at offset 5; this bit of
+# their high byte marks a volume of a set.
+ace_flags_high_offset=6
+ace_multivolume_bit=8
+
+# case NAME TYPE VOLUMES SPLIT...: builds from the TYPE folder (from the
+# installer $build_base, when set, instead of $base), checks the volume
+# names, their count in installer.ini and each volume's size against the
+# size asked, installs, and lets the peers read the volumes.
 case_() {
   local name=$1 type=$2 want=$3
   shift 3
   local folder=$work/$type-release out=$work/$name.installer dir=$work/$name
-  "$tool" build "$base" "$folder" --name "My Release" --type "$type" "$@" --nfo "$nfo" -o "$out" \
+  "$tool" build "${build_base:-$base}" "$folder" --name "My Release" --type "$type" "$@" --nfo "$nfo" -o "$out" \
     || fail "$name: build failed"
   no_temporaries "$name"
   [ "$(volumes_in "$out")" = "$want" ] || fail "$name: carries $(volumes_in "$out"), not $want"
   mkdir -p "$work/install-tmp"
   TMPDIR=$work/install-tmp "$out" --unattended --target "$dir/installed" >"$dir.log" 2>&1 || fail "$name: installing failed: $(cat "$dir.log")"
   diff -r "$folder" "$dir/installed" || fail "$name: the installed tree differs from the folder"
+  [ "$(file_times "$folder")" = "$(file_times "$dir/installed")" ] ||
+    fail "$name: file times not kept: $(diff <(file_times "$folder") <(file_times "$dir/installed"))"
   [ "$(stat -c %a "$dir/installed/readme.txt")" = 755 ] || [ "$type" = ace ] || fail "$name: permissions not kept"
   "$tool" extract "$out" "$dir/volumes" >/dev/null
+  local volumes count asked volume size
+  IFS='|' read -ra volumes <<<"$want"
+  count=${#volumes[@]}
+  grep -qx "Disks=$count"$'\r' "$dir/volumes/installer.ini" ||
+    fail "$name: installer.ini says $(grep '^Disks=' "$dir/volumes/installer.ini"), not Disks=$count"
+  asked=$(asked_size "$@")
+  if [ -n "$asked" ]; then
+    for volume in "${volumes[@]}"; do
+      size=$(stat -c %s "$dir/volumes/$volume")
+      [ "$size" -le "$asked" ] || fail "$name: \"$volume\" is $size bytes, more than the $asked asked"
+    done
+  fi
+  if [ "$type" = ace ] && [ "$count" = 1 ]; then
+    [ $(($(od -An -tu1 -j "$ace_flags_high_offset" -N 1 "$dir/volumes/$want") & ace_multivolume_bit)) = 0 ] ||
+      fail "$name: the one archive is flagged as a volume of a set"
+  fi
   if [ "$type" = rar ]; then
     peers_read "$dir/volumes" "$folder" "$([ "$want" = "My Release.rar" ] && echo yes || echo no)"
   else
@@ -130,6 +177,16 @@ case_ rar-by-size       rar   "$(rar_volume_names 10)"          --volume-size 64
 case_ ace-one-archive   ace   "My Release.ace"
 case_ ace-four-volumes  ace   "$(ace_volume_names 4)"           --volumes 4
 case_ ace-by-size       ace   "$(ace_volume_names 8)"           --volume-size 64K
+# A volume size larger than the whole release: one archive, not a set of one.
+case_ rar-size-over-all rar   "My Release.rar"                  --volume-size 1G
+case_ ace-size-over-all ace   "My Release.ace"                  --volume-size 1G
+# A base whose installer.ini lacks Disks: the key goes in under its section.
+"$tool" extract "$base" "$work/no-disks" installer.ini >/dev/null
+sed -i '/^Disks=/d' "$work/no-disks/installer.ini"
+"$tool" replace "$base" "$work/no-disks/installer.ini" -o "$work/no-disks.base" >/dev/null
+build_base=$work/no-disks.base case_ rar-ini-lacks-disks rar "$(rar_volume_names 3)" --volumes 3
+[ "$(grep -A 1 -x $'\\[Genaral\\]\r' "$work/rar-ini-lacks-disks/volumes/installer.ini" | tail -n 1)" = $'Disks=3\r' ] ||
+  fail "Disks is not the line after its section's header: $(cat -A "$work/rar-ini-lacks-disks/volumes/installer.ini")"
 
 # installer.ini is the base's with what the build made set in it, line
 # ends and quoting kept, every other line as it was.
@@ -200,6 +257,7 @@ refusal "an unknown type"          2 "--type is rar or ace, not \"zip\"."       
 refusal "both splits"              2 "give --volumes or --volume-size, not both."                               "$work/rar-release" --name R --volumes 2 --volume-size 1M
 refusal "a tiny volume size"       2 "--volume-size takes a size of at least 64K"                               "$work/rar-release" --name R --volume-size 1K
 refusal "a size with a stray unit" 2 "--volume-size takes a size of at least 64K"                               "$work/rar-release" --name R --volume-size 5X
+refusal "a size past 64 bits"      2 "--volume-size takes a size of at least 64K"                               "$work/rar-release" --name R --volume-size 17179869185G
 refusal "no volume count"          2 "--volumes takes a number of volumes from 1 to 999"                        "$work/rar-release" --name R --volumes 0
 refusal "too many volumes"         1 "The release cannot be split into 40 volumes"                              "$work/rar-release" --name R --volumes 40
 # -o inside the folder, and -o naming an input.

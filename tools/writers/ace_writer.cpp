@@ -22,10 +22,16 @@ namespace acew {
 
 namespace {
 
+// The format's symbols, models and channels are counted in ints; an index
+// of a table is never negative.
+template <class Vector>
+decltype(auto) element(Vector& v, int i) {
+  return v[static_cast<size_t>(i)];
+}
+
 constexpr int kMainSymbols = 284;
 constexpr int kLengthSymbols = 255;
 constexpr int kMaxWidth = 11;
-constexpr int kWidthAlphabet = kMaxWidth + 2;  // widths 0..11 and the run symbol
 constexpr int kMaxBlockSymbols = 32767;
 constexpr int kMaxDeltaLength = (1 << 17) - 1;
 constexpr int kMinMatch = 3;
@@ -98,16 +104,16 @@ std::vector<uint8_t> huffmanWidths(std::vector<uint32_t> counts, int limit) {
       queue.pop();
       const int id = static_cast<int>(parent.size());
       parent.push_back(-1);
-      parent[a.index] = id;
-      parent[b.index] = id;
+      element(parent, a.index) = id;
+      element(parent, b.index) = id;
       queue.push({a.weight + b.weight, id});
     }
     std::vector<uint8_t> widths(counts.size(), 0);
     int longest = 0;
     for (size_t leaf = 0; leaf < leafOf.size(); ++leaf) {
       int depth = 0;
-      for (int at = static_cast<int>(leaf); parent[at] != -1; at = parent[at]) ++depth;
-      widths[leafOf[leaf]] = static_cast<uint8_t>(depth);
+      for (int at = static_cast<int>(leaf); element(parent, at) != -1; at = element(parent, at)) ++depth;
+      element(widths, leafOf[leaf]) = static_cast<uint8_t>(depth);
       longest = std::max(longest, depth);
     }
     if (longest <= limit) return widths;
@@ -127,7 +133,7 @@ std::vector<uint32_t> codesOf(const std::vector<uint8_t>& widths, int maxWidth) 
   std::vector<uint32_t> codes(widths.size(), 0);
   uint32_t filled = 0;
   for (size_t k = used; k-- > 0;) {
-    const int s = vals[k];
+    const size_t s = vals[k];
     codes[s] = filled >> (maxWidth - widths[s]);
     filled += 1u << (maxWidth - widths[s]);
   }
@@ -145,7 +151,7 @@ struct Code {
   std::vector<uint32_t> codes;
   template <class Sink>
   void put(Sink& w, int symbol) const {
-    w.put(codes[symbol], widths[symbol]);
+    w.put(element(codes, symbol), element(widths, symbol));
   }
 };
 
@@ -161,13 +167,13 @@ Code writeCode(Sink& w, const std::vector<uint32_t>& counts, int maxWidth) {
   w.put(0, 4);  // lower
   w.put(static_cast<uint32_t>(upper), 4);
   // Width code: every symbol 4 bits long.
-  std::vector<uint8_t> smallWidths(upper + 1, 4);
+  std::vector<uint8_t> smallWidths(static_cast<size_t>(upper) + 1, 4);
   for (int i = 0; i <= upper; ++i) w.put(4, 3);
   const std::vector<uint32_t> smallCodes = codesOf(smallWidths, 7);
   int previous = 0;
   for (uint8_t width : code.widths) {
     const int delta = ((width - previous) % upper + upper) % upper;
-    w.put(smallCodes[delta], 4);
+    w.put(element(smallCodes, delta), 4);
     previous = width;
   }
   return code;
@@ -250,7 +256,7 @@ class Matcher {
           t.symbol = 260 + width;
           t.width = width;
           t.distance = d;
-          bestLength = std::min<size_t>(bestLength, kLastLengthSymbol + base);
+          bestLength = std::min(bestLength, kLastLengthSymbol + static_cast<size_t>(base));
           t.length = static_cast<int>(bestLength) - base;
           history_[3] = history_[2];
           history_[2] = history_[1];
@@ -308,8 +314,8 @@ std::string writeTokens(const std::vector<Token>& tokens) {
     const size_t last = std::min(tokens.size(), first + kMaxBlockSymbols);
     std::vector<uint32_t> mainCounts(kMainSymbols, 0), lengthCounts(kLengthCodeSymbols, 0);
     for (size_t i = first; i < last; ++i) {
-      ++mainCounts[tokens[i].symbol];
-      if (tokens[i].length >= 0) ++lengthCounts[tokens[i].length];
+      ++element(mainCounts, tokens[i].symbol);
+      if (tokens[i].length >= 0) ++element(lengthCounts, tokens[i].length);
     }
     const Code main = writeCode(w, mainCounts, kMaxWidth);
     const Code lengths = writeCode(w, lengthCounts, kMaxWidth);
@@ -364,31 +370,32 @@ constexpr int kSoundCodeOf127 = 254;
 std::vector<std::pair<uint32_t, int>> soundBits(const std::string& data, int mode, bool switchAfter) {
   using Engine = ace::SoundEngine;
   const int channels = mode == ace::kModeSound8 ? 1 : mode == ace::kModeSound16 ? 2 : 3;
-  std::vector<Engine::Channel> state(channels);
-  std::vector<int> adaptCount(channels, 0), adaptUse(channels, 0);
+  std::vector<Engine::Channel> state(static_cast<size_t>(channels));
+  std::vector<int> adaptCount(static_cast<size_t>(channels), 0), adaptUse(static_cast<size_t>(channels), 0);
   std::vector<std::pair<int, int>> symbols;  // model, symbol
   for (size_t i = 0; i < data.size(); ++i) {
     const int c = Engine::channelOf(mode, i);
-    const int residual = (static_cast<unsigned char>(data[i]) - Engine::base(state[c])) & 0xFF;
+    const int residual = (static_cast<unsigned char>(data[i]) - Engine::base(element(state, c))) & 0xFF;
     int v = residual <= 127 ? 2 * residual : 2 * (255 - residual) + 1;
     if (v == kSoundCodeOf127) v = kSoundPastAlphabetCode;
-    symbols.emplace_back(3 * c + adaptUse[c], v + kSoundRunSymbols);
-    adaptCount[c] = ((adaptCount[c] * 7) >> 3) + v;
-    adaptUse[c] = adaptCount[c] > 40 ? 1 : 0;
-    Engine::predictAndUpdate(state[c], residual);
+    symbols.emplace_back(3 * c + element(adaptUse, c), v + kSoundRunSymbols);
+    element(adaptCount, c) = ((element(adaptCount, c) * 7) >> 3) + v;
+    element(adaptUse, c) = element(adaptCount, c) > 40 ? 1 : 0;
+    Engine::predictAndUpdate(element(state, c), residual);
   }
   if (switchAfter) {
     const int c = Engine::channelOf(mode, data.size());
-    symbols.emplace_back(3 * c + adaptUse[c], kSoundSwitch);
+    symbols.emplace_back(3 * c + element(adaptUse, c), kSoundSwitch);
   }
   if (symbols.size() > kMaxBlockSymbols) throw std::runtime_error("SOUND segment too long for the writer");
-  std::vector<std::vector<uint32_t>> counts(3 * channels, std::vector<uint32_t>(kSoundPastAlphabet + 1, 0));
-  for (auto [model, symbol] : symbols) ++counts[model][symbol];
+  std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(3 * channels),
+                                            std::vector<uint32_t>(kSoundPastAlphabet + 1, 0));
+  for (auto [model, symbol] : symbols) ++element(element(counts, model), symbol);
   BitList out;
   std::vector<Code> codes;
   for (const auto& c : counts) codes.push_back(writeCode(out, c, kSoundMaxWidth));
   out.put(static_cast<uint32_t>(symbols.size()), 15);
-  for (auto [model, symbol] : symbols) codes[model].put(out, symbol);
+  for (auto [model, symbol] : symbols) element(codes, model).put(out, symbol);
   if (switchAfter) out.put(0, 8);  // back to LZ77
   return out.bits;
 }
@@ -429,7 +436,7 @@ std::vector<std::pair<uint32_t, int>> picBits(const std::string& data, size_t wi
         a = d;
         b = x;
         d = Pic::mapNeighbour(kind, prev[col + planes], prev[col + planes - 1]);
-        Pic::Context& context = (*ctx)[Pic::contextIndex(a, b, c, d)];
+        Pic::Context& context = element(*ctx, Pic::contextIndex(a, b, c, d));
         const int preds[4] = {a, b, (a + b) >> 1, (a + b - c) & 0xFF};
         const int k = Pic::riceParameter(context);
         // The byte in the kind's own domain: produce() gives the pixel back.

@@ -65,20 +65,21 @@ std::string block(uint8_t type, uint16_t flags, const std::string& body) {
 // Decodes UTF-8 into UTF-16 code units; invalid bytes become U+FFFD.
 std::vector<uint16_t> utf16Of(const std::string& s) {
   std::vector<uint16_t> out;
+  const auto byteAt = [&s](size_t at) { return static_cast<unsigned char>(s[at]); };
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = byteAt(i);
     uint32_t cp = 0xFFFD;
     size_t len = 1;
     if (c < 0x80) {
       cp = c;
     } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
+      cp = ((c & 0x1Fu) << 6) | (byteAt(i + 1) & 0x3Fu);
       len = 2;
     } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
+      cp = ((c & 0x0Fu) << 12) | ((byteAt(i + 1) & 0x3Fu) << 6) | (byteAt(i + 2) & 0x3Fu);
       len = 3;
     } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
+      cp = ((c & 0x07u) << 18) | ((byteAt(i + 1) & 0x3Fu) << 12) | ((byteAt(i + 2) & 0x3Fu) << 6) | (byteAt(i + 3) & 0x3Fu);
       len = 4;
     }
     i += len;

@@ -4,6 +4,7 @@
 // not ours to empty, and neither is ours once it has been moved away.
 
 #include "TestUtils.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RunTime.h"
 
 #include <fcntl.h>

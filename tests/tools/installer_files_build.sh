@@ -291,8 +291,8 @@ interrupt() {
   local deadline=$((SECONDS + 120))
   until compgen -G "$pattern" >/dev/null || [ $SECONDS -gt $deadline ] || ! kill -0 "$pid" 2>/dev/null; do :; done
   kill -s STOP "$pid" 2>/dev/null || true
-  compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null; wait "$pid" || true;
-    fail "$phase: the build ended before it could be interrupted"; }
+  compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null || true; wait "$pid" || rc=$?;
+    fail "$phase: the build ended (code $rc) before it could be interrupted: $(cat "$work/err")"; }
   kill -s "$sig" "$pid" 2>/dev/null || { wait "$pid" || rc=$?;
     fail "$phase: the build had ended (code $rc) before SIG$sig: $(cat "$work/err")"; }
   kill -s CONT "$pid"

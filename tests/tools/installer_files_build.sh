@@ -18,6 +18,9 @@ work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export TMPDIR="$work/tmp"
+# The temporary folder rule takes XDG_RUNTIME_DIR first (a desktop login
+# sets it): without it, TMPDIR is the folder the checks look into.
+unset XDG_RUNTIME_DIR
 mkdir "$TMPDIR"
 no_temporaries() {
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left $(ls -A "$TMPDIR") in the temporary folder"

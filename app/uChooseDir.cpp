@@ -66,7 +66,7 @@ void TfrmChooseDir::FormCreate(TComponent*) { LoadSkin(); }
 
 void TfrmChooseDir::LoadSkin() {
   SetButtonFonts();
-  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+  if (CopySkin(*frmMain->imgBack, frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
     PlaceButton(btnOk, Ini, InstallerIni::kOkPlace);
     PlaceButton(btnCancel, Ini, InstallerIni::kChooserCancelPlace);

@@ -124,8 +124,12 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
 
   dRar = new TdRar(this);
   dRar->SetName("dRar");
-  // A run lets messages through at every callback of the libraries, many
-  // times a millisecond.
+  // Both runs let messages through while an entry is written, so that the
+  // window answers within a large one: the ACE run at every report of its
+  // library, the RAR run between data blocks (at most every few
+  // milliseconds). Each time the gauges have moved; without the pacer the
+  // window would repaint at each, and on X every repaint waits on the
+  // server.
   new TPaintPacer(*this);
   FView = std::make_unique<TView>(*this);
 
@@ -148,9 +152,8 @@ TfrmInstall::~TfrmInstall() { Application().Invoke([this] { FormDestroy(this); }
 void TfrmInstall::FormCreate(TComponent*) {
   SetButtonFonts();
   ArchiveType = frmMain->Ini->ReadString(InstallerIni::kArchiveType, "");
-  const TShownFolder Support{frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
   if (const std::string Failure = PrepareUnAce(frmMain->SupportDir); !Failure.empty()) {
-    ReportLoadReason(Failure, Support.ShownIn(UnAceLibraryError()));
+    ReportLoadReason(Failure, frmMain->SupportFolder.ShownIn(UnAceLibraryError()));
     MessageDlg(Failure, TMsgDlgType::mtError, mbOK);
   }
   LoadSkin();
@@ -173,7 +176,7 @@ void TfrmInstall::showEvent(QShowEvent* Event) {
 }
 
 void TfrmInstall::LoadSkin() {
-  if (CopySkin(frmMain->imgBack->Picture(), frmMain->btnInstall->Bitmap())) {
+  if (CopySkin(*frmMain->imgBack, frmMain->btnInstall->Bitmap())) {
     const TIniFile& Ini = *frmMain->Ini;
     PlaceButton(btnCancel, Ini, InstallerIni::kInstallCancelPlace);
     PlaceButton(btnStart, Ini, InstallerIni::kStartPlace);
@@ -214,7 +217,7 @@ TExtraction& TfrmInstall::Extraction() {
   Archive.Volumes = frmMain->Ini->ReadInteger(InstallerIni::kDisks, 0);
   Archive.Password = ArchivePassword;
   Archive.SupportDir = dRar->Path2UnrarDll;
-  Archive.SupportFolder = {frmMain->SupportDir, frmMain->FileStorage->ExtractFolderName()};
+  Archive.SupportFolder = frmMain->SupportFolder;
   // Kept while the release stays the same: an ACE run keeps a password the
   // user typed for later runs. A Cancel asked for between runs holds for
   // the next run in a new extraction too (the RAR component's Stop, the ACE

@@ -79,6 +79,7 @@ void TfrmMain::FileStorageExtracted(TComponent*, const std::string& FileName, in
 void TfrmMain::FormCreate(TComponent*) {
   SetButtonFonts();
   SupportDir = FileStorage->ExtractFolder();
+  SupportFolder = {SupportDir, FileStorage->ExtractFolderName()};
   Ini = std::make_unique<TIniFile>(SupportDir + "installer.ini");
   std::vector<std::string> Lines = ScrollingText->Strings();
   if (!Lines.empty()) Lines[0] = UnscrambleText(Lines[0]);
@@ -103,7 +104,7 @@ bool TfrmMain::BindAudioLibrary() {
     if (!Reason.empty())
       std::fprintf(stderr, "%s\n",
                    WithLoadReason("bass dll not loaded",
-                                  TShownFolder{SupportDir, FileStorage->ExtractFolderName()}.ShownIn(Reason))
+                                  SupportFolder.ShownIn(Reason))
                        .c_str());
     ShowMessage("bass dll not loaded");
     Application().Shutdown(kAudioLibraryExitCode);
@@ -224,7 +225,9 @@ std::string TfrmMain::UnscrambleText(const std::string& Text) const {
   return Result;
 }
 
-QImage TfrmMain::LoadJpegBitmap(const std::string& FileName) const { return ::LoadJpegBitmap(FileName); }
+QImage TfrmMain::LoadJpegBitmap(const std::string& FileName) const {
+  return ::LoadJpegBitmap(FileName, SupportFolder.Shown(FileName));
+}
 
 void TfrmMain::LoadSkin() {
   // The faces first: a window whose picture cannot be loaded stays a plain

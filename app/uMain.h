@@ -4,6 +4,7 @@
 
 #include "app/uSkinForm.h"
 #include "platform/IniFiles.h"
+#include "platform/ShownFolder.h"
 
 #include <cstdint>
 #include <future>
@@ -35,6 +36,8 @@ public:
   uint32_t MusicHandle = 0;
   std::string NFOPath;
   std::string SupportDir;
+  // SupportDir as every text names it: by the folder's real path.
+  TShownFolder SupportFolder;
   std::unique_ptr<TIniFile> Ini;
 
   void FormCreate(TComponent* Sender);

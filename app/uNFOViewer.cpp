@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,11 @@ namespace {
 const char kNotFoundLine[] = "NFO File wasn't found!";
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kDosTabColumns = 8;
+// DOS ends a text file at this byte; what follows it (a SAUCE record, say)
+// is no part of the text.
+constexpr char kDosEndOfFile = '\x1A';
+// A file that starts with the UTF-8 byte-order mark was saved as UTF-8.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Closes the descriptor however the reading ends.
 struct TFileHandle {
@@ -70,8 +76,13 @@ std::string ReadNFOFile(const std::string& Path, bool& Truncated) {
 
 }  // namespace
 
-std::string NFOText(const std::string& DosBytes) {
-  const std::string Decoded = cp437::toUtf8(DosBytes);
+bool EndsBeforeItsBytes(const std::string& Bytes) { return Bytes.find(kDosEndOfFile) != std::string::npos; }
+
+std::string NFOText(const std::string& Bytes) {
+  const std::string_view Text8 = std::string_view(Bytes).substr(0, Bytes.find(kDosEndOfFile));
+  const std::string Decoded = Text8.starts_with(kUtf8ByteOrderMark)
+                                  ? std::string(Text8.substr(kUtf8ByteOrderMark.size()))
+                                  : cp437::toUtf8(Text8);
   std::string Text;
   Text.reserve(Decoded.size());
   for (size_t I = 0; I < Decoded.size(); ++I) {
@@ -129,8 +140,9 @@ void TfrmNFOViewer::FormActivate(TComponent*) {
     return;
   }
   bool Truncated = false;
-  std::string Text = NFOText(ReadNFOFile(Path, Truncated));
-  if (Truncated)
+  const std::string Bytes = ReadNFOFile(Path, Truncated);
+  std::string Text = NFOText(Bytes);
+  if (Truncated && !EndsBeforeItsBytes(Bytes))
     Text += "\n[The NFO file is larger than " + std::to_string(MaxShownBytes / (1024 * 1024)) +
             " MiB; only its beginning is shown.]";
   NFOMemo->SetText(Text);

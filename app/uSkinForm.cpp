@@ -49,6 +49,14 @@ void TSkinForm::OrderButtonsForTab() {
   for (size_t I = 1; I < Buttons.size(); ++I) setTabOrder(Buttons[I - 1], Buttons[I]);
 }
 
+QRect TSkinForm::KeptOnScreen() const {
+  QRect Buttons;
+  for (TComponent* C : Components())
+    if (auto* Button = dynamic_cast<TMyButton*>(C); Button && Button->isVisibleTo(this))
+      Buttons |= Button->geometry();
+  return Buttons.isEmpty() ? rect() : Buttons;
+}
+
 void TSkinForm::showEvent(QShowEvent* Event) {
   // No button takes the focus before Tab gives it, so none wears the focus
   // mark (or answers Enter) before the keyboard is used. A control that is
@@ -124,10 +132,12 @@ void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const Instal
   Button->SetLeft(Ini.ReadInteger(Place.Left, 0));
 }
 
-bool TSkinForm::CopySkin(const QImage& Picture, const QImage& Face) {
+bool TSkinForm::CopySkin(const TImage& Picture, const QImage& Face) {
   SetButtonFaces(Face);
-  imgBack->SetPicture(Picture.copy());
-  return !Picture.isNull();
+  // Shared, not copied: nothing draws into a skin, and a skin may be 4096
+  // pixels a side (48 MiB a copy, 64 MiB more for the screen's copy).
+  imgBack->SharePicture(Picture);
+  return !Picture.Picture().isNull();
 }
 
 QRegion TSkinForm::CreateShapeRegion(QImage& Bitmap) { return CreateKeyColourRegion(Bitmap); }

@@ -50,14 +50,19 @@ protected:
   void SetButtonFaces(const QImage& Face);
   // The position the skin section gives.
   static void PlaceButton(TMyButton* Button, const TIniFile& Ini, const InstallerIni::TButtonPlace& Place);
-  // Dresses a window in the main window's skin: a copy of its picture, and
+  // Dresses a window in the main window's skin: its picture (shared), and
   // its button face on every button. False when the main window has no
   // picture: this window then keeps its design layout, unskinned.
-  bool CopySkin(const QImage& Picture, const QImage& Face);
+  bool CopySkin(const TImage& Picture, const QImage& Face);
   // The button Escape presses, with the click's own checks (a disabled
   // button stays unpressed).
   void SetCancelButton(TMyButton* Button) { FCancelButton = Button; }
   TMyButton* CancelButton() const { return FCancelButton; }
+
+  // A picture larger than the screen (a skin may be 4096 pixels a side)
+  // would put a centred window's buttons off it: the buttons are kept on
+  // the screen, and with them every way to use or quit the installer.
+  QRect KeptOnScreen() const override;
 
   void keyPressEvent(QKeyEvent* Event) override;
   void showEvent(QShowEvent* Event) override;

@@ -209,6 +209,12 @@ int32_t TdRar::Run(TRarSession& Session) {
       Result = TestOnly ? Library.ProcessFile(Archive, RAR_TEST, nullptr, nullptr)
                         : Library.ProcessFile(Archive, RAR_EXTRACT, TargetDirectory.data(), nullptr);
       RethrowPendingError();
+      // A block refused for a stop: the entry was removed, and the run
+      // ends as at a header read.
+      if (Result == RAR_CANCELLED && Stop) {
+        Stop = false;
+        return kRarStopped;
+      }
       if (!ErrorOnDirExists && Result == RAR_ECREATE && IsRarFolder(Header)) Result = 0;
       if (OnExtract) OnExtract(this, Header, Result == 0);
     }

@@ -52,6 +52,10 @@ public:
   std::string TargetDirectory;
   std::string Path2UnrarDll;
   std::string NameofUnrarDll = "unrar.dll";
+  // Asks the run to stop: at the next header read, or within the entry in
+  // progress when the data handler refuses a block while it is set (the
+  // library then removes the entry's file). Either way the run ends with
+  // kRarStopped, fires no event for it, and clears the request.
   bool Stop = false;
   bool ErrorOnDirExists = false;
   // Extract decodes and checks every entry without writing it.

@@ -10,6 +10,13 @@ namespace {
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
+// The data handler's answers to the library.
+constexpr int32_t kTakeBlock = 1;
+constexpr int32_t kRefuseBlock = 0;
+// A fifth of a screen frame: well within what a user sees as at once, and
+// far less often than the library delivers blocks.
+constexpr std::chrono::milliseconds kIdleInterval{3};
+
 }  // namespace
 
 TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount)
@@ -61,6 +68,7 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::opti
   FPreviousVolume.clear();
   FEntrySpansVolumes = false;
   FRunDone = 0;
+  FLastIdle = {};
   FRar.TargetDirectory = TargetFolder;
   FListener.SetRunScale(FVolumeCount());
   FRar.Extract();
@@ -119,7 +127,16 @@ int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {
   FListener.SetEntryPosition(Position);
   FRunDone += static_cast<uint32_t>(BlockSize);
   FListener.RunBytes(FEntryName, FRunDone, FRunTotal);
-  return 1;
+  // One entry can take minutes (a disc image): the user interface answers
+  // within it, a repaint and a Cancel alike. Blocks come thousands of
+  // times a second, so messages are let through at most at this pace.
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now - FLastIdle >= kIdleInterval) {
+    FLastIdle = Now;
+    FListener.Idle();
+  }
+  // The library removes the entry's file when a block is refused.
+  return FRar.Stop ? kRefuseBlock : kTakeBlock;
 }
 
 void TRarExtraction::ReportExtracted(TExtractionListener& Listener, const TRARHeaderData& Entry) {

@@ -5,6 +5,7 @@
 #include "install/Extraction.h"
 #include "install/RTdunRar.h"
 
+#include <chrono>
 #include <functional>
 
 class TRarExtraction : public TExtraction {
@@ -16,7 +17,8 @@ public:
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
   TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
   TExtractionResult Test(std::optional<uint64_t> Total) override;
-  // The component finishes the entry in progress; asked between runs, the
+  // The run stops at the next data block, and the entry in progress is
+  // removed (or at the next entry, between two); asked between runs, the
   // next run ends at its first entry and clears the request.
   void Cancel() override;
 
@@ -46,6 +48,8 @@ private:
   std::string FPreviousVolume;
   bool FEntrySpansVolumes = false;
   uint64_t FRunDone = 0;
+  // When messages were last let through during an entry's data.
+  std::chrono::steady_clock::time_point FLastIdle;
   // What the run's bytes are a part of, for a view without gauges (0: not
   // known).
   uint64_t FRunTotal = 0;

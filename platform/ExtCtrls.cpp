@@ -16,6 +16,13 @@ void TImage::SetPicture(const QImage& Value) {
   update();
 }
 
+void TImage::SharePicture(const TImage& Source) {
+  FPicture = Source.FPicture;
+  FKeyed = Source.FKeyed;
+  FPixmap.Share(Source.FPixmap);
+  update();
+}
+
 void TImage::SetKeyed(bool Value) {
   FKeyed = Value;
   FPixmap.SetPicture(FPicture, FKeyed);

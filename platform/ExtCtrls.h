@@ -22,6 +22,11 @@ public:
 
   const QImage& Picture() const { return FPicture; }
   void SetPicture(const QImage& Value);
+  // Source's picture, drawn from the same copies for the screen.
+  void SharePicture(const TImage& Source);
+  // The copy of the picture that is drawn at this ratio, made at the first
+  // paint there.
+  const QPixmap& ScreenCopy() { return FPixmap.ForRatio(devicePixelRatioF()); }
 
   // The picture is a window's outline: its top-left colour is cut away, so
   // on a high-density screen that colour must not tint the enlarged edges.

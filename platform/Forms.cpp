@@ -59,6 +59,22 @@ namespace {
 QPointer<TForm> LastActiveForm;
 }  // namespace
 
+QPoint CentredPosition(const QRect& Screen, const QSize& Size, const QRect& Kept) {
+  QPoint At = Screen.center() - QRect(QPoint(0, 0), Size).center();
+  // Per axis: pulled back from the far edge first, then from the near one,
+  // so that of a part too large for the screen its top-left shows.
+  auto Keep = [](int& Position, int KeptFrom, int KeptTo, int ScreenFrom, int ScreenTo) {
+    if (Position + KeptTo > ScreenTo) Position -= Position + KeptTo - ScreenTo;
+    if (Position + KeptFrom < ScreenFrom) Position += ScreenFrom - (Position + KeptFrom);
+  };
+  // The window's own top-left first, where Kept allows it.
+  for (const QRect& Part : {QRect(QPoint(0, 0), Size), Kept}) {
+    Keep(At.rx(), Part.left(), Part.right(), Screen.left(), Screen.right());
+    Keep(At.ry(), Part.top(), Part.bottom(), Screen.top(), Screen.bottom());
+  }
+  return At;
+}
+
 bool TForm::event(QEvent* Event) {
   if (Event->type() == QEvent::Show) {
     FShownSinceActive = true;
@@ -81,7 +97,7 @@ void TForm::Show() {
   }
   if ((Position == poDesktopCenter || Position == poScreenCenter) && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
-      move(Screen->availableGeometry().center() - rect().center());
+      move(CentredPosition(Screen->availableGeometry(), size(), KeptOnScreen()));
   show();
   raise();
   activateWindow();

@@ -19,6 +19,12 @@ using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 enum TPosition { poDesigned, poDesktopCenter, poScreenCenter };
 
+// Where a window of Size goes when centred in Screen: a window larger than
+// the screen shows its top-left part, and then it is moved as little as
+// needed so that Kept (a part of the window, in its own coordinates) is on
+// the screen; a Kept larger than the screen shows its top-left part.
+QPoint CentredPosition(const QRect& Screen, const QSize& Size, const QRect& Kept);
+
 enum TFormBorderStyle { bsSizeable, bsToolWindow };
 
 // What a close handler decides: caNone keeps the window, caHide closes it.
@@ -71,6 +77,9 @@ protected:
   void FinishCreate(TDesignData* Data);
   // Runs after the create handler, at the end of the construction.
   virtual void AfterCreate() {}
+  // The part of the window a centred window keeps on the screen, in the
+  // window's coordinates: all of it unless a window says otherwise.
+  virtual QRect KeptOnScreen() const { return rect(); }
   void closeEvent(QCloseEvent* Event) override;
   bool event(QEvent* Event) override;
 

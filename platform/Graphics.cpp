@@ -138,38 +138,38 @@ QImage ScaleKeyedPicture(const QImage& Bitmap, qreal Ratio) {
 }
 
 void TScaledPixmap::SetPicture(const QImage& Picture, bool Keyed) {
-  FPicture = Picture;
-  FKeyed = Keyed;
-  FPixmap = QPixmap();
-  FRatio = 0;
+  FState = std::make_shared<TState>();
+  FState->Picture = Picture;
+  FState->Keyed = Keyed;
 }
 
 const QPixmap& TScaledPixmap::ForRatio(qreal Ratio) {
-  if (FPicture.isNull() || Ratio == FRatio) return FPixmap;
-  FRatio = Ratio;
-  if (Ratio == 1 && (!FKeyed || WindowSystemHasShapes())) {
+  TState& S = *FState;
+  if (S.Picture.isNull() || Ratio == S.Ratio) return S.Pixmap;
+  S.Ratio = Ratio;
+  if (Ratio == 1 && (!S.Keyed || WindowSystemHasShapes())) {
     // The screen's own pixels: the picture as it is; the window's shape
     // cuts the key colour away.
-    FPixmap = QPixmap::fromImage(FPicture);
-    return FPixmap;
+    S.Pixmap = QPixmap::fromImage(S.Picture);
+    return S.Pixmap;
   }
   QImage Scaled;
-  if (FKeyed) {
-    Scaled = ScaleKeyedPicture(FPicture, Ratio);
+  if (S.Keyed) {
+    Scaled = ScaleKeyedPicture(S.Picture, Ratio);
   } else {
-    Scaled = FPicture.scaled(qRound(FPicture.width() * Ratio), qRound(FPicture.height() * Ratio),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Scaled = S.Picture.scaled(qRound(S.Picture.width() * Ratio), qRound(S.Picture.height() * Ratio),
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Scaled.setDevicePixelRatio(Ratio);
   }
   if (Scaled.isNull()) {
     // Too large to enlarge in memory: the painter enlarges the picture as
     // it is, in blocks, which still shows it.
     qWarning("The %dx%d picture cannot be enlarged %g times in memory; it is drawn in blocks.",
-             FPicture.width(), FPicture.height(), Ratio);
-    Scaled = FPicture;
+             S.Picture.width(), S.Picture.height(), Ratio);
+    Scaled = S.Picture;
   }
-  FPixmap = QPixmap::fromImage(Scaled);
-  return FPixmap;
+  S.Pixmap = QPixmap::fromImage(Scaled);
+  return S.Pixmap;
 }
 
 namespace {

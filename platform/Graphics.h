@@ -7,6 +7,7 @@
 #include <QFont>
 #include <cstdint>
 #include <QImage>
+#include <memory>
 #include <QPixmap>
 #include <QRegion>
 #include <QSize>
@@ -90,16 +91,23 @@ QImage ScaleKeyedPicture(const QImage& Bitmap, qreal Ratio);
 class TScaledPixmap {
 public:
   void SetPicture(const QImage& Picture, bool Keyed);
-  bool IsNull() const { return FPicture.isNull(); }
+  // Draws Other's picture, the copies for the screen made once for both
+  // (the skinned windows share one picture, 64 MiB a copy at 4096 pixels a
+  // side); until either is given a picture of its own.
+  void Share(const TScaledPixmap& Other) { FState = Other.FState; }
+  bool IsNull() const { return FState->Picture.isNull(); }
   // The logical size, whatever the ratio.
-  QSize Size() const { return FPicture.size(); }
+  QSize Size() const { return FState->Picture.size(); }
   const QPixmap& ForRatio(qreal Ratio);
 
 private:
-  QImage FPicture;
-  bool FKeyed = false;
-  QPixmap FPixmap;
-  qreal FRatio = 0;
+  struct TState {
+    QImage Picture;
+    bool Keyed = false;
+    QPixmap Pixmap;
+    qreal Ratio = 0;
+  };
+  std::shared_ptr<TState> FState = std::make_shared<TState>();
 };
 
 // In-memory BMP file images, the form in which a face bitmap travels in the

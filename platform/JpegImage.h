@@ -10,7 +10,9 @@
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 
 // Decodes the JPEG file FileName into a 24-bit picture (three bytes a
-// pixel: blue, green, red). A file that cannot be opened raises EFOpenError
-// naming the file and the reason; damaged or foreign data, including a
+// pixel: blue, green, red), with platform/JpegDecoder. A file that cannot
+// be opened raises EFOpenError naming the file (as Shown, the path a user
+// knows it by) and the reason; damaged or foreign data, including a
 // truncated file, raises EInvalidGraphic with libjpeg's own message.
+QImage LoadJpegBitmap(const std::string& FileName, const std::string& Shown);
 QImage LoadJpegBitmap(const std::string& FileName);

@@ -1,7 +1,6 @@
 #include "platform/LibraryLoader.h"
 
-#include "common/owned_fd.h"
-#include "common/regular_file.h"
+#include "common/file_system.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -49,16 +48,17 @@ std::string UnloadableProblem(const std::string& Path) {
   struct stat Info {};
   if (::stat(Path.c_str(), &Info) != 0) return "";
   if (!S_ISREG(Info.st_mode)) return Path + ": not a regular file";
-  const files::OwnedFd Fd(files::openRegularFile(Path.c_str(), &Info));
-  if (Fd.Get() < 0) return "";
+  uint64_t Size = 0;
+  const files::File File = files::openRegularFile(Path, &Size);
+  if (!File.isOpen()) return "";
+  const int Fd = File.native();
   unsigned char Ident[EI_NIDENT] = {};
-  if (!ReadAt(Fd.Get(), Ident, sizeof Ident, 0) || Ident[EI_MAG0] != ELFMAG0 || Ident[EI_MAG1] != ELFMAG1 ||
+  if (!ReadAt(Fd, Ident, sizeof Ident, 0) || Ident[EI_MAG0] != ELFMAG0 || Ident[EI_MAG1] != ELFMAG1 ||
       Ident[EI_MAG2] != ELFMAG2 || Ident[EI_MAG3] != ELFMAG3)
     return "";
-  const uint64_t Size = static_cast<uint64_t>(Info.st_size);
   std::optional<uint64_t> Need = 0;
-  if (Ident[EI_CLASS] == ELFCLASS64) Need = BytesTheSegmentsNeed<Elf64_Ehdr, Elf64_Phdr>(Fd.Get(), Size);
-  if (Ident[EI_CLASS] == ELFCLASS32) Need = BytesTheSegmentsNeed<Elf32_Ehdr, Elf32_Phdr>(Fd.Get(), Size);
+  if (Ident[EI_CLASS] == ELFCLASS64) Need = BytesTheSegmentsNeed<Elf64_Ehdr, Elf64_Phdr>(Fd, Size);
+  if (Ident[EI_CLASS] == ELFCLASS32) Need = BytesTheSegmentsNeed<Elf32_Ehdr, Elf32_Phdr>(Fd, Size);
   if (!Need)
     return Path + ": the file is cut short or damaged: its headers lie outside its " + std::to_string(Size) + " bytes";
   if (*Need > Size)

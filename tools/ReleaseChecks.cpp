@@ -7,6 +7,7 @@
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
 #include "payload/InstallerIni.h"
+#include "platform/JpegDecoder.h"
 #include "platform/SysUtils.h"
 #include "rar/rar_headers.h"
 #include "rar/volume_names.h"
@@ -15,11 +16,9 @@
 #include <libopenmpt/libopenmpt_stream_callbacks_file.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +34,14 @@ const size_t kMissingVolumesNamed = 8;
 // larger than a screen is a mistake (or a decompression bomb).
 const unsigned kMaxSkinSide = 4096;
 const unsigned kMaxButtonSide = 1024;
+// The smallest screen in common use (laptops); a skin larger than it is cut
+// off there.
+const unsigned kCommonScreenWidth = 1366;
+const unsigned kCommonScreenHeight = 768;
+// What a pixel of the skin costs the running installer: the decoded
+// picture (3 bytes), the screen's copy of it and the window's own pixels
+// (4 each), as measured at 4096x4096.
+const uint64_t kSkinBytesAPixel = 11;
 
 // BMP file and info header fields.
 const size_t kBmpFileHeaderSize = 14;
@@ -117,62 +124,32 @@ TVolumeHead ReadVolumeHead(const std::string& Path) {
   return Head;
 }
 
-// libjpeg reports errors through a callback that must not return: it jumps
-// back to the caller with the message.
-struct TJpegErrors {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-// Warnings are counted, not printed: the sentence says what is wrong.
-void JpegQuiet(j_common_ptr) {}
-
-void JpegFailed(j_common_ptr Info) {
-  auto* Errors = reinterpret_cast<TJpegErrors*>(Info->err);
-  Info->err->format_message(Info, Errors->Message);
-  std::longjmp(Errors->Jump, 1);
-}
-
-// The picture's size from its header; false with Message on a damaged one.
-// Nothing with a destructor lives between setjmp and the libjpeg calls.
-bool ReadJpegSize(FILE* File, unsigned& Width, unsigned& Height, char (&Message)[JMSG_LENGTH_MAX]) {
-  jpeg_decompress_struct Info;
-  TJpegErrors Errors;
-  Info.err = jpeg_std_error(&Errors.Manager);
-  Errors.Manager.error_exit = JpegFailed;
-  Errors.Manager.output_message = JpegQuiet;
-  Errors.Message[0] = '\0';
-  if (setjmp(Errors.Jump)) {
-    jpeg_destroy_decompress(&Info);
-    std::memcpy(Message, Errors.Message, sizeof Message);
-    return false;
-  }
-  jpeg_create_decompress(&Info);
-  jpeg_stdio_src(&Info, File);
-  jpeg_read_header(&Info, TRUE);
-  Width = Info.image_width;
-  Height = Info.image_height;
-  const bool Clean = Errors.Manager.num_warnings == 0;
-  if (!Clean) std::snprintf(Message, sizeof Message, "its header is damaged");
-  jpeg_destroy_decompress(&Info);
-  return Clean;
-}
-
-// The skin picture's size, or why it cannot be a skin.
+// The skin picture's size, or why it cannot be a skin: decoded whole, by the
+// installer's own decoder, one row at a time, so that what the installer
+// would refuse at start is refused here, for the same reason.
 std::variant<TPictureSize, std::string> ReadSkinPicture(const std::string& Path) {
-  FILE* File = std::fopen(Path.c_str(), "rb");
-  if (!File) return Quoted(Path) + " cannot be read: " + std::strerror(errno) + ".";
-  unsigned Width = 0, Height = 0;
-  char Message[JMSG_LENGTH_MAX] = {};
-  const bool Read = ReadJpegSize(File, Width, Height, Message);
-  std::fclose(File);
-  if (!Read) return Quoted(Path) + " is not a JPEG picture the installer can show (" + Message + ").";
-  if (Width == 0 || Height == 0 || Width > kMaxSkinSide || Height > kMaxSkinSide)
-    return Quoted(Path) + " is " + std::to_string(Width) + "x" + std::to_string(Height) +
+  std::optional<TPictureSize> TooLarge;
+  TPictureSize Size;
+  std::vector<unsigned char> Row;
+  const TJpegOutcome Outcome = DecodeJpegFile(
+      Path, {[&](unsigned Width, unsigned Height) -> std::string {
+               Size = {Width, Height};
+               if (Width == 0 || Height == 0 || Width > kMaxSkinSide || Height > kMaxSkinSide) {
+                 TooLarge = Size;
+                 return "too large";
+               }
+               Row.resize(static_cast<size_t>(Width) * 3);
+               return "";
+             },
+             [&](unsigned) { return Row.data(); }});
+  if (TooLarge)
+    return Quoted(Path) + " is " + std::to_string(TooLarge->Width) + "x" + std::to_string(TooLarge->Height) +
            " pixels; a skin picture may be at most " + std::to_string(kMaxSkinSide) + "x" +
            std::to_string(kMaxSkinSide) + ".";
-  return TPictureSize{Width, Height};
+  if (Outcome.Kind == TJpegOutcome::CannotOpen) return Quoted(Path) + " cannot be read: " + Outcome.Reason + ".";
+  if (Outcome.Kind == TJpegOutcome::CannotRead)
+    return Quoted(Path) + " is not a JPEG picture the installer can show (" + Outcome.Reason + ").";
+  return Size;
 }
 
 std::optional<std::string> CheckSkinPicture(const std::string& Path) {
@@ -514,6 +491,22 @@ std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TRelease
   CheckButtonPlaces(Config.Buttons, SizeToUse(Input.Skin, ReadSkinPicture, Input.BaseSkinSize),
                     SizeToUse(Input.Button, ReadButtonFace, Input.BaseButtonSize), Out);
   CheckStoredNames(Input, Out);
+  return Out;
+}
+
+std::vector<std::string> ReleaseWarnings(const TReleaseInput& Input, const std::optional<TPictureSize>& Skin) {
+  std::vector<std::string> Out;
+  if (Skin && (Skin->Width > kCommonScreenWidth || Skin->Height > kCommonScreenHeight)) {
+    const uint64_t MiB = static_cast<uint64_t>(Skin->Width) * static_cast<uint64_t>(Skin->Height) *
+                         kSkinBytesAPixel / (1024 * 1024);
+    Out.push_back((Input.Skin ? Quoted(*Input.Skin) : std::string("The base installer's skin picture")) + " is " +
+                  std::to_string(Skin->Width) + "x" + std::to_string(Skin->Height) + " pixels, larger than a " +
+                  std::to_string(kCommonScreenWidth) + "x" + std::to_string(kCommonScreenHeight) +
+                  " screen: there the windows are cut off (their buttons are kept on the screen), and they take "
+                  "about " + std::to_string(MiB) + " MiB of memory. A skin of at most " +
+                  std::to_string(kCommonScreenWidth) + "x" + std::to_string(kCommonScreenHeight) +
+                  " shows whole on common screens.");
+  }
   return Out;
 }
 

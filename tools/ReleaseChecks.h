@@ -64,6 +64,11 @@ TReleaseConfig ReadReleaseConfig(const std::string& IniPath);
 std::vector<std::string> CheckRelease(const TReleaseInput& Input, const TReleaseConfig& Config,
                                       const std::vector<std::string>& Carried);
 
+// What pack says without refusing: a skin larger than the smallest screen
+// in common use (the windows are as large as their picture). Skin: the
+// size of the skin the release will carry, when known.
+std::vector<std::string> ReleaseWarnings(const TReleaseInput& Input, const std::optional<TPictureSize>& Skin);
+
 // The names of the first Count volumes of the set whose first volume is
 // FirstVolume, as the installer looks for them (RAR: name.partN.rar when
 // the archive says so and the name has that shape, else name.rar,

@@ -345,6 +345,9 @@ int PackRelease(TPackage& P, TReleaseInput In, const std::string& Out) {
     std::fprintf(stderr, "installer-files: Nothing was written.\n");
     return 1;
   }
+  const std::optional<TPictureSize> Skin = In.Skin ? SkinPictureSize(*In.Skin) : In.BaseSkinSize;
+  for (const auto& Sentence : ReleaseWarnings(In, Skin))
+    std::fprintf(stderr, "installer-files: warning: %s\n", Sentence.c_str());
 
   for (const auto& Name : Carried)
     if (!KeptFromBase(Name, Config, In)) P.Storage.Remove(Name);

@@ -4,10 +4,16 @@
 // sources), so that it needs nothing of the host but the C library; SDL
 // itself opens the host's sound server (PulseAudio, ALSA) when it starts its
 // audio, and goes on to the next driver when that is missing.
+//
+// On Windows libopenmpt is linked into bass.dll (system_libraries_linked.cpp)
+// and the sound goes out through waveOut: there is no SDL there.
 
+#if !defined(_WIN32)
 #include <SDL2/SDL.h>
+#endif
 #include <libopenmpt/libopenmpt.h>
 
+#if !defined(_WIN32)
 struct SdlCalls {
   decltype(&::SDL_SetHint) SDL_SetHint;
   decltype(&::SDL_InitSubSystem) SDL_InitSubSystem;
@@ -23,6 +29,7 @@ struct SdlCalls {
   decltype(&::SDL_WasInit) SDL_WasInit;
   decltype(&::SDL_Quit) SDL_Quit;
 };
+#endif
 
 struct OpenmptCalls {
   decltype(&::openmpt_log_func_silent) openmpt_log_func_silent;
@@ -44,9 +51,13 @@ struct OpenmptCalls {
 
 // The calls, or nullptr where a library is not there (linked in, it always
 // is; the callers keep their answer for a library that is missing).
+#if !defined(_WIN32)
 const SdlCalls* LoadSdl();
+#endif
 const OpenmptCalls* LoadOpenmpt();
 
 // The calls of a library one of the above has answered for.
+#if !defined(_WIN32)
 const SdlCalls& Sdl();
+#endif
 const OpenmptCalls& Openmpt();

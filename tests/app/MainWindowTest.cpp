@@ -148,6 +148,12 @@ TEST_F(MainWindow, ASkinThatCannotBeLoadedLeavesUsableUnskinnedWindows) {
     EXPECT_NE(Boxes[0].find(C.Says), std::string::npos) << Boxes[0];
     EXPECT_EQ(Boxes[0].find("Is a directory"), std::string::npos) << Boxes[0];
     EXPECT_TRUE(Boxes[0].ends_with(" The installer goes on without its skin.")) << Boxes[0];
+    // The picture by the support folder's real path, not the handle the
+    // installer opens it through.
+    EXPECT_EQ(Boxes[0].find("/proc/self/fd/"), std::string::npos) << Boxes[0];
+    if (C.Says != Unnamed)
+      EXPECT_NE(Boxes[0].find("The picture \"" + frmMain->FileStorage->ExtractFolderName()), std::string::npos)
+          << Boxes[0];
 
     // Each window: its design size, no shape, faced buttons at their design places.
     Boxes = MessagesDuring([&] {

@@ -145,11 +145,11 @@ TEST_F(Windows, NFOViewerShowsDosTextAsItsGlyphs) {
   WriteAll(NFO, std::string("\xC9\xCD\xCD\xBB\r\n"
                             "\xBA\xDB\xB2\xB1\xB0\xBA\r\n"
                             "\xC8\xCD\xCD\xBC\n"
-                            "\x01\x02\x03\x0E\x1A\x7F\r"
+                            "\x01\x02\x03\x0E\x1B\x7F\r"
                             "\x82\xE1\xF8\x9C\tx\r\n"
                             "\x00!", 36));
   frmNFOViewer->FormActivate(frmNFOViewer);
-  EXPECT_EQ(MemoLines(), (Lines{"╔══╗", "║█▓▒░║", "╚══╝", "☺☻♥♫→⌂", "éß°£\tx", " !"}));
+  EXPECT_EQ(MemoLines(), (Lines{"╔══╗", "║█▓▒░║", "╚══╝", "☺☻♥♫←⌂", "éß°£\tx", " !"}));
   // Every glyph at the same width, so that the art lines up.
   const QFontInfo Font(frmNFOViewer->NFOMemo->font());
   EXPECT_TRUE(Font.fixedPitch()) << Font.family().toStdString();
@@ -157,6 +157,32 @@ TEST_F(Windows, NFOViewerShowsDosTextAsItsGlyphs) {
   for (const char* Glyph : {"═", "█", "░", "☺", "A", " "})
     EXPECT_EQ(M.horizontalAdvance(QString::fromUtf8(Glyph)), M.horizontalAdvance('A')) << Glyph;
   for (const char32_t Glyph : {U'╔', U'█', U'▓', U'☺', U'⌂'}) EXPECT_TRUE(M.inFontUcs4(Glyph)) << int(Glyph);
+}
+
+TEST_F(Windows, NFOViewerDecodesByTheFilesOwnMarks) {
+  const std::string Sauce = std::string("SAUCE00") + "Title of the art" + std::string(20, '\0');
+  struct {
+    const char* Fault;
+    std::string Bytes;
+    Lines Shown;
+  } Cases[] = {
+      {"utf8_with_its_mark_shown_as_cp437", "\xEF\xBB\xBF\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 na\xC3\xAFve\r\nline 2\r\n",
+       {"╔═╗ naïve", "line 2"}},
+      {"text_after_the_dos_end_mark_shown", "art\r\nend\r\n\x1A" + Sauce, {"art", "end"}},
+      {"utf8_text_after_the_dos_end_mark_shown", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\x1A" + Sauce, {"été"}},
+      {"a_cp437_file_that_starts_like_the_mark_taken_for_utf8", "\xEF\xBB!\r\n", {"∩╗!"}},
+      {"a_mark_not_at_the_start_taken_for_utf8", "x\xEF\xBB\xBF", {"x∩╗┐"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Fault);
+    WriteAll(NFO, Case.Bytes);
+    frmNFOViewer->FormActivate(frmNFOViewer);
+    EXPECT_EQ(MemoLines(), Case.Shown);
+  }
+  // A huge file whose text ends early is shown whole, with no note.
+  WriteAll(NFO, "short\x1A" + std::string(TfrmNFOViewer::MaxShownBytes + 10, 'x'));
+  frmNFOViewer->FormActivate(frmNFOViewer);
+  EXPECT_EQ(MemoLines(), (Lines{"short"}));
 }
 
 TEST_F(Windows, NFOViewerShowsOnlyTheBeginningOfAHugeFile) {

@@ -1,6 +1,6 @@
 // A signal to end, arriving in the middle of a run in the modal
 // installation window, with the message loop of the real program running:
-// the run stops after its entry in progress, every window closes, the loop
+// the run stops within its entry in progress (removing it), every window closes, the loop
 // ends with 128 + the signal's number, and destroying the windows removes
 // the support files. Its own program: the application object stays ended.
 
@@ -63,7 +63,9 @@ TEST(TerminationSignal, DuringARunStopsItAndEndsTheInstallerCleanly) {
   EXPECT_EQ(Code, 128 + SIGTERM);
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Entries, 1);
-  EXPECT_EQ(ReadAll(Target / "1.txt"), "1");  // the entry in progress is finished
+  // The entry in progress was stopped within its data and removed: nothing
+  // of it is left, under its own name or another.
+  EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
   EXPECT_FALSE(std::filesystem::exists(Target / "2.txt"));
   EXPECT_FALSE(frmInstall->Running());
   EXPECT_FALSE(frmInstall->isVisible());

@@ -190,8 +190,9 @@ cancel_installation
 exit_through_credits
 echo "ACE installation: ok"
 
-# --- Cancel in the middle of a long run: the entry in progress is finished,
-# no box, the window closes; the next run installs everything.
+# --- Cancel in the middle of a long run: the entry in progress is removed,
+# every file landed is whole, no box, the window closes; the next run
+# installs everything.
 mkdir "$work/long" "$work/long-content"
 "$build/rar4gen" --volume-size 5M "$work/long/Demo Release" dir:data \
   $(for i in $(seq -w 1 30); do echo "gen:data/part$i.bin=1000000:$i"; done) >/dev/null
@@ -230,6 +231,54 @@ diff -r "$work/long-content" "$target" >/dev/null || fail "the run after Cancel 
 cancel_installation
 exit_through_credits
 echo "Cancel during a run, and the run after it: ok"
+
+# --- One large entry (a disc image, here 320 MiB of zeros over the six
+# volumes): the window answers within it. Let run in short slices, it shows
+# the total gauge at a volume change inside the entry (the current gauge
+# stands full, against the last entry's size, as designed); Cancel, clicked
+# within the entry, closes the window with nothing of the entry left.
+mkdir "$work/large"
+"$build/rar4gen" --volume-size 55M "$work/large/Demo Release" zero:disc.iso=320M >/dev/null
+[ "$(ls "$work/large" | wc -l)" = "$volumes" ] || fail "the large release has $(ls "$work/large" | wc -l) volumes, not $volumes"
+"$tool" replace "$build/installer" "$work/large/"*.rar -o "$work/installer-large"
+rm -r "$work/large"
+chmod +x "$work/installer-large"
+"$work/installer-large" 2>"$work/stderr" &
+pid=$!
+install=""
+find_main_window
+target="$work/Large"
+open_installation "$target"
+xdotool mousemove --window "$install" --sync 61 171 mousedown 1
+kill -STOP "$pid"
+xdotool mouseup 1
+within=""
+while [ -z "$within" ]; do
+  [ -z "$(own_window "Maltrev's Installer")" ] || fail "the total gauge showed no volume change within the large entry"
+  fill=$(total_gauge_fill)
+  # A volume change the window showed before the entry's last volume.
+  [ "$fill" -gt 0 ] && [ "$fill" -lt $((297 * (volumes - 1) / volumes - 5)) ] && within=$fill
+  [ -n "$within" ] && break
+  kill -CONT "$pid"
+  nap
+  kill -STOP "$pid"
+done
+expect_whole_volumes "$within" "$volumes"
+shot_of "$install" large-entry
+# Cancel lands while the entry is still being written.
+click_install 261 171
+cancelled=$(date +%s%N)
+kill -CONT "$pid"
+while window_shows "$install" "$pid"; do
+  [ $(( ($(date +%s%N) - cancelled) / 1000000 )) -lt 60000 ] || fail "Cancel did not close the window within the large entry"
+  nap
+done
+answered=$(( ($(date +%s%N) - cancelled) / 1000000 ))
+[ -z "$(own_window "Maltrev's Installer")" ] || fail "Cancel within the large entry showed a box"
+[ -z "$(ls -A "$target")" ] || fail "Cancel within the large entry left $(ls -A "$target")"
+rm "$work/installer-large"
+exit_through_credits
+echo "one large entry: the total gauge at $within of 297 pixels within it, Cancel answered after $answered ms, nothing left"
 
 # --- A damaged installer: one byte of its stored data flipped. Its box says
 # so, it ends with an error code, and no support file stays.

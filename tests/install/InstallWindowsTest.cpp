@@ -27,7 +27,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -85,6 +87,24 @@ TEST_F(InstallWindows, BothWindowsWearTheMainSkin) {
   EXPECT_EQ(frmInstall->ArchiveType, "RAR");
   EXPECT_EQ(frmInstall->dRar->Archivefilename, Support + "Demo Release.part1.rar");
   EXPECT_EQ(frmInstall->dRar->Path2UnrarDll, Support);
+}
+
+// A skin may be 4096 pixels a side: 48 MiB a copy of the picture, 64 MiB
+// a copy for the screen. The three windows hold one of each.
+TEST_F(InstallWindows, TheWindowsShareOnePictureAndItsScreenCopy) {
+  const uchar* Bits = frmMain->imgBack->Picture().constBits();
+  ASSERT_NE(Bits, nullptr);
+  frmMain->show();
+  frmChooseDir->show();
+  frmInstall->show();
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmMain, frmChooseDir, frmInstall}) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+    Window->imgBack->repaint();
+  }
+  for (TSkinForm* Window : std::initializer_list<TSkinForm*>{frmChooseDir, frmInstall}) {
+    EXPECT_EQ(Window->imgBack->Picture().constBits(), Bits) << Window->Name();
+    EXPECT_EQ(Window->imgBack->ScreenCopy().cacheKey(), frmMain->imgBack->ScreenCopy().cacheKey()) << Window->Name();
+  }
 }
 
 TEST_F(InstallWindows, EntryHandlerNamesTheEntryAndScalesTheGauge) {
@@ -245,6 +265,72 @@ TEST_F(InstallWindows, AChangeRightAfterARepaintIsStillPainted) {
     frmInstall->curProgress->SetProgress(Step);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Counter.Paints > Before; }, 2000)) << "the change was never painted";
   }
+}
+
+// One entry can take minutes (a disc image): the window answers within it.
+// A repaint asked for and a click on Cancel each come through while the
+// entry is still being written, and the cancelled entry leaves nothing
+// behind. The latencies are printed; the bound they are held to is loose,
+// as the machine may be loaded: what fails is an answer that waits for the
+// entry's end.
+TEST_F(InstallWindows, ALargeEntryAnswersARepaintAndACancelWithinIt) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  constexpr int64_t kEntryBytes = 320ll << 20;
+  constexpr milliseconds kLooseBound{1000};
+  rar4::Options O;
+  // Two volumes, so the names are those installer.ini gives; the zeros are
+  // holes in the volumes, so writing them costs nothing.
+  O.volumeSize = kEntryBytes / 2 + 4096;
+  ASSERT_GE(rar4::write(Support + "Demo Release", {rar4::Entry::zeroFilled("disc.iso", kEntryBytes)}, O).size(), 2u);
+
+  TPaintCounter Counter;
+  frmInstall->curProgress->installEventFilter(&Counter);
+  frmInstall->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmInstall));
+
+  enum { Writing, Repainting, Cancelling } Phase = Writing;
+  Clock::time_point Asked;
+  milliseconds RepaintLatency{-1};
+  int32_t PaintedAt = -1, CancelledAt = -1;
+  int PaintsBefore = 0;
+  QTimer Driver;
+  Driver.setInterval(0);
+  QObject::connect(&Driver, &QTimer::timeout, [&] {
+    const int32_t Done = frmInstall->curProgress->Progress();
+    if (Phase == Writing && Done > 0) {
+      PaintsBefore = Counter.Paints;
+      Asked = Clock::now();
+      frmInstall->curProgress->update();
+      Phase = Repainting;
+    } else if (Phase == Repainting && Counter.Paints > PaintsBefore) {
+      RepaintLatency = std::chrono::duration_cast<milliseconds>(Clock::now() - Asked);
+      PaintedAt = Done;
+      Driver.stop();
+      Phase = Cancelling;
+      Asked = Clock::now();
+      CancelledAt = Done;
+      QTest::mouseClick(frmInstall->windowHandle(), Qt::LeftButton, {}, frmInstall->btnCancel->geometry().center());
+    }
+  });
+  Driver.start();
+  const auto Boxes = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  const auto CancelLatency = std::chrono::duration_cast<milliseconds>(Clock::now() - Asked);
+  Driver.stop();
+
+  ASSERT_EQ(Phase, Cancelling) << "the run never let the window answer";
+  std::printf("repaint answered after %lld ms, Cancel after %lld ms\n", static_cast<long long>(RepaintLatency.count()),
+              static_cast<long long>(CancelLatency.count()));
+  EXPECT_GT(PaintedAt, 0);
+  EXPECT_LT(PaintedAt, kEntryBytes) << "the repaint waited for the entry's end";
+  EXPECT_LT(CancelledAt, kEntryBytes) << "Cancel waited for the entry's end";
+  EXPECT_LT(RepaintLatency, kLooseBound);
+  EXPECT_LT(CancelLatency, kLooseBound);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_FALSE(frmInstall->Running());
+  EXPECT_FALSE(frmInstall->isVisible());
+  // Nothing of the entry, under its own name or a temporary one.
+  EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
 }
 
 TEST_F(InstallWindows, CancelDuringARunStopsItAndTheNextRunOnlyClearsTheRequest) {

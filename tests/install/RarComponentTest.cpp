@@ -146,6 +146,25 @@ TEST_F(RarRun, StopEndsTheRunAtTheNextHeaderWithoutAMessage) {
   EXPECT_EQ(ReadAll(Out("2.txt")), "2");
 }
 
+// A stop asked for within an entry, whose next block the data handler
+// refuses, ends the run as at a header read: no event for it, the request
+// cleared, and nothing of the entry left (a refusal without a stop stays
+// the library's failure: CancelFromTheProgressHandlerEndsWith255).
+TEST_F(RarRun, AStopSeenByTheDataHandlerEndsTheRunWithinTheEntry) {
+  Rar.Archivefilename = Archive({rar4::Entry::generated("big.bin", 4 << 20), rar4::Entry::file("2.txt", "2")});
+  int Blocks = 0;
+  Rar.OnProcessData = [&](TComponent*, unsigned char*, int32_t, int32_t) {
+    if (++Blocks == 1) Rar.Stop = true;
+    return Rar.Stop ? 0 : 1;
+  };
+  EXPECT_EQ(Rar.Extract(), 255);
+  EXPECT_EQ(Blocks, 1);
+  EXPECT_EQ(Log, (std::vector<std::string>{"extracting big.bin"}));
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_FALSE(Rar.Stop);
+  EXPECT_TRUE(std::filesystem::is_empty(Rar.TargetDirectory));
+}
+
 TEST_F(RarRun, OpenFailuresAreReportedTwice) {
   WriteAll(Work / "not.rar", "this is not an archive at all");
   const struct { const char* Fault; std::string Path; std::vector<int32_t> Errors; int32_t Result; } Cases[] = {

@@ -2,11 +2,13 @@
 
 #include "platform/Graphics.h"
 #include "platform/JpegImage.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -51,6 +53,47 @@ std::string EncodeJpeg(int Width, int Height, int Components, QRgb Left, QRgb Ri
   return Bytes;
 }
 
+// A CMYK JPEG from libjpeg's encoder, left half one colour, right half
+// another. With Adobe's marker the values are stored inverted (255: no
+// ink), as Adobe's tools store them; without it, as ink.
+std::string EncodeCmykJpeg(int Width, int Height, QRgb Left, QRgb Right, bool AdobeMarker) {
+  jpeg_compress_struct Info;
+  jpeg_error_mgr Error;
+  Info.err = jpeg_std_error(&Error);
+  jpeg_create_compress(&Info);
+  unsigned char* Buffer = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&Info, &Buffer, &Size);
+  Info.image_width = static_cast<JDIMENSION>(Width);
+  Info.image_height = static_cast<JDIMENSION>(Height);
+  Info.input_components = 4;
+  Info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&Info);
+  Info.write_Adobe_marker = AdobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&Info, 95, TRUE);
+  jpeg_start_compress(&Info, TRUE);
+  std::vector<unsigned char> Row(static_cast<size_t>(Width * 4));
+  while (Info.next_scanline < Info.image_height) {
+    for (int X = 0; X < Width; ++X) {
+      const QRgb C = X < Width / 2 ? Left : Right;
+      const int Clear[] = {qRed(C), qGreen(C), qBlue(C), 255};
+      for (int I = 0; I < 4; ++I) Row[X * 4 + I] = static_cast<unsigned char>(AdobeMarker ? Clear[I] : 255 - Clear[I]);
+    }
+    JSAMPROW Rows[] = {Row.data()};
+    jpeg_write_scanlines(&Info, Rows, 1);
+  }
+  jpeg_finish_compress(&Info);
+  jpeg_destroy_compress(&Info);
+  std::string Bytes(reinterpret_cast<char*>(Buffer), Size);
+  std::free(Buffer);
+  return Bytes;
+}
+
+std::string ReadFixture(const std::string& Name) {
+  std::ifstream In(std::string(test_path("TEST_FIXTURES_DIR")) + "/" + Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
 class JpegImage : public ::testing::Test {
 protected:
   std::string Write(const std::string& Name, const std::string& Bytes) {
@@ -76,6 +119,29 @@ TEST_F(JpegImage, DecodesAColourPictureTo24BitsBlueGreenRed) {
   EXPECT_EQ(Picture.format(), pf24bit);
   ExpectNear(Bytes(Picture, 4, 4), {20, 10, 250});
   ExpectNear(Bytes(Picture, 60, 40), {90, 200, 30});
+}
+
+TEST_F(JpegImage, DecodesCmykPicturesTo24BitsBlueGreenRed) {
+  const QRgb Red = qRgb(220, 30, 40), Blue = qRgb(20, 160, 230);
+  struct {
+    const char* Fault;
+    std::string Bytes;
+  } Cases[] = {
+      // Print tools save CMYK as YCCK, inverted, with Adobe's marker.
+      {"imagemagick_ycck_unsupported_conversion", ReadFixture("skin/ImageMagickCmyk.jpg")},
+      {"adobe_cmyk_unsupported_conversion", EncodeCmykJpeg(320, 240, Red, Blue, true)},
+      {"plain_cmyk_taken_as_inverted", EncodeCmykJpeg(320, 240, Red, Blue, false)},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Fault);
+    ASSERT_FALSE(Case.Bytes.empty());
+    QImage Picture;
+    ASSERT_NO_THROW(Picture = LoadJpegBitmap(Write("cmyk.jpg", Case.Bytes)));
+    EXPECT_EQ(Picture.size(), QSize(320, 240));
+    EXPECT_EQ(Picture.format(), pf24bit);
+    ExpectNear(Bytes(Picture, 30, 30), {40, 30, 220});
+    ExpectNear(Bytes(Picture, 290, 200), {230, 160, 20});
+  }
 }
 
 TEST_F(JpegImage, DecodesAGreyPictureTo24Bits) {

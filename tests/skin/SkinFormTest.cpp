@@ -8,6 +8,7 @@
 #include "../controls/TestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -36,6 +37,41 @@ public:
   TMyButton* btnTest = nullptr;
   TMyScroller* ScrollingText = nullptr;
 };
+
+TEST(SkinForm, CentredPlacementKeepsTheButtonsOnTheScreen) {
+  const QRect Screen(0, 0, 1366, 768);
+  const QRect Buttons(212, 25, 106, 172);  // the shipped skin's three buttons
+  struct {
+    const char* Fault;
+    QSize Window;
+    QRect Kept;
+    QPoint At;
+  } Cases[] = {
+      {"a_small_window_not_centred", {320, 240}, Buttons, {523, 264}},
+      {"a_huge_skin_puts_its_top_left_and_buttons_off_screen", {4096, 4096}, Buttons, {0, 0}},
+      {"buttons_far_right_and_low_pushed_off_screen", {4096, 4096}, {3900, 3900, 106, 53}, {1366 - 4006, 768 - 3953}},
+      {"buttons_spread_wider_than_the_screen_lose_their_top_left", {4096, 300}, {100, 10, 3000, 53}, {-100, 234}},
+      {"a_narrow_tall_skin_centred_across_but_not_down", {300, 2000}, {10, 1000, 106, 53}, {533, 767 - 1052}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Fault);
+    const QPoint At = CentredPosition(Screen, Case.Window, Case.Kept);
+    EXPECT_EQ(At, Case.At);
+    if (Case.Kept.width() <= Screen.width()) EXPECT_TRUE(Screen.contains(Case.Kept.translated(At)));
+  }
+}
+
+TEST(SkinForm, AWindowLargerThanTheScreenShowsItsButtons) {
+  TTestSkinForm Form(MakeSkinPicture(2000, 1500), true);
+  Form.btnTest->SetBounds(1800, 1400, 106, 53);
+  Form.Position = poDesktopCenter;
+  Form.Show();
+  const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LT(Screen.width(), 2000);
+  const QRect Button(Form.btnTest->mapToGlobal(QPoint(0, 0)), Form.btnTest->size());
+  EXPECT_TRUE(Screen.contains(Button)) << Button.x() << "," << Button.y() << " on " << Screen.width() << "x"
+                                       << Screen.height();
+}
 
 TEST(SkinForm, BaseDesign) {
   TTestSkinForm Form{QImage()};

@@ -3,6 +3,7 @@
 // installer_files_pack.sh covers the mismatches on real release files.
 #include "tools/ReleaseChecks.h"
 
+#include "TestPaths.h"
 #include "TestUtils.h"
 #include "common/little_endian.h"
 #include "tools/writers/ace_writer.h"
@@ -26,6 +27,18 @@ std::string WrittenArchive(bool Rar) {
 }
 
 const std::string kRar4Volume = WrittenArchive(true);
+
+// A real skin of the shipped skin's size, as print tools save CMYK
+// (ImageMagick); pack must decode it as the installer does.
+const std::string kCmykSkin = ReadAll(std::string(test_path("TEST_FIXTURES_DIR")) + "/skin/ImageMagickCmyk.jpg");
+
+// The skin with its scan data damaged: a marker that does not belong
+// there, which libjpeg only warns about and decodes on as grey.
+std::string DamagedScan(std::string Jpeg) {
+  const size_t Scan = Jpeg.find("\xFF\xDA");
+  if (Scan != std::string::npos && Scan + 42 < Jpeg.size()) Jpeg.replace(Scan + 40, 2, "\xFF\xD9");
+  return Jpeg;
+}
 const std::string kAceVolume = WrittenArchive(false);
 
 // A BMP file and info header (54 bytes) of the given size and depth.
@@ -113,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         THostileRow{"BmpTopDownAccepted", TPart::Button, BmpHeader(16, static_cast<uint32_t>(-16), 24), ""},
         THostileRow{"JpegOfNoBytes", TPart::Skin, "", "is not a JPEG picture the installer can show"},
         THostileRow{"JpegOfItsStartMarkerOnly", TPart::Skin, "\xFF\xD8", "is not a JPEG picture the installer can show"},
+        THostileRow{"CmykSkinAccepted", TPart::Skin, kCmykSkin, ""},
+        THostileRow{"SkinCutToHalfItsBytesPassedUndecoded", TPart::Skin, kCmykSkin.substr(0, kCmykSkin.size() / 2),
+                    "is not a JPEG picture the installer can show (Premature end of JPEG file)."},
+        THostileRow{"SkinWithDamagedScanDataPassedUndecoded", TPart::Skin, DamagedScan(kCmykSkin),
+                    "is not a JPEG picture the installer can show ("},
         THostileRow{"ModuleOfNoBytes", TPart::Module, "", "is not a music module the installer can play"},
         THostileRow{"ModuleOfText", TPart::Module, "Extended Module: but nothing after",
                     "is not a music module the installer can play"}),

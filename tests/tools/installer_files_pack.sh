@@ -90,7 +90,8 @@ refusal "an NFO the ini does not name" "--nfo gives \"release.nfo\", but install
   "$base" --ini "$(ini_with nonfo.ini NFOFile= NFOFile=)" --nfo "$nfo" "${rar[@]}"
 refusal "a skin that is no JPEG" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Not a JPEG file: starts with 0x6e 0x6f)." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/text" MainBack.jpg)" "${rar[@]}"
-refusal "a skin cut short in its header" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Invalid JPEG file structure: missing SOS marker)." \
+# libjpeg's reason as the installer meets it (decoded by the same code).
+refusal "a skin cut short in its header" "\"$work/named/MainBack.jpg\" is not a JPEG picture the installer can show (Premature end of JPEG file)." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/cut.jpg" MainBack.jpg)" "${rar[@]}"
 refusal "a skin larger than a screen" "\"$work/named/MainBack.jpg\" is 4097x8 pixels; a skin picture may be at most 4096x4096." \
   "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/wide.jpg" MainBack.jpg)" "${rar[@]}"
@@ -121,7 +122,7 @@ if "$tool" pack "$base" --ini "$ini" "${rar[@]:0:5}" -o "$work/out" 2>"$work/err
 
 # A release that agrees: the base's libraries, skin and music, the new
 # installer.ini, the NFO and the volumes, byte for byte.
-"$tool" pack "$base" --ini "$ini" --nfo "$nfo" "${rar[@]}" -o "$work/rar-installer"
+"$tool" pack "$base" --ini "$ini" --nfo "$nfo" "${rar[@]}" -o "$work/rar-installer" 2>"$work/err"
 expected="bass.dll|MainBack.JPG|UnRAR.dll|Freaky1.xm|UNACEV2.DLL|installer.ini|release.nfo"
 for n in 1 2 3 4 5 6; do expected+="|Demo Release.part$n.rar"; done
 [ "$(names "$work/rar-installer")" = "$expected" ] ||
@@ -129,6 +130,15 @@ for n in 1 2 3 4 5 6; do expected+="|Demo Release.part$n.rar"; done
 "$tool" extract "$work/rar-installer" "$work/rar-out" >/dev/null
 for f in "${rar[@]}" "$nfo"; do cmp -s "$f" "$work/rar-out/$(basename "$f")" || fail "$(basename "$f") differs"; done
 cmp -s "$ini" "$work/rar-out/installer.ini" || fail "installer.ini differs"
+
+# A skin larger than common screens is packed, with a warning; the shipped
+# one (320x240) gets none.
+grep -q "warning" "$work/err" && fail "the shipped skin was warned about: $(cat "$work/err")"
+convert -size 1600x900 xc:navy "$work/large.jpg"
+"$tool" pack "$base" --ini "$ini" --nfo "$nfo" --skin "$(named "$work/large.jpg" MainBack.jpg)" "${rar[@]}" \
+  -o "$work/large-installer" 2>"$work/err" || fail "a large skin was refused: $(cat "$work/err")"
+grep -qxF "installer-files: warning: \"$work/named/MainBack.jpg\" is 1600x900 pixels, larger than a 1366x768 screen: there the windows are cut off (their buttons are kept on the screen), and they take about 15 MiB of memory. A skin of at most 1366x768 shows whole on common screens." "$work/err" ||
+  fail "a large skin: said $(cat "$work/err")"
 
 # Packing from a released installer leaves its release behind; a given
 # skin, music and button face take the place of the base's.

@@ -4,11 +4,11 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ g++-multilib ccache pkg-config zlib1g-dev
-  qt6-base-dev libjpeg62-turbo-dev libopenmpt-dev libsdl2-dev
+  qt6-base-dev libjpeg62-turbo-dev libopenmpt-dev libasound2-dev libpulse-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
-  weston qt6-wayland x11-xserver-utils
+  weston qt6-wayland x11-xserver-utils dbus-daemon at-spi2-core
   libzstd-dev debootstrap strace
   dpkg-dev debian-archive-keyring make
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386

@@ -34,7 +34,12 @@ trap 'kill -TERM -- -"$sanitizer_build" 2>/dev/null || true' EXIT
 
 # Three at a time on two processors, for the same reason; the longest
 # tests start first (their COST), so none is left to run alone at the end.
-ctest --test-dir build --output-on-failure -j 3
+# The fresh-machine test (a whole ./test.sh in a new Debian root) is CI's
+# (.ci/run), and never runs inside itself.
+if ! ctest --test-dir build --output-on-failure -j 3 -LE fresh-machine; then
+  echo "Tests in build/ failed (listed above); the sanitizer half (build-asan/) was not run." >&2
+  exit 1
+fi
 
 # The Windows build and its tests under Wine (build-windows/): the run-time
 # libraries as 32-bit DLLs and their tests as Windows programs, in one Wine

@@ -13,12 +13,10 @@ bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind
 
 TCommandLine ParseCommandLine(int argc, char** argv) {
   TCommandLine Command;
+  // Any option makes the command line ours, an unknown one too: a user who
+  // typed -h or a misspelt option expects an answer, not the windows.
   bool Ours = false;
-  for (int I = 1; I < argc; ++I) {
-    const std::string A = argv[I];
-    Ours = Ours || A == "--unattended" || A == "--help" || A == "--version" || A == "--list" || A == "--check" ||
-           A == "--quiet" || A == "--target" || StartsWith(A, "--target=") || StartsWith(A, "--progress");
-  }
+  for (int I = 1; I < argc; ++I) Ours = Ours || argv[I][0] == '-';
   if (!Ours) return Command;
 
   auto Wrong = [&](const std::string& Problem) {
@@ -111,7 +109,7 @@ std::string UsageText(const std::string& Program) {
          "--version\n"
          "    Prints the installer's version and that of the RAR decoder it carries.\n"
          "\n"
-         "Without these options the installer opens its windows.\n"
+         "Without any option the installer opens its windows.\n"
          "\n"
          "Exit codes: 0 installed (listed, whole), 1 failed (or damaged; the sentence on\n"
          "            stderr says why; a target that is not a folder or cannot be created\n"

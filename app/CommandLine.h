@@ -29,8 +29,9 @@ struct TCommandLine {
   std::string Problem;  // Wrong: what is wrong, as a sentence
 };
 
-// Without one of the options UsageText lists the command line is ignored
-// (Windows); with any of them it must be a whole call.
+// Without any option (an argument beginning with '-') the command line is
+// ignored (Windows); with one it must be a whole call of those UsageText
+// lists.
 TCommandLine ParseCommandLine(int argc, char** argv);
 // The name the usage text calls the installer by: the file it was started as.
 std::string CommandName(int argc, char** argv);

@@ -2,6 +2,7 @@
 // windows in their order and runs the message loop; or, asked on the
 // command line, installs unattended without any window.
 
+#include "app/StandardOutput.h"
 #include "app/uCredits.h"
 #include "app/uMain.h"
 #include "app/uNFOViewer.h"
@@ -115,9 +116,7 @@ TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName)
   return Own;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // A file size limit then fails the write that hits it, which is reported
   // and cleaned up like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -211,4 +210,11 @@ int main(int argc, char** argv) {
   MessageLoopRunning = false;
   Application().DestroyForms();
   return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GuardStandardOutput();
+  return FinishStandardOutput(Run(argc, argv));
 }

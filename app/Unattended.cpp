@@ -1,5 +1,6 @@
 #include "app/Unattended.h"
 
+#include "app/StandardOutput.h"
 #include "app/SupportFiles.h"
 
 #include "common/printable.h"
@@ -21,11 +22,13 @@
 #include "storage/acFileStorage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,7 +157,7 @@ private:
   void PrintPlainEntry() {
     const std::string Percent = FTotal == 0 ? "-" : std::to_string(PercentOf(FDone, FTotal));
     std::printf("%s\t%llu\t%s\n", Percent.c_str(), static_cast<unsigned long long>(FDone), FEntry.c_str());
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) NoteStandardOutputError(errno);
   }
 
   const TCommandLine::TProgress FStyle;
@@ -256,12 +259,15 @@ TExtractionResult Stoppable(TExtraction& Run, const std::function<TExtractionRes
   return Pass();
 }
 
+// The signal that stopped the run, as the user knows it ("SIGINT").
+std::string StopSignalName() {
+  return SignalName(StopSignal != 0 ? StopSignal : TerminationSignalPending());
+}
+
 // The last line of an interrupted install: what is there, and that nothing
 // is left half-written.
 int InterruptedInstall(uint64_t Written, const std::string& Target) {
-  const int Signal = StopSignal != 0 ? StopSignal : TerminationSignalPending();
-  const std::string Name = SignalName(Signal);
-  Say("Stopped by " + Name + ": " + std::to_string(Written) + (Written == 1 ? " file was" : " files were") +
+  Say("Stopped by " + StopSignalName() + ": " + std::to_string(Written) + (Written == 1 ? " file was" : " files were") +
       " installed into \"" + Target +
       "\"; a file being written when the run stopped was removed, so none is left half-written. Install again "
       "to complete the release.");
@@ -343,7 +349,11 @@ int TestRelease(TRelease& Release, TStderrView& View) {
   const TExtractionResult Result = Stoppable(*Release.Extraction, [&] { return Release.Extraction->Test(std::nullopt); });
   const bool Whole = Result.Outcome == TExtractionOutcome::Done && View.Errors() == 0 && View.Skipped() == 0;
   View.Finish(!Whole);
-  if (Interrupted()) return kExitInterrupted;
+  if (Interrupted()) {
+    Say("Stopped by " + StopSignalName() + ": the release archive \"" + Release.Name() +
+        "\" was not tested to its end. Check again to test it whole.");
+    return kExitInterrupted;
+  }
   if (!Whole) {
     // The entry and the reason of the failure's own line: the last entry
     // checked whole is not where the damage is.
@@ -363,18 +373,73 @@ int TestRelease(TRelease& Release, TStderrView& View) {
 // without a trailing '/'.
 std::string AbsoluteTarget(const std::string& Given) { return AbsolutePath(Given); }
 
-// Creates the target folder with its parents, as mkdir -p does; empty, or
-// the sentence saying why it cannot be used.
-std::string PrepareTarget(const std::string& Target) {
+// The folders an install created for its target, removed again when it
+// installs nothing: a refused or stopped install leaves the disk as it was.
+class TCreatedFolders {
+  // What stands at a path, a link not followed (Windows has no such links
+  // in a folder an install just made, and no inode numbers: there a folder
+  // is taken for the one made by its path).
+  static int StatOf(const std::string& Path, struct stat& St) {
+#ifdef _WIN32
+    return ::stat(Path.c_str(), &St);
+#else
+    return ::lstat(Path.c_str(), &St);
+#endif
+  }
+
+public:
+  // Target and each missing parent, the deepest first.
+  void NoteMissing(const std::string& Target) {
+    struct stat St;
+    for (std::filesystem::path Folder = Target; !Folder.empty() && StatOf(Folder.string(), St) != 0 && errno == ENOENT;
+         Folder = Folder.parent_path()) {
+      FFolders.push_back({Folder.string(), 0, 0});
+      if (Folder == Folder.parent_path()) break;
+    }
+  }
+  // Takes note of what the folders are, once made.
+  void NoteMade() {
+    struct stat St;
+    for (TFolder& F : FFolders)
+      if (StatOf(F.Path, St) == 0 && S_ISDIR(St.st_mode)) F = {F.Path, St.st_dev, St.st_ino};
+  }
+  // Removes them while they are empty and still the folders made; the
+  // first that is not stops it (its parents hold it).
+  void RemoveEmpty() {
+    struct stat St;
+    for (const TFolder& F : FFolders) {
+      if (StatOf(F.Path, St) != 0 || !S_ISDIR(St.st_mode) || St.st_dev != F.Device || St.st_ino != F.Inode ||
+          ::rmdir(F.Path.c_str()) != 0)
+        break;
+    }
+    FFolders.clear();
+  }
+
+private:
+  struct TFolder {
+    std::string Path;
+    dev_t Device;
+    ino_t Inode;
+  };
+  std::vector<TFolder> FFolders;
+};
+
+// Creates the target folder with its parents, as mkdir -p does, noting in
+// Created what it made; empty, or the sentence saying why it cannot be used.
+std::string PrepareTarget(const std::string& Target, TCreatedFolders& Created) {
   std::error_code Error;
   const std::filesystem::file_status Status = std::filesystem::status(Target, Error);
   if (std::filesystem::is_directory(Status)) return "";
   if (std::filesystem::exists(Status))
     return "The target \"" + Target + "\" is not a folder. Name a folder to install into.";
+  Created.NoteMissing(Target);
   std::filesystem::create_directories(Target, Error);
-  if (Error)
+  Created.NoteMade();
+  if (Error) {
+    Created.RemoveEmpty();
     return "The target folder \"" + Target + "\" cannot be created: " + Error.message() +
            ". Name a folder you may create, or create it first.";
+  }
   return "";
 }
 
@@ -385,23 +450,27 @@ void StopUnattendedRun(int Signal) {
   if (ActiveRun) ActiveRun->Cancel();
 }
 
-int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData& InstallDesign,
-                  TPayloadCheck* Check) {
-  const std::string Target = Command.Mode == TCommandLine::Unattended ? AbsoluteTarget(Command.Target) : "";
-  if (Command.Mode == TCommandLine::Unattended) {
-    if (const std::string Problem = PrepareTarget(Target); !Problem.empty()) {
-      Say(Problem);
-      return kExitFailed;
-    }
-  }
+namespace {
+
+// A signal while the support files were written (a large release takes a
+// while), before the run itself began: the same "Stopped by" line as a run
+// stopped later, whichever of the three signals it was.
+int StoppedBeforeTheRun(const TCommandLine& Command, const std::string& Target) {
+  Say("Stopped by " + StopSignalName() + " while the installer's support files were being written; " +
+      (Command.Mode == TCommandLine::Unattended ? "nothing was installed into \"" + Target + "\", and " : "") +
+      "what was written of them was removed.");
+  return kExitInterrupted;
+}
+
+int RunWithTarget(const TCommandLine& Command, const std::string& Target, TDesignData& Storage,
+                  TDesignData& InstallDesign, TPayloadCheck* Check) {
   TSupportFiles Files;
   try {
     try {
       Files.Write(Storage, Check);
     } catch (const Exception&) {
-      // Cut short by a signal: nothing to report, and no time to read the
-      // rest of the block.
-      if (Interrupted()) return kExitInterrupted;
+      // Cut short by a signal: no time to read the rest of the block.
+      if (Interrupted()) return StoppedBeforeTheRun(Command, Target);
       // A failure that a damaged block explains is reported as the damage.
       if (Check) Check->Verify();
       throw;
@@ -420,8 +489,25 @@ int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData
       default: return Install(Release, Target, View);
     }
   } catch (const std::exception& E) {
-    if (Interrupted()) return kExitInterrupted;
+    if (Interrupted()) return StoppedBeforeTheRun(Command, Target);
     Say(E.what());
     return kExitFailed;
   }
+}
+
+}  // namespace
+
+int RunUnattended(const TCommandLine& Command, TDesignData& Storage, TDesignData& InstallDesign,
+                  TPayloadCheck* Check) {
+  const std::string Target = Command.Mode == TCommandLine::Unattended ? AbsoluteTarget(Command.Target) : "";
+  TCreatedFolders Created;
+  if (Command.Mode == TCommandLine::Unattended) {
+    if (const std::string Problem = PrepareTarget(Target, Created); !Problem.empty()) {
+      Say(Problem);
+      return kExitFailed;
+    }
+  }
+  const int Code = RunWithTarget(Command, Target, Storage, InstallDesign, Check);
+  if (Code != kExitInstalled) Created.RemoveEmpty();
+  return Code;
 }

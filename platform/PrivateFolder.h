@@ -12,6 +12,10 @@
 // holding it are held open without delete sharing, so that neither can be
 // renamed or replaced while the installer runs; the folder is made with an
 // access list for the running user alone.
+//
+// Each folder holds a mark naming the process it belongs to (kRunMark); a
+// start removes the folders, beside its own, whose process is gone (killed,
+// crashed, the machine restarted): nobody else would.
 
 #include <memory>
 #include <string>
@@ -20,11 +24,14 @@
 
 class TPrivateFolder {
 public:
-  // Creates the folder below Base (which must exist). Throws EFolderError
-  // with a sentence for the user when Base is not private or the folder
-  // cannot be made.
+  // Creates the folder below Base (which must exist), after removing the
+  // folders there of runs that are gone (silently: they are ours, and a
+  // failure leaves them to the next start). Throws EFolderError with a
+  // sentence for the user when Base is not private or the folder cannot be
+  // made.
   static std::unique_ptr<TPrivateFolder> CreateBelow(const std::string& Base);
-  // Removes the folder when it is empty; what is still in it stays.
+  // Removes the folder (and its mark) when it is empty; what is still in it
+  // stays.
   ~TPrivateFolder();
   TPrivateFolder(const TPrivateFolder&) = delete;
   TPrivateFolder& operator=(const TPrivateFolder&) = delete;
@@ -42,6 +49,19 @@ private:
   std::string FPath;
   std::string FAccessPath;
 };
+
+// The file in each folder naming its process: "PID START BOOT\n", the
+// process id, its start time (clock ticks after boot, /proc/PID/stat) and
+// the boot's id; a process id used again, or one of an earlier boot, is
+// not the process that made the folder.
+constexpr char kRunMark[] = ".installer-run";
+
+// Removes the folders in Base (a handle) that a run made and whose process
+// is gone: a folder of our name form, a folder and no link, the user's own,
+// mode 0700, holding a mark of ours that names a process not running.
+// Anything else is left alone, and so is a folder whose mark cannot be read
+// (a run that is just writing it).
+void RemoveFoldersOfEndedRuns(int Base);
 
 // Empties the folder behind handle Dir, sub-folders included, without
 // following any link out of it. Returns 0 or the errno of the first failure.

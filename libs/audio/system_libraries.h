@@ -1,10 +1,9 @@
 #pragma once
-// SDL2 and libopenmpt, opened by name when the first call needs them rather
-// than with this library: they and the thirty-odd libraries they bring are
-// most of the cost of loading bass.dll, and the host loads it while its
-// first window is still being built. Every entry point is resolved, all or
-// nothing; a library that is missing or lacks one counts as not there.
-
+// The SDL2 and libopenmpt calls the library makes, gathered in one table
+// each. Both are linked into this library (built static from their Debian
+// sources), so that it needs nothing of the host but the C library; SDL
+// itself opens the host's sound server (PulseAudio, ALSA) when it starts its
+// audio, and goes on to the next driver when that is missing.
 //
 // On Windows libopenmpt is linked into bass.dll (system_libraries_linked.cpp)
 // and the sound goes out through waveOut: there is no SDL there.
@@ -13,14 +12,6 @@
 #include <SDL2/SDL.h>
 #endif
 #include <libopenmpt/libopenmpt.h>
-
-// The file names the libraries are opened by (their sonames).
-#ifndef BASS_SDL_LIBRARY
-#define BASS_SDL_LIBRARY "libSDL2-2.0.so.0"
-#endif
-#ifndef BASS_OPENMPT_LIBRARY
-#define BASS_OPENMPT_LIBRARY "libopenmpt.so.0"
-#endif
 
 #if !defined(_WIN32)
 struct SdlCalls {
@@ -58,14 +49,14 @@ struct OpenmptCalls {
   decltype(&::openmpt_module_get_current_row) openmpt_module_get_current_row;
 };
 
-// Opens the library on the first call (from any thread); the entry points,
-// or nullptr when it cannot be had. The answer stays for the process.
+// The calls, or nullptr where a library is not there (linked in, it always
+// is; the callers keep their answer for a library that is missing).
 #if !defined(_WIN32)
 const SdlCalls* LoadSdl();
 #endif
 const OpenmptCalls* LoadOpenmpt();
 
-// The entry points of a library one of the above has already loaded.
+// The calls of a library one of the above has answered for.
 #if !defined(_WIN32)
 const SdlCalls& Sdl();
 #endif

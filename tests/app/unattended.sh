@@ -254,6 +254,8 @@ usage_case "--unattended needs --target" "$work/rar-installer" --unattended
 usage_case "--target needs the folder" "$work/rar-installer" --unattended --target
 usage_case "Unexpected argument" "$work/rar-installer" --unattended --target "$work/to-rar" extra
 usage_case "add --unattended" "$work/rar-installer" --target "$work/to-rar"
+# An unknown option alone is wrong usage too, not a start of the windows.
+for option in --noexec --bogus -h; do usage_case "Unknown option $option." "$work/rar-installer" "$option"; done
 usage_case "--list installs nothing: leave out --unattended and --target." "$work/rar-installer" --list --target "$work/x"
 usage_case "--check installs nothing: leave out --unattended and --target." "$work/rar-installer" --check --target="$work/x"
 run 0 "$work/rar-installer" --help
@@ -351,6 +353,19 @@ awk -F '\t' 'NF != 3 || $1 !~ /^[0-9]+$/ || $2 !~ /^[0-9]+$/ { exit 1 }' "$work/
 said "End of archive, All Done !"
 echo "unattended --progress=plain: ok"
 
+# --- output that cannot be written: a full disk or a closed stdout is a
+# failure with a sentence, never a list cut short and exit code 0.
+for call in "--list" "--help" "--version" "--unattended --progress=plain --target $work/to-full"; do
+  # shellcheck disable=SC2086
+  "$work/rar-installer" $call >/dev/full 2>"$work/err" && fail "$call into /dev/full ended with 0"
+  said "The installer's output could not be written to stdout: No space left on device."
+  # shellcheck disable=SC2086
+  "$work/rar-installer" $call >&- 2>"$work/err" && fail "$call with stdout closed ended with 0"
+  said "The installer's output could not be written: stdout is closed."
+done
+[ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "support files left behind after output failed"
+echo "output that cannot be written: ok"
+
 # --- a signal while a large stored file is being copied out acts between
 # two pieces of the copy: the copy stops at once (the file being written
 # grows no further), what was written is removed, and the code is 130.
@@ -358,7 +373,8 @@ truncate -s 512M "$work/large.bin"
 "$tool" add "$work/rar-installer" "$work/large.bin" -o "$work/large-installer"
 stop_copy() {
   local sig=$1 pid temp="" rc=0 stopped grown=0 size
-  "$work/large-installer" --unattended --target "$work/to-large" 2>"$work/err" &
+  # The target and its parent are the run's to create, and to remove again.
+  "$work/large-installer" --unattended --target "$work/to-large-$sig/release" 2>"$work/err" &
   pid=$!
   local deadline=$((SECONDS + 60))
   until temp=$(compgen -G "$XDG_RUNTIME_DIR/Installer/*/.large.bin.*") || [ $SECONDS -gt $deadline ]; do :; done
@@ -380,10 +396,13 @@ stop_copy() {
     fail "SIG$sig at $stopped bytes: the copy went on to $grown bytes"
   [ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] || fail "support files left after SIG$sig during the copy"
   ! grep -q 'could not write' "$work/err" || fail "SIG$sig during the copy was reported as a failure: $(cat "$work/err")"
+  said "Stopped by SIG$sig while the installer's support files were being written; nothing was installed into \"$work/to-large-$sig/release\""
+  [ ! -e "$work/to-large-$sig" ] || fail "SIG$sig during the copy left the target folder it created"
   echo "SIG$sig during the copy of a large stored file: ok (stopped at $stopped bytes, ended within $((SECONDS - start)) s)"
 }
 stop_copy INT
 stop_copy TERM
+stop_copy HUP
 
 # --- Ctrl-C or SIGTERM mid-run: stderr is a pipe the test stops reading
 # after the first progress line; the progress of 3000 entries with long
@@ -431,6 +450,10 @@ if mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
   run 1 "$work/rar-installer" --unattended --target "$small"
   said "The release needs 244.2 KiB but the destination folder's file system has only"
   [ -z "$(ls -A "$small")" ] || fail "files extracted into a target too small"
+  # Refused, it removes the folders it created for the target, and only those.
+  run 1 "$work/rar-installer" --unattended --target "$small/new/release"
+  said "The release needs 244.2 KiB"
+  [ -d "$small" ] && [ -z "$(ls -A "$small")" ] || fail "a refused install left what it created in $small: $(ls -A "$small")"
   echo "unattended install into a target too small: ok"
 else
   echo "SKIP: cannot mount a tmpfs here; the space check is covered by the window test"

@@ -1,16 +1,16 @@
-// SDL2 and libopenmpt are opened when the music first needs them, not with
-// the audio library; a machine without one of them gets the library's error
-// code for it, never a library that fails to load.
+// SDL2 and libopenmpt are linked into the audio library: loading it and
+// playing music maps neither from the host (where another version, or none,
+// may be installed), and the music renders all the same.
 
 #include "TestUtils.h"
 #include "audio/Dynamic_Bass09.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -18,12 +18,10 @@ namespace B = Dynamic_Bass09;
 
 const std::string kSupport = SUPPORT_FILES_DIR;
 const std::string kModule = kSupport + "/Freaky1.xm";
-const std::string kMissing = MISSING_LIBRARY_DIR;
-const char kSdlLibrary[] = "libSDL2-2.0.so.0";
-const char kOpenmptLibrary[] = "libopenmpt.so.0";
 constexpr int32_t kDefaultDevice = -1;
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kFirstNamedDevice = 1;
+constexpr int kLevelTries = 200;
+constexpr std::chrono::milliseconds kLevelPause{10};
 
 bool Mapped(const char* SoName) {
   void* Handle = ::dlopen(SoName, RTLD_NOW | RTLD_NOLOAD);
@@ -31,59 +29,35 @@ bool Mapped(const char* SoName) {
   return Handle != nullptr;
 }
 
-std::string FileBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
 struct SystemLibraries : ::testing::Test {
   void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
-  void TearDown() override { UnloadBassLibrary(); }
+  void TearDown() override {
+    B::BASS_Free();
+    UnloadBassLibrary();
+  }
 };
 
-TEST_F(SystemLibraries, LoadingTheLibraryLeavesThemForTheFirstMusic) {
-  ASSERT_FALSE(Mapped(kSdlLibrary)) << "the test process itself links SDL2";
-  ASSERT_FALSE(Mapped(kOpenmptLibrary)) << "the test process itself links libopenmpt";
+TEST_F(SystemLibraries, MusicPlaysWithoutTheHostsCopies) {
+  for (const char* Name : {"libSDL2-2.0.so.0", "libopenmpt.so.0"})
+    ASSERT_FALSE(Mapped(Name)) << "the test process itself links " << Name;
   ASSERT_TRUE(LoadBassLibrary(kSupport, "bass.dll"));
   EXPECT_EQ(B::BASS_GetVersion(), 65537u);
-  EXPECT_FALSE(Mapped(kSdlLibrary)) << "SDL2 loaded with the library";
-  EXPECT_FALSE(Mapped(kOpenmptLibrary)) << "libopenmpt loaded with the library";
-
   ASSERT_TRUE(B::BASS_Init(kDefaultDevice, kRate, 0, nullptr)) << B::BASS_ErrorGetCode();
-  EXPECT_TRUE(Mapped(kSdlLibrary));
-  EXPECT_NE(B::BASS_MusicLoad(0, kModule.c_str(), 0, 0, 0), 0u) << B::BASS_ErrorGetCode();
-  EXPECT_TRUE(Mapped(kOpenmptLibrary));
-}
-
-TEST_F(SystemLibraries, WithoutSdlNoOutputOpensAndTheCodeSaysSo) {
-  ASSERT_TRUE(LoadBassLibrary(kMissing + "/sdl", "bass.dll")) << "a missing SDL2 stops the library loading";
-  EXPECT_FALSE(B::BASS_Init(kDefaultDevice, kRate, 0, nullptr));
-  EXPECT_EQ(B::BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-  EXPECT_EQ(B::BASS_GetDeviceDescription(kFirstNamedDevice), nullptr);
-  EXPECT_EQ(B::BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-  // Asked again, the answer is the same.
-  EXPECT_FALSE(B::BASS_Init(kDefaultDevice, kRate, 0, nullptr));
-  EXPECT_EQ(B::BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-}
-
-TEST_F(SystemLibraries, WithoutOpenmptNoModuleLoadsAndTheCodeSaysSo) {
-  ASSERT_TRUE(LoadBassLibrary(kMissing + "/openmpt", "bass.dll")) << "a missing libopenmpt stops the library loading";
-  ASSERT_TRUE(B::BASS_Init(kDefaultDevice, kRate, 0, nullptr)) << B::BASS_ErrorGetCode();
-  const std::string Bytes = FileBytes(kModule);
-  ASSERT_FALSE(Bytes.empty());
-  const struct {
-    const char* Fault;
-    BASS_BOOL Memory;
-    const void* Source;
-    uint32_t Length;
-  } Cases[] = {
-      {"a module file loaded without libopenmpt", 0, kModule.c_str(), 0},
-      {"a module in memory loaded without libopenmpt", 1, Bytes.data(), static_cast<uint32_t>(Bytes.size())},
-  };
-  for (const auto& C : Cases) {
-    EXPECT_EQ(B::BASS_MusicLoad(C.Memory, C.Source, 0, C.Length, 0), 0u) << C.Fault;
-    EXPECT_EQ(B::BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL) << C.Fault;
+  ASSERT_TRUE(B::BASS_Start()) << B::BASS_ErrorGetCode();
+  const uint32_t Music = B::BASS_MusicLoad(0, kModule.c_str(), 0, 0, 0);
+  ASSERT_NE(Music, 0u) << B::BASS_ErrorGetCode();
+  ASSERT_TRUE(B::BASS_MusicPlay(Music)) << B::BASS_ErrorGetCode();
+  // Rendered: the module's sound reaches the output (SDL's dummy driver
+  // still pulls it), not silence.
+  uint32_t Level = 0;
+  for (int Tries = 0; Tries < kLevelTries && Level == 0; ++Tries) {
+    Level = B::BASS_ChannelGetLevel(Music);
+    if (Level == 0) std::this_thread::sleep_for(kLevelPause);
   }
+  EXPECT_NE(Level, 0u) << "no sound was rendered";
+  for (const char* Name : {"libSDL2-2.0.so.0", "libopenmpt.so.0"})
+    EXPECT_FALSE(Mapped(Name)) << Name << " was loaded from the host";
+  B::BASS_MusicFree(Music);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/crc32.h"
 #include "payload/Payload.h"
 #include "platform/FileUtils.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
@@ -49,10 +50,13 @@ public:
 };
 
 // The names in Folder, sorted; none when it does not exist.
+// The files in Folder, but for the mark naming the run a per-run folder
+// holds from its creation to its removal.
 std::vector<std::string> Entries(const std::string& Folder) {
   std::vector<std::string> Names;
   std::error_code Missing;
-  for (const auto& E : std::filesystem::directory_iterator(Folder, Missing)) Names.push_back(E.path().filename());
+  for (const auto& E : std::filesystem::directory_iterator(Folder, Missing))
+    if (E.path().filename() != kRunMark) Names.push_back(E.path().filename());
   std::sort(Names.begin(), Names.end());
   return Names;
 }

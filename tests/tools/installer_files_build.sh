@@ -7,7 +7,9 @@
 # refusals: outside input that cannot go into a release, options that make
 # no sense, an output that is an input; and interrupted builds. No case
 # leaves a temporary file.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails without a word is named.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 tool=$1
 base=$2          # the installer with its support files only
 ace_extract=$3
@@ -16,6 +18,9 @@ work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export TMPDIR="$work/tmp"
+# The temporary folder rule takes XDG_RUNTIME_DIR first (a desktop login
+# sets it): without it, TMPDIR is the folder the checks look into.
+unset XDG_RUNTIME_DIR
 mkdir "$TMPDIR"
 no_temporaries() {
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: left $(ls -A "$TMPDIR") in the temporary folder"
@@ -79,7 +84,9 @@ peers_read() {
   # bsdtar reads one volume only.
   if have bsdtar && [ "$single" = yes ]; then
     mkdir "$dir/bsdtar"
-    bsdtar -xf "$first" -C "$dir/bsdtar" || fail "bsdtar could not read $first"
+    # bsdtar writes names in the locale's encoding, and gives up on a
+    # non-ASCII one without a UTF-8 locale (LANG unset): the peer gets one.
+    LC_ALL=C.UTF-8 bsdtar -xf "$first" -C "$dir/bsdtar" || fail "bsdtar could not read $first"
     diff -r "$folder" "$dir/bsdtar" || fail "bsdtar read another tree from $first"
   fi
   if "$rarfile_python" -c 'import rarfile' 2>/dev/null; then
@@ -287,9 +294,10 @@ interrupt() {
   local deadline=$((SECONDS + 120))
   until compgen -G "$pattern" >/dev/null || [ $SECONDS -gt $deadline ] || ! kill -0 "$pid" 2>/dev/null; do :; done
   kill -s STOP "$pid" 2>/dev/null || true
-  compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null; wait "$pid" || true;
-    fail "$phase: the build ended before it could be interrupted"; }
-  kill -s "$sig" "$pid"
+  compgen -G "$pattern" >/dev/null || { kill -s CONT "$pid" 2>/dev/null || true; wait "$pid" || rc=$?;
+    fail "$phase: the build ended (code $rc) before it could be interrupted: $(cat "$work/err")"; }
+  kill -s "$sig" "$pid" 2>/dev/null || { wait "$pid" || rc=$?;
+    fail "$phase: the build had ended (code $rc) before SIG$sig: $(cat "$work/err")"; }
   kill -s CONT "$pid"
   wait "$pid" || rc=$?
   [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$phase, SIG$sig: ended with $rc: $(cat "$work/err")"

@@ -6,7 +6,6 @@
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 
-#include <QFont>
 
 TfrmCredits* frmCredits = nullptr;
 
@@ -25,7 +24,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
 
   Plasma1 = new TPlasma(this);
   Plasma1->SetName("Plasma1");
-  Plasma1->setGeometry(0, 0, 396, 292);
+  Plasma1->SetBounds(0, 0, 396, 292);
   Plasma1->SetAlign(alClient);
   Plasma1->SetActive(false);
   Plasma1->Palette = false;
@@ -44,7 +43,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
     return Label;
   };
   Label1 = AddLabel("Label1", 16, 8, "Credits:");
-  Label1->setFont(ClassicFont(13, true));
+  Label1->SetFont(ClassicFont(13, true));
   Label1->adjustSize();
   lblCode = AddLabel("lblCode", 16, 35, kCodeLine);
   lblGfx = AddLabel("lblGfx", 16, 59, kGfxLine);
@@ -55,7 +54,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
   btnClose->setGeometry(6, 262, 79, 25);
   btnClose->SetCaption("Exit");
   btnClose->ModalResult = mrOk;
-  setTabOrder(Panel1, btnClose);
+  SetTabOrder(Panel1, btnClose);
   UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);

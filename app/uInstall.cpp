@@ -18,10 +18,6 @@
 #include "platform/StdCtrls.h"
 #include "storage/acFileStorage.h"
 
-#include <QColor>
-#include <QFont>
-#include <QPalette>
-#include <QTimer>
 #include <cstdio>
 
 TfrmInstall* frmInstall = nullptr;
@@ -110,9 +106,7 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   totProgress->setGeometry(8, 104, 297, 23);
   totProgress->setAccessibleName("Total Progress");
   lblCurrentFile = MakeLabel(this, "lblCurrentFile", "", 8, 205);
-  QPalette Green = lblCurrentFile->palette();
-  Green.setColor(QPalette::WindowText, QColor(0, 128, 0));
-  lblCurrentFile->setPalette(Green);
+  lblCurrentFile->SetFontColor(clGreen);
 
   auto Click = [this](void (TfrmInstall::*Handler)(TComponent*)) {
     return [this, Handler](TComponent* Sender) { (this->*Handler)(Sender); };
@@ -164,12 +158,12 @@ void TfrmInstall::FormCreate(TComponent*) {
   Extraction();
 }
 
-void TfrmInstall::showEvent(QShowEvent* Event) {
-  TSkinForm::showEvent(Event);
+void TfrmInstall::DoShow() {
+  TSkinForm::DoShow();
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.
   if (InstallerIni::ArchiveFormat(ArchiveType) == InstallerIni::TArchiveFormat::Ace)
-    QTimer::singleShot(0, this, [this] {
+    PostDelayed(0, [this] {
       if (!FInformationBox || !FInformationBox->Ready())
         FInformationBox = std::make_unique<TPreparedMessageDlg>(TMsgDlgType::mtInformation, mbOK);
     });

@@ -61,7 +61,7 @@ public:
   void DefineProperties(TFiler& Filer) override;
 
 protected:
-  void showEvent(QShowEvent* Event) override;
+  void DoShow() override;
 
 private:
   class TView;

@@ -7,8 +7,6 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -108,18 +106,14 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
   NFOMemo = new TMemo(this, this);
   NFOMemo->SetName("NFOMemo");
   NFOMemo->setGeometry(0, 0, 555, 422);
-  NFOMemo->setFrameShape(QFrame::NoFrame);
-  NFOMemo->setReadOnly(true);
-  NFOMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  NFOMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Wrapped lines would tear the art apart; long lines scroll instead.
-  NFOMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont Mono;
-  Mono.setFamilies({"Liberation Mono", "DejaVu Sans Mono"});
-  Mono.setStyleHint(QFont::Monospace);
-  Mono.setPixelSize(12);
-  NFOMemo->setFont(Mono);
-  NFOMemo->setTabStopDistance(QFontMetricsF(Mono).horizontalAdvance(' ') * kDosTabColumns);
+  NFOMemo->SetViewerStyle();
+  TFont Mono;
+  Mono.Families = {"Liberation Mono", "DejaVu Sans Mono"};
+  Mono.Monospace = true;
+  Mono.PixelSize = 12;
+  NFOMemo->SetFont(Mono);
+  NFOMemo->SetTabColumns(kDosTabColumns);
 
   btnClose = new TButton(this, this);
   btnClose->SetName("btnClose");
@@ -127,7 +121,7 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
   btnClose->SetCaption("Close");
   btnClose->ModalResult = mrOk;
   btnClose->OnClick = [this](TComponent* Sender) { btnCloseClick(Sender); };
-  setTabOrder(NFOMemo, btnClose);
+  SetTabOrder(NFOMemo, btnClose);
   UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/QtInput.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -46,6 +48,17 @@ QAccessibleInterface* ControlAccessible(const QString&, QObject* Object) {
   return nullptr;
 }
 
+TMouseButton ButtonOf(const QMouseEvent* Event) {
+  switch (Event->button()) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbOther;
+  }
+}
+
+}  // namespace
+
 TShiftState ModifierState(Qt::KeyboardModifiers Modifiers) {
   TShiftState Shift = 0;
   if (Modifiers & Qt::ShiftModifier) Shift |= ssShift;
@@ -67,15 +80,6 @@ TShiftState MouseState(const QMouseEvent* Event) {
   return Shift;
 }
 
-TMouseButton ButtonOf(const QMouseEvent* Event) {
-  switch (Event->button()) {
-    case Qt::LeftButton: return mbLeft;
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbOther;
-  }
-}
-
 TKey KeyOf(const QKeyEvent* Event) {
   switch (Event->key()) {
     case Qt::Key_Return: return vkReturn;
@@ -86,7 +90,6 @@ TKey KeyOf(const QKeyEvent* Event) {
     default: return vkOther;
   }
 }
-}  // namespace
 
 TCustomControl::TCustomControl(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
   static const bool AccessibleInstalled = (QAccessible::installFactory(ControlAccessible), true);

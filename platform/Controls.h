@@ -75,6 +75,10 @@ public:
   bool Visible() const { return isVisible(); }
   bool Enabled() const { return isEnabled(); }
   bool Focused() const { return hasFocus(); }
+  // Shown whenever its window is.
+  bool VisibleInWindow() const { return parentWidget() ? isVisibleTo(parentWidget()) : isVisible(); }
+  // Where the control stands on its parent.
+  TRect BoundsRect() const { return geometry(); }
 
   // Paints the changed part soon, or (Repaint) at once.
   void Invalidate() { update(); }
@@ -93,6 +97,8 @@ public:
   double PixelRatio() const { return devicePixelRatioF(); }
   // The background colour of the control's window.
   TColor BackgroundColor() const;
+  // The control's font becomes its present font with Value's set fields.
+  void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
   // The control's font: its line height, and the extent of a text as the
   // canvas's DrawText with dtCalcRect measures it.
   int TextHeight() const;

@@ -10,7 +10,7 @@ TImage::TImage(TComponent* AOwner, QWidget* Parent) : QWidget(Parent), TComponen
   FollowParent();
 }
 
-void TImage::SetPicture(const QImage& Value) {
+void TImage::SetPicture(const TBitmap& Value) {
   FPicture = Value;
   FPixmap.SetPicture(Value, FKeyed);
   update();

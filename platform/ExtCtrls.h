@@ -20,8 +20,8 @@ class TImage : public QWidget, public TComponent {
 public:
   TImage(TComponent* AOwner, QWidget* Parent);
 
-  const QImage& Picture() const { return FPicture; }
-  void SetPicture(const QImage& Value);
+  const TBitmap& Picture() const { return FPicture; }
+  void SetPicture(const TBitmap& Value);
   // Source's picture, drawn from the same copies for the screen.
   void SharePicture(const TImage& Source);
   // The copy of the picture that is drawn at this ratio, made at the first
@@ -42,7 +42,7 @@ protected:
 private:
   void FollowParent();
 
-  QImage FPicture;
+  TBitmap FPicture;
   // The picture in the screen's own format and density: converting a
   // 24-bit picture on every repaint would cost the scrolling text dearly.
   TScaledPixmap FPixmap;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <QPixmap>
 #include <QRegion>
 #include <QSize>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -54,12 +56,31 @@ inline constexpr TColor clWhite(255, 255, 255);
 inline constexpr TColor clBtnFace(240, 240, 240);
 inline constexpr TColor clWindowText(0, 0, 0);
 
+// A typeface and its size and style, as a control or window is given it.
+// What is left unset keeps what the control has (its window's font, or the
+// desktop's).
+struct TFont {
+  // The first of them that is installed.
+  std::vector<std::string> Families;
+  int PixelSize = 0;  // 0: unset
+  int PointSize = 0;  // 0: unset
+  std::optional<bool> Bold;
+  std::optional<bool> Italic;
+  // Any monospace face when none of Families is installed.
+  bool Monospace = false;
+
+  // The Qt side: Base with the set fields.
+  QFont AppliedTo(const QFont& Base) const;
+  operator QFont() const { return AppliedTo(QFont()); }
+};
+
 // The windows' classic face, "MS Sans Serif" (DejaVu Sans here), PixelSize
 // pixels high.
-inline QFont ClassicFont(int PixelSize, bool Bold = false) {
-  QFont Font("MS Sans Serif");
-  Font.setPixelSize(PixelSize);
-  Font.setBold(Bold);
+inline TFont ClassicFont(int PixelSize, bool Bold = false) {
+  TFont Font;
+  Font.Families = {"MS Sans Serif"};
+  Font.PixelSize = PixelSize;
+  Font.Bold = Bold;
   return Font;
 }
 
@@ -72,12 +93,18 @@ constexpr QImage::Format pf24bit = QImage::Format_BGR888;
 // the platform layer uses only the names below.
 class TBitmap : public QImage {
 public:
+  // What every picture is stored as, so that a routine converting a
+  // picture in place takes any of them.
+  using TStore = QImage;
+
   TBitmap() = default;
   TBitmap(const QImage& Image) : QImage(Image) {}
   bool Empty() const { return isNull() || width() <= 0 || height() <= 0; }
   int Width() const { return width(); }
   int Height() const { return height(); }
   TSize Size() const { return size(); }
+  // A copy of its own, sharing no pixels.
+  TBitmap Copy() const { return copy(); }
 };
 
 // A set of pixels: a window's or a control's outline.
@@ -91,8 +118,9 @@ public:
   TRect Bounds() const { return boundingRect(); }
 };
 
-// Converts Bitmap to 24 bits a pixel in place (alpha is dropped).
-void ConvertTo24Bit(QImage& Bitmap);
+// Converts Bitmap to 24 bits a pixel in place (alpha is dropped); true when
+// it was not 24 bits before.
+bool ConvertTo24Bit(QImage& Bitmap);
 
 // The picture's pixels less every pixel of its top-left colour, compared
 // byte for byte after conversion to 24 bits (Bitmap is converted in place).

@@ -3,6 +3,10 @@
 #include "platform/Application.h"
 #include "platform/Forms.h"
 
+#include <QFontMetricsF>
+#include <QKeySequence>
+#include <QPalette>
+#include <QShortcut>
 #include <QTextBlock>
 
 TButton::TButton(TComponent* AOwner, QWidget* Parent) : QPushButton(Parent), TComponent(AOwner) {
@@ -14,6 +18,29 @@ TButton::TButton(TComponent* AOwner, QWidget* Parent) : QPushButton(Parent), TCo
 }
 
 TMemo::TMemo(TComponent* AOwner, QWidget* Parent) : QPlainTextEdit(Parent), TComponent(AOwner) {}
+
+void TMemo::SetViewerStyle() {
+  setFrameShape(QFrame::NoFrame);
+  setReadOnly(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void TMemo::SetTabColumns(int Columns) { setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(' ') * Columns); }
+
+void TLabel::SetFontColor(TColor Value) {
+  QPalette Colors = palette();
+  Colors.setColor(QPalette::WindowText, Value);
+  setPalette(Colors);
+}
+
+void UseCloseButtonForKeys(TForm& Form, TButton& Close) {
+  for (TButton* Button : Form.findChildren<TButton*>()) Button->setAutoDefault(true);
+  auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), &Form);
+  Escape->setContext(Qt::WindowShortcut);
+  QObject::connect(Escape, &QShortcut::activated, &Close, &QAbstractButton::click);
+}
 
 void TMemo::SetText(const std::string& Value) { setPlainText(QString::fromStdString(Value)); }
 

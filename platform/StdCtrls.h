@@ -4,6 +4,7 @@
 // A line of text; presses on it belong to the window.
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
 
 #include <QLabel>
@@ -23,6 +24,8 @@ public:
     if (FAutoSize) adjustSize();
   }
   void SetAutoSize(bool Value) { FAutoSize = Value; }
+  void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
+  void SetFontColor(TColor Value);
 
 private:
   bool FAutoSize = true;
@@ -49,4 +52,17 @@ public:
   int LineCount() const { return blockCount(); }
   std::string Line(int Index) const;
   std::string Text() const { return toPlainText().toStdString(); }
+
+  void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
+  // A viewer's memo: no frame, read only, both scroll bars always shown,
+  // long lines never wrapped (they scroll).
+  void SetViewerStyle();
+  // Tab stops every Columns widths of a space of the memo's font.
+  void SetTabColumns(int Columns);
 };
+
+class TForm;
+// The window's keys: Enter presses the focused button as Space does, and
+// Escape presses Close, wherever the focus is (a memo included). Both go
+// through the button's own click, so a disabled Close stays unpressed.
+void UseCloseButtonForKeys(TForm& Form, TButton& Close);

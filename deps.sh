@@ -4,13 +4,14 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ g++-multilib ccache pkg-config zlib1g-dev
-  qt6-base-dev libjpeg62-turbo-dev libarchive-dev libopenmpt-dev libsdl2-dev
+  qt6-base-dev libjpeg62-turbo-dev libopenmpt-dev libsdl2-dev
   libgtest-dev libbenchmark-dev fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool openbox imagemagick x11-utils sox openmpt123
   libarchive-tools unar python3-rarfile clang libclang-rt-dev tesseract-ocr
   weston qt6-wayland x11-xserver-utils
   libzstd-dev debootstrap patchelf strace
-  dpkg-dev debian-archive-keyring
+  dpkg-dev debian-archive-keyring make
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -20,5 +21,11 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Wine's 32-bit half (the Windows build is i686) comes from the i386
+# architecture; adding it again is a no-op, and apt's lists are fetched
+# anew below anyway.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (the libraries also with clang, in
-# build-clang/), and runs every test; then builds the tests labelled
+# build-clang/, and for Windows, in build-windows/), and runs every test
+# (the Windows build's under Wine); then builds the tests labelled
 # "sanitize" (and what they load) with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs them again there.
 set -euo pipefail
@@ -34,6 +35,12 @@ trap 'kill -TERM -- -"$sanitizer_build" 2>/dev/null || true' EXIT
 # Three at a time on two processors, for the same reason; the longest
 # tests start first (their COST), so none is left to run alone at the end.
 ctest --test-dir build --output-on-failure -j 3
+
+# The Windows build and its tests under Wine (build-windows/): the run-time
+# libraries as 32-bit DLLs and their tests as Windows programs, in one Wine
+# prefix and with one wineserver for the run.
+./build.sh windows
+ctest --test-dir build-windows --output-on-failure -j 3
 
 if ! wait "$sanitizer_build"; then
   tail -n 60 build-asan/build.log

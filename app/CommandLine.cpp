@@ -109,7 +109,7 @@ std::string UsageText(const std::string& Program) {
          "    Checks the installer's stored files and tests every entry of the release\n"
          "    archive, writing nothing; a damage found is named on stderr.\n"
          "--version\n"
-         "    Prints the installer's version.\n"
+         "    Prints the installer's version and that of the RAR decoder it carries.\n"
          "\n"
          "Without these options the installer opens its windows.\n"
          "\n"
@@ -119,7 +119,10 @@ std::string UsageText(const std::string& Program) {
          "            130 interrupted (Ctrl-C, SIGTERM or SIGHUP stop the run as Cancel does).\n";
 }
 
-std::string VersionText() { return std::string("Maltrev's Installer ") + kInstallerVersion + "\n"; }
+std::string VersionText() {
+  return std::string("Maltrev's Installer ") + kInstallerVersion + "\n" +
+         "RAR archives: libarchive " + INSTALLER_LIBARCHIVE_VERSION + " (Debian's source package), inside UnRAR.dll\n";
+}
 
 std::string CommandName(int argc, char** argv) {
   return argc > 0 && argv[0] ? ExtractFileName(argv[0]) : "installer";

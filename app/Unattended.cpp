@@ -9,7 +9,6 @@
 #include "install/ReplaceCheck.h"
 #include "install/SpaceCheck.h"
 #include "install/UnAceV2.h"
-#include "platform/Application.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
 #include "platform/IniFiles.h"
@@ -18,6 +17,7 @@
 #include "platform/LibraryLoader.h"
 #include "platform/Signals.h"
 #include "platform/SysUtils.h"
+#include "platform/WindowlessApplication.h"
 #include "storage/acFileStorage.h"
 
 #include <algorithm>
@@ -86,7 +86,7 @@ public:
     Idle();
   }
   // A signal reaches the run through the message loop.
-  void Idle() override { Application().ProcessMessages(); }
+  void Idle() override { WindowlessApplication().ProcessMessages(); }
   void Tell(const std::string& Text, TNoticeKind Kind) override {
     if (Kind == TNoticeKind::Error || Kind == TNoticeKind::Fault) ++FErrors;
     Show(Text);
@@ -260,8 +260,7 @@ TExtractionResult Stoppable(TExtraction& Run, const std::function<TExtractionRes
 // is left half-written.
 int InterruptedInstall(uint64_t Written, const std::string& Target) {
   const int Signal = StopSignal != 0 ? StopSignal : TerminationSignalPending();
-  const char* Abbreviation = sigabbrev_np(Signal);
-  const std::string Name = Abbreviation ? "SIG" + std::string(Abbreviation) : "signal " + std::to_string(Signal);
+  const std::string Name = SignalName(Signal);
   Say("Stopped by " + Name + ": " + std::to_string(Written) + (Written == 1 ? " file was" : " files were") +
       " installed into \"" + Target +
       "\"; a file being written when the run stopped was removed, so none is left half-written. Install again "
@@ -293,7 +292,7 @@ int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
     for (const std::string& Path : Survey->Replaced)
       View.Tell("\"" + printable::escaped(Path) + "\" is already there and is replaced.", TNoticeKind::Plain);
   }
-  Application().ProcessMessages();
+  WindowlessApplication().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
       Stoppable(*Release.Extraction, [&] {
@@ -356,12 +355,7 @@ int TestRelease(TRelease& Release, TStderrView& View) {
 
 // The target as the messages name it: absolute, without "." and "..", and
 // without a trailing '/'.
-std::string AbsoluteTarget(const std::string& Given) {
-  std::error_code Error;
-  std::string Target = std::filesystem::absolute(Given, Error).lexically_normal().string();
-  while (Target.size() > 1 && Target.back() == '/') Target.pop_back();
-  return Target;
-}
+std::string AbsoluteTarget(const std::string& Given) { return AbsolutePath(Given); }
 
 // Creates the target folder with its parents, as mkdir -p does; empty, or
 // the sentence saying why it cannot be used.

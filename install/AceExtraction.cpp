@@ -221,7 +221,7 @@ int32_t InitUnAce() {
   return CallAceInitDll(Init, GetTempPath());
 }
 
-int32_t AceInfoCallback(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
+int32_t UNACE_CALL AceInfoCallback(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
 
 namespace {
 
@@ -235,7 +235,7 @@ void NoteUnopenedVolume(TAceSession& Session, const AceErrorRecord& Error, const
 
 }  // namespace
 
-int32_t AceErrorCallback(AceErrorRecord* Error) {
+int32_t UNACE_CALL AceErrorCallback(AceErrorRecord* Error) {
   if (TAceListing* Listing = ActiveListing()) {
     Listing->Failed = true;
     NoteUnopenedVolume(*TAceSession::Active(), *Error, Listing->SupportFolder);
@@ -274,7 +274,7 @@ int32_t AceErrorCallback(AceErrorRecord* Error) {
   });
 }
 
-int32_t AceRequestCallback(AceRequestRecord* Request) {
+int32_t UNACE_CALL AceRequestCallback(AceRequestRecord* Request) {
   if (ActiveListing())
     return Request->Kind == ACE_KIND_ARCHIVE && Request->Code == ACE_REQUEST_NEXT_VOLUME ? ACE_ANSWER_GO_ON
                                                                                          : ACE_ANSWER_CANCEL;
@@ -299,7 +299,7 @@ int32_t AceRequestCallback(AceRequestRecord* Request) {
   });
 }
 
-int32_t AceStateCallback(AceStateRecord* State) {
+int32_t UNACE_CALL AceStateCallback(AceStateRecord* State) {
   // Kept before a stop is answered: which volumes a pass read decides
   // whether it read the whole set, and from its first volume.
   if (State->Kind == ACE_KIND_ARCHIVE && State->Code == ACE_STATE_ARCHIVE && State->Archive)

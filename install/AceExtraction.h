@@ -22,10 +22,10 @@ extern bool AceStopRequested;
 // below; the sentence to show when either fails, else empty.
 std::string PrepareUnAce(const std::string& Folder);
 int32_t InitUnAce();
-int32_t AceInfoCallback(AceInfoRecord* Info);
-int32_t AceErrorCallback(AceErrorRecord* Error);
-int32_t AceRequestCallback(AceRequestRecord* Request);
-int32_t AceStateCallback(AceStateRecord* State);
+int32_t UNACE_CALL AceInfoCallback(AceInfoRecord* Info);
+int32_t UNACE_CALL AceErrorCallback(AceErrorRecord* Error);
+int32_t UNACE_CALL AceRequestCallback(AceRequestRecord* Request);
+int32_t UNACE_CALL AceStateCallback(AceStateRecord* State);
 
 // The archive password as a design value holds it: a line end at its end,
 // left by the text file it was set from, is not part of it. A value longer
@@ -121,9 +121,9 @@ public:
 
 private:
   friend class TAceSession;
-  friend int32_t AceErrorCallback(AceErrorRecord*);
-  friend int32_t AceRequestCallback(AceRequestRecord*);
-  friend int32_t AceStateCallback(AceStateRecord*);
+  friend int32_t UNACE_CALL AceErrorCallback(AceErrorRecord*);
+  friend int32_t UNACE_CALL AceRequestCallback(AceRequestRecord*);
+  friend int32_t UNACE_CALL AceStateCallback(AceStateRecord*);
   // One pass of the library over the archive (Call), ending with Done or
   // "Aborting extraction!".
   TExtractionResult Pass(const std::function<int32_t()>& Call, const std::string& Done);

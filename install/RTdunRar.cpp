@@ -96,13 +96,13 @@ struct TRarCallbacks {
       return -1;
     }
   }
-  static int ProcessData(unsigned char* Addr, int Size) {
+  static int UNRAR_CALL ProcessData(unsigned char* Addr, int Size) {
     return Guarded([&](TdRar* C) {
       C->FRunningPosition = static_cast<int32_t>(static_cast<uint32_t>(C->FRunningPosition) + static_cast<uint32_t>(Size));
       return C->OnProcessData(C, Addr, Size, C->FRunningPosition);
     });
   }
-  static int ChangeVolume(char* ArcName, int Mode) {
+  static int UNRAR_CALL ChangeVolume(char* ArcName, int Mode) {
     return Guarded([&](TdRar* C) { return C->OnVolumeChange(C, ArcName, Mode); });
   }
 };

@@ -1,38 +1,31 @@
 #include "install/ReplaceCheck.h"
 
 #include "common/printable.h"
+#include "platform/FileUtils.h"
 
 #include "safe_output/safe_output.h"
 
 #include <cstdint>
 #include <set>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
 // The question names this many of the files; the rest are counted.
 constexpr size_t kNamedInQuestion = 5;
 
-// The entry's place below TargetFolder, joined with '/': the one the
-// extraction libraries' safe writer resolves the name to; none for a name
-// it refuses.
+// The entry's place below TargetFolder, joined with the system's
+// separator: the one the extraction libraries' safe writer resolves the
+// name to; none for a name it refuses.
 std::optional<std::string> PlaceOf(const std::string& TargetFolder, std::string_view Name) {
   const std::optional<std::vector<std::string>> Parts = safe_output::safeComponents(Name);
   if (!Parts) return std::nullopt;
   std::string Path = TargetFolder;
   for (const std::string& Part : *Parts) {
-    if (Path.empty() || Path.back() != '/') Path += '/';
+    if (Path.empty() || !IsPathDelimiter(Path.back())) Path += PathDelim;
     Path += Part;
   }
   return Path;
-}
-
-// Something other than a folder stands at Path (a link counts, whatever it
-// points to: the extraction replaces the link).
-bool NonFolderAt(const std::string& Path) {
-  struct stat Info {};
-  return ::lstat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
 }  // namespace
@@ -60,7 +53,7 @@ std::string ReplaceQuestion(const std::string& TargetFolder, const std::vector<s
   const size_t Count = Paths.size();
   std::string Text = std::to_string(Count) + (Count == 1 ? " file" : " files") + " in \"" + TargetFolder +
                      "\" would be replaced by the release's file of the same name: ";
-  const std::string Prefix = TargetFolder.empty() || TargetFolder.back() == '/' ? TargetFolder : TargetFolder + "/";
+  const std::string Prefix = TargetFolder.empty() ? TargetFolder : IncludeTrailingPathDelimiter(TargetFolder);
   for (size_t I = 0; I < Count && I < kNamedInQuestion; ++I) {
     if (I > 0) Text += ", ";
     const std::string& Path = Paths[I];

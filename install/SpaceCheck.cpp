@@ -3,10 +3,33 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/FileUtils.h"
+#include "platform/SysFolders.h"
+
 namespace {
 
 constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 constexpr double kUnitStep = 1024.0;
+
+}  // namespace
+
+#if defined(_WIN32)
+// The system's figure for the caller (quotas included), taken for the
+// nearest folder that exists.
+std::optional<uint64_t> FreeSpaceOf(const std::string& Folder) {
+  std::string Probe = Folder.empty() ? "." : Folder;
+  while (!DirectoryExists(Probe)) {
+    while (Probe.size() > 1 && IsPathDelimiter(Probe.back())) Probe.pop_back();
+    const std::string Parent = ExtractFilePath(Probe);
+    if (Parent.empty() || Parent == Probe) return std::nullopt;
+    Probe = Parent;
+  }
+  const std::optional<int64_t> Free = SystemFolders().FreeSpace(Probe);
+  if (!Free || *Free < 0) return std::nullopt;
+  return static_cast<uint64_t>(*Free);
+}
+#else
+namespace {
 
 std::string ParentOf(const std::string& Folder) {
   const size_t Cut = Folder.find_last_of('/', Folder.size() > 1 ? Folder.size() - 2 : 0);
@@ -32,6 +55,7 @@ std::optional<uint64_t> FreeSpaceOf(const std::string& Folder) {
     Probe = ParentOf(Probe);
   }
 }
+#endif
 
 std::string HumanSize(uint64_t Bytes) {
   if (Bytes < 1024) return std::to_string(Bytes) + (Bytes == 1 ? " byte" : " bytes");

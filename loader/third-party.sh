@@ -2,9 +2,12 @@
 # Writes THIRD-PARTY.md: the Debian packages whose files the run-time
 # bundles, each with its version, the bundled files and the licences its
 # Debian copyright file names (machine-readable "License:" fields).
-#   third-party.sh BUNDLED_FILES OUT
+# Libraries built from Debian's source packages and linked into our own
+# files come from LINKED_IN, one "package|version|files|copyright file" a
+# line.
+#   third-party.sh BUNDLED_FILES OUT [LINKED_IN]
 set -euo pipefail
-bundled=$1 out=$2
+bundled=$1 out=$2 linked=${3:-}
 
 # One query for every file: each dpkg -S reads the whole package database,
 # so a query a file took seconds of every build. Its lines are
@@ -40,11 +43,27 @@ done < <(sort -u "$bundled")
   echo "| package | version | files | licences |"
   echo "|---|---|---|---|"
   for pkg in $(printf '%s\n' "${!files_of[@]}" | LC_ALL=C sort); do
-    version=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null || echo "?")
+    # One line per installed architecture (i386 beside amd64): the first.
+    version=$(dpkg-query -W -f='${Version}\n' "$pkg" 2>/dev/null | head -n 1)
+    [ -n "$version" ] || version="?"
     copyright=/usr/share/doc/$pkg/copyright
     licences=$(sed -n 's/^License: *\([^ ].*\)$/\1/p' "$copyright" 2>/dev/null | sed 's/ *$//' | LC_ALL=C sort -u |
       paste -sd ';' | sed 's/;/; /g')
     [ -n "$licences" ] || licences="see $copyright (not machine-readable)"
     echo "| $pkg | $version | ${files_of[$pkg]% } | $licences |"
   done
+  if [ -n "$linked" ] && [ -s "$linked" ]; then
+    echo
+    echo "Built from Debian's source packages and linked into the installer's own files:"
+    echo
+    echo "| source package | version | linked into | licences |"
+    echo "|---|---|---|---|"
+    while IFS='|' read -r pkg version files copyright; do
+      [ -n "$pkg" ] || continue
+      licences=$(sed -n 's/^License: *\([^ ].*\)$/\1/p' "$copyright" 2>/dev/null | sed 's/ *$//' | LC_ALL=C sort -u |
+        paste -sd ';' | sed 's/;/; /g')
+      [ -n "$licences" ] || licences="see the source package's debian/copyright"
+      echo "| $pkg | $version | $files | $licences |"
+    done <"$linked"
+  fi
 } >"$out"

@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 const char kTrailerMagic[8] = {'M', 'T', 'R', 'V', 'P', 'A', 'Y', '1'};
 constexpr size_t kMagicSize = sizeof kTrailerMagic;
-constexpr char kOwnProgram[] = "/proc/self/exe";
 
 struct TTrailer {
   uint64_t Length;
@@ -44,23 +42,7 @@ bool FindTrailer(const TFileHandle& File, int64_t Size, TTrailer& T) {
 
 }  // namespace
 
-namespace {
-
-// Started by the loader, this program is the application in its run-time
-// folder, and the installer file is the one the loader left open.
-std::string OwnProgram() {
-  const std::string FromLoader = LoaderProgramPath();
-  return FromLoader.empty() ? kOwnProgram : FromLoader;
-}
-
-}  // namespace
-
-std::string OwnExecutablePath() {
-  char Buffer[PATH_MAX];
-  const ssize_t N = ::readlink(OwnProgram().c_str(), Buffer, sizeof Buffer - 1);
-  if (N <= 0) return {};
-  return std::string(Buffer, static_cast<size_t>(N));
-}
+std::string OwnExecutablePath() { return RunningProgramName(); }
 
 namespace {
 
@@ -112,7 +94,7 @@ void CheckCrc(const TFileRange& Block, uint32_t Crc) {
 
 std::shared_ptr<TFileHandle> OpenOwnProgram() {
   try {
-    return TFileHandle::Open(OwnProgram(), OwnExecutablePath());
+    return TFileHandle::Open(RunningProgramFile(), OwnExecutablePath());
   } catch (const EStreamError& E) {
     Fail(OwnExecutablePath(), "cannot be read (" + E.Message() + ").");
   }

@@ -8,8 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
 int64_t TStream::Size() {
   const int64_t Here = Position();
@@ -103,21 +102,21 @@ void TMemoryStream::Clear() {
 }
 
 TFileStream::TFileStream(const std::string& FileName, TMode Mode) {
-  const int Flags = Mode == fmCreate ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
-  FHandle = ::open(FileName.c_str(), Flags | O_CLOEXEC, 0644);
-  if (FHandle < 0)
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno) + ".");
+  int Error = 0;
+  FHandle = OpenNativeFile(FileName, Mode == fmCreate ? TNativeOpen::CreateReadWrite : TNativeOpen::Read, Error);
+  if (FHandle == kNoNativeFile)
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(Error) + ".");
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  CloseNativeFile(FHandle);
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   int64_t Done = 0;
   while (Done < Count) {
-    const ssize_t N = ::read(FHandle, static_cast<char*>(Buffer) + Done, static_cast<size_t>(Count - Done));
-    if (N < 0 && errno == EINTR) continue;
+    int Error = 0;
+    const int64_t N = ReadNativeFile(FHandle, static_cast<char*>(Buffer) + Done, static_cast<size_t>(Count - Done), Error);
     if (N <= 0) break;
     Done += N;
   }
@@ -127,9 +126,9 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   int64_t Done = 0;
   while (Done < Count) {
-    const ssize_t N =
-        ::write(FHandle, static_cast<const char*>(Buffer) + Done, static_cast<size_t>(Count - Done));
-    if (N < 0 && errno == EINTR) continue;
+    int Error = 0;
+    const int64_t N =
+        WriteNativeFile(FHandle, static_cast<const char*>(Buffer) + Done, static_cast<size_t>(Count - Done), Error);
     if (N <= 0) break;
     Done += N;
   }
@@ -140,7 +139,7 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
-  return ::lseek(FHandle, Offset, Whence);
+  return SeekNativeFile(FHandle, Offset, Whence);
 }
 
 void TFileStream::CopyFrom(const TFileRange& Range) {

@@ -69,7 +69,7 @@ public:
   enum TMode { fmOpenRead, fmCreate };
   TFileStream(const std::string& FileName, TMode Mode);
   // Takes over an open file (closed with the stream).
-  explicit TFileStream(int Handle) : FHandle(Handle) {}
+  explicit TFileStream(TNativeFile Handle) : FHandle(Handle) {}
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -79,10 +79,10 @@ public:
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   // In the kernel where it can.
   void CopyFrom(const TFileRange& Range) override;
-  int Handle() const { return FHandle; }
+  TNativeFile Handle() const { return FHandle; }
 
 private:
-  int FHandle = -1;
+  TNativeFile FHandle = kNoNativeFile;
 };
 
 // Reads a range of a file; the range is all the stream sees.

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/crc32.h"
@@ -21,12 +18,13 @@ constexpr int64_t kCopyChunk = 1 << 20;
 
 std::shared_ptr<TFileHandle> TFileHandle::Open(const std::string& FileName, const std::string& DisplayName) {
   const std::string& Name = DisplayName.empty() ? FileName : DisplayName;
-  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) throw EFOpenError("Cannot open file \"" + Name + "\". " + std::strerror(errno) + ".");
+  int Error = 0;
+  const TNativeFile Fd = OpenNativeFile(FileName, TNativeOpen::Read, Error);
+  if (Fd == kNoNativeFile) throw EFOpenError("Cannot open file \"" + Name + "\". " + std::strerror(Error) + ".");
   return std::shared_ptr<TFileHandle>(new TFileHandle(Fd, Name));
 }
 
-TFileHandle::~TFileHandle() { ::close(FFd); }
+TFileHandle::~TFileHandle() { CloseNativeFile(FFd); }
 
 void TFileHandle::NoteRangeCrc(const TRangeCrc& Known) {
   const std::lock_guard<std::mutex> Lock(FRangeCrcsLock);
@@ -39,9 +37,10 @@ std::vector<TFileHandle::TRangeCrc> TFileHandle::RangeCrcs() const {
 }
 
 int64_t TFileHandle::Size() const {
-  struct stat St;
-  if (::fstat(FFd, &St) != 0) throw EReadError("Cannot read \"" + FFileName + "\". " + std::strerror(errno) + ".");
-  return St.st_size;
+  int Error = 0;
+  const int64_t Length = NativeFileSize(FFd, Error);
+  if (Length < 0) throw EReadError("Cannot read \"" + FFileName + "\". " + std::strerror(Error) + ".");
+  return Length;
 }
 
 TFileRange TFileRange::Sub(int64_t Start, int64_t Count) const {
@@ -53,12 +52,12 @@ namespace {
 
 // Reads exactly Count bytes at Offset: 0, or the errno (EIO for a file that
 // ends early).
-int PreadAll(int Fd, int64_t Offset, void* Buffer, int64_t Count) {
+int PreadAll(TNativeFile Fd, int64_t Offset, void* Buffer, int64_t Count) {
   auto* Out = static_cast<char*>(Buffer);
   while (Count > 0) {
-    const ssize_t N = ::pread(Fd, Out, static_cast<size_t>(Count), Offset);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return errno;
+    int Error = 0;
+    const int64_t N = ReadNativeFileAt(Fd, Offset, Out, static_cast<size_t>(Count), Error);
+    if (N < 0) return Error;
     if (N == 0) return EIO;
     Out += N;
     Offset += N;
@@ -74,7 +73,7 @@ void ReadAt(const TFileHandle& File, int64_t Offset, void* Buffer, int64_t Count
     throw EReadError("Cannot read \"" + File.FileName() + "\". " + std::strerror(Error) + ".");
 }
 
-uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length) {
+uint32_t Crc32At(TNativeFile Fd, int64_t Offset, int64_t Length) {
   std::vector<char> Buffer(static_cast<size_t>(std::min(Length, kCopyChunk)));
   uint32_t Crc = 0;
   for (int64_t Done = 0; Done < Length;) {
@@ -87,11 +86,11 @@ uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length) {
   return Crc;
 }
 
-int WriteFully(int Fd, const char* Data, int64_t Count) {
+int WriteFully(TNativeFile Fd, const char* Data, int64_t Count) {
   while (Count > 0) {
-    const ssize_t N = ::write(Fd, Data, static_cast<size_t>(Count));
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return errno;
+    int Error = 0;
+    const int64_t N = WriteNativeFile(Fd, Data, static_cast<size_t>(Count), Error);
+    if (N < 0) return Error;
     if (N == 0) return EIO;
     Data += N;
     Count -= N;
@@ -111,7 +110,7 @@ TCopyStopCheck CopyStopCheck = nullptr;
 
 void SetCopyStopCheck(TCopyStopCheck Check) { CopyStopCheck = Check; }
 
-int CopyRangeTo(const TFileRange& Range, int Fd) {
+int CopyRangeTo(const TFileRange& Range, TNativeFile Fd) {
   std::vector<char> Buffer(static_cast<size_t>(std::min(Range.Length, kCopyCrcChunk)));
   uint32_t Crc = 0;
   for (int64_t Done = 0; Done < Range.Length;) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NativeFile.h"
+
 // A file opened for reading, shared by every range of it.
 class TFileHandle {
 public:
@@ -19,7 +21,7 @@ public:
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
 
-  int Fd() const { return FFd; }
+  TNativeFile Fd() const { return FFd; }
   const std::string& FileName() const { return FFileName; }
   int64_t Size() const;
 
@@ -34,8 +36,8 @@ public:
   std::vector<TRangeCrc> RangeCrcs() const;
 
 private:
-  TFileHandle(int Fd, std::string FileName) : FFd(Fd), FFileName(std::move(FileName)) {}
-  int FFd;
+  TFileHandle(TNativeFile Fd, std::string FileName) : FFd(Fd), FFileName(std::move(FileName)) {}
+  TNativeFile FFd;
   std::string FFileName;
   mutable std::mutex FRangeCrcsLock;
   std::vector<TRangeCrc> FRangeCrcs;
@@ -57,18 +59,18 @@ void ReadAt(const TFileHandle& File, int64_t Offset, void* Buffer, int64_t Count
 
 // CRC-32 of Length bytes of the open file Fd at Offset, read in pieces;
 // EReadError when they cannot all be read.
-uint32_t Crc32At(int Fd, int64_t Offset, int64_t Length);
+uint32_t Crc32At(TNativeFile Fd, int64_t Offset, int64_t Length);
 inline uint32_t Crc32Of(const TFileRange& Range) { return Crc32At(Range.File->Fd(), Range.Offset, Range.Length); }
 
 // Writes all Count bytes to Fd: 0, or the errno of the write that failed.
-int WriteFully(int Fd, const char* Data, int64_t Count);
+int WriteFully(TNativeFile Fd, const char* Data, int64_t Count);
 
 // Appends the range's bytes to Fd at its current position, through a buffer
 // small enough to stay in cache, taking their CRC-32 on the way (noted on
 // the range's file): a check of the whole block then need not read them a
 // second time. Returns 0 or the errno of the step that failed; ECANCELED
 // when the stop check (below) asked to stop between two pieces.
-int CopyRangeTo(const TFileRange& Range, int Fd);
+int CopyRangeTo(const TFileRange& Range, TNativeFile Fd);
 
 // Asked between the pieces of every copy: nonzero stops it, so that a
 // request to end the program is not kept waiting for a large file.

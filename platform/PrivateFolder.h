@@ -4,14 +4,19 @@
 // held open from creation to destruction.
 //
 // Everything the installer writes, reads and loads from it goes through
-// AccessPath(), which names the folder by its open handle
-// ("/proc/self/fd/N/"). Renaming the folder away and putting another in its
-// place, or swapping a parent folder, changes nothing for us: a name
+// AccessPath(). On POSIX it names the folder by its open handle
+// ("/proc/self/fd/N/"): renaming the folder away and putting another in its
+// place, or swapping a parent folder, changes nothing for us, as a name
 // appended to AccessPath() always reaches the folder that was created and
-// checked.
+// checked. On Windows it is the folder's path, and the folder and the one
+// holding it are held open without delete sharing, so that neither can be
+// renamed or replaced while the installer runs; the folder is made with an
+// access list for the running user alone.
 
 #include <memory>
 #include <string>
+
+#include "platform/NativeFile.h"
 
 class TPrivateFolder {
 public:
@@ -31,8 +36,8 @@ public:
 
 private:
   TPrivateFolder() = default;
-  int FBaseHandle = -1;
-  int FHandle = -1;
+  TNativeFile FBaseHandle = kNoNativeFile;
+  TNativeFile FHandle = kNoNativeFile;
   std::string FName;
   std::string FPath;
   std::string FAccessPath;

@@ -36,6 +36,13 @@ void AdoptLoaderHandoff();
 // the loader started it; empty otherwise.
 std::string LoaderProgramPath();
 
+// The installer file as this process can open it to read its payload: on
+// POSIX the one the loader left open, else "/proc/self/exe"; on Windows the
+// module's own file (GetModuleFileNameW).
+std::string RunningProgramFile();
+// The installer file's name, for messages; empty when it cannot be learnt.
+std::string RunningProgramName();
+
 // Removes the run-time folder this process was started from (the first call;
 // later calls and a process without a loader do nothing).
 void RemoveRunTime();

@@ -62,3 +62,8 @@ void WatchTerminationSignals(TSignalEvent OnSignal) {
   // between two pieces instead of making the signal wait for its end.
   SetCopyStopCheck(TerminationSignalPending);
 }
+
+std::string SignalName(int Signal) {
+  const char* Abbreviation = sigabbrev_np(Signal);
+  return Abbreviation ? "SIG" + std::string(Abbreviation) : "signal " + std::to_string(Signal);
+}

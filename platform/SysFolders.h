@@ -46,7 +46,8 @@ const TFolderProvider& SystemFolders();
 // The temporary folders: $XDG_RUNTIME_DIR, $TMPDIR, /tmp, /var/tmp, then
 // the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), leaving out any
 // that is missing or mounted noexec (libraries cannot be loaded from
-// there); each ends in '/'.
+// there); each ends in '/'. On Windows the one temporary folder the system
+// names for the user (GetTempPath), ending in '\\'.
 std::vector<std::string> GetTempCandidates();
 // The first of them (/tmp/ when there is none).
 std::string GetTempPath();

@@ -10,9 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,9 +33,10 @@ void CreateFoldersOf(const std::string& Path) {
 }
 
 bool CanOpenForReading(const std::string& Path) {
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) return false;
-  ::close(Fd);
+  int Error = 0;
+  const TNativeFile Fd = OpenNativeFile(Path, TNativeOpen::Read, Error);
+  if (Fd == kNoNativeFile) return false;
+  CloseNativeFile(Fd);
   return true;
 }
 
@@ -48,10 +46,10 @@ bool CanOpenForReading(const std::string& Path) {
 
 void TExtractTo::SetSubdirectory(const std::string& Value) {
   if (Value == FSubdirectory) return;
-  std::string V = Value;
+  std::string V = NativePathDelimiters(Value);
   if (V == std::string(1, PathDelim))
     V.clear();
-  else if (!V.empty() && V.back() != PathDelim)
+  else if (!V.empty() && !IsPathDelimiter(V.back()))
     V += PathDelim;
   FSubdirectory = V;
 }
@@ -68,7 +66,7 @@ bool TStoredFile::Extract(TacFileStorage* Owner, const std::string& Path, bool C
   if (!AllowExtracting) return true;
 
   if (CreatePath) CreateFoldersOf(Path);
-  const int Error = Source ? WriteFileAtomically(Path, [this](int Fd) { return CopyRangeTo(*Source, Fd); })
+  const int Error = Source ? WriteFileAtomically(Path, [this](TNativeFile Fd) { return CopyRangeTo(*Source, Fd); })
                            : WriteFileAtomically(Path, Data.Memory(), Size);
   const bool Result = Error == 0;
   if (Owner) Owner->SetLastExtractError(Result ? std::string() : std::string(std::strerror(Error)));

@@ -4,7 +4,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#else
+#include <random>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,8 +17,16 @@
 class TScratchDir {
 public:
   TScratchDir() {
+#if defined(_WIN32)
+    // No mkdtemp: a random name, made only if new.
+    std::random_device Random;
+    do {
+      Path = (std::filesystem::temp_directory_path() / ("installer-test-" + std::to_string(Random()))).generic_string();
+    } while (!std::filesystem::create_directory(Path));
+#else
     std::string Templ = (std::filesystem::temp_directory_path() / "installer-test-XXXXXX").string();
     Path = ::mkdtemp(Templ.data());
+#endif
     Path += '/';
   }
   ~TScratchDir() {
@@ -28,6 +40,7 @@ public:
   std::string Path;
 };
 
+#if !defined(_WIN32)
 // Limits the size of files this process may write (a full disk, as far as
 // a write can tell), for the life of the object. Writes past the limit fail
 // with EFBIG instead of raising SIGXFSZ.
@@ -51,6 +64,7 @@ private:
   rlimit FOld{};
   sighandler_t FOldHandler;
 };
+#endif
 
 inline std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);

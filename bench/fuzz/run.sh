@@ -17,7 +17,7 @@ fuzz_build rar_header_walk_fuzzer rar_extraction_fuzzer
 seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds"
-find "$root/tests/fixtures/rar" -type f ! -name '*.md' -size -64k -exec cp {} "$seeds/" \;
+find "$root/tests/fixtures/rar" "$root/tests/fixtures/rar-libarchive" -type f ! -name '*.md' ! -name '*.json' ! -name COPYING -size -64k -exec cp {} "$seeds/" \;
 
 for target in rar_header_walk rar_extraction; do
   fuzz_run "$target" "$seeds" 65536

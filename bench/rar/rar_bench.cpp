@@ -1,6 +1,8 @@
 // Extraction speed and memory of UnRAR.dll against the peers on the same
 // archives: bsdtar for a single archive (stored and compressed), unar for a
-// volume set. Every run is a child process, so wall time includes start-up
+// volume set. bsdtar is the one built from UnRAR.dll's own libarchive source
+// and options (build/bench-bsdtar), never the system's: the same decoder on
+// both sides. Every run is a child process, so wall time includes start-up
 // for both sides and ru_maxrss is the child's own peak.
 //
 // usage: bench_rar BUILD_DIR [FIXTURES_DIR]
@@ -138,8 +140,8 @@ void print(const char* name, double ours, double peer) {
   std::fflush(stdout);
 }
 
-bool onPath(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+bool onPath(const std::string& tool) {
+  std::string cmd = "command -v '" + tool + "' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -175,11 +177,14 @@ int main(int argc, char** argv) {
     return std::vector<std::string>{component, fs::path(library).parent_path().string(), archive, dest};
   };
 
-  // One 200 MiB stored entry: I/O plus our CRC check (bsdtar checks none).
+  const std::string bsdtar = (fs::path(argv[1]) / "bench-bsdtar").string();
+  if (!onPath(bsdtar)) std::fprintf(stderr, "bench_rar: %s missing (built with the benchmarks)\n", bsdtar.c_str());
+
+  // One 200 MiB stored entry: reading, CRC checks and writing.
   const uint64_t singleSize = 200ull << 20;
   const auto single = rar4::write(work + "/single", {rar4::Entry::generated("payload.bin", singleSize, 1)});
-  if (onPath("bsdtar")) {
-    const Pair p = compare(ours(single[0]), {"bsdtar", "-xf", single[0], "-C", dest}, dest);
+  if (onPath(bsdtar)) {
+    const Pair p = compare(ours(single[0]), {bsdtar, "-xf", single[0], "-C", dest}, dest);
     const double mb = static_cast<double>(singleSize) / 1e6;
     print("rar.extract_single_stored_MBps", mb / p.ours.seconds, mb / p.peer.seconds);
     print("rar.peak_rss_large_entry_KiB", static_cast<double>(p.ours.maxRssKiB),
@@ -189,8 +194,8 @@ int main(int argc, char** argv) {
       // side's start-up (a one-entry archive) off, so the figure is what
       // the per-block and per-entry work costs.
       const auto tiny = rar4::write(work + "/tiny", {rar4::Entry::file("a.txt", "a")});
-      const Pair t = compare(throughComponent(tiny[0]), {"bsdtar", "-xf", tiny[0], "-C", dest}, dest);
-      const Pair c = compare(throughComponent(single[0]), {"bsdtar", "-xf", single[0], "-C", dest}, dest);
+      const Pair t = compare(throughComponent(tiny[0]), {bsdtar, "-xf", tiny[0], "-C", dest}, dest);
+      const Pair c = compare(throughComponent(single[0]), {bsdtar, "-xf", single[0], "-C", dest}, dest);
       print("rar.tdrar_extract_single_stored_MBps", mb / (c.ours.seconds - t.ours.seconds),
             mb / (c.peer.seconds - t.peer.seconds));
     }
@@ -200,10 +205,18 @@ int main(int argc, char** argv) {
   // A compressed fixture (LZSS), extracted repeatedly: decoding is
   // libarchive's on both sides, the rest is ours.
   const std::string compressed = fixtures + "/rar/test_read_format_rar_binary_data.rar";
-  if (onPath("bsdtar") && fs::exists(compressed)) {
+  if (onPath(bsdtar) && fs::exists(compressed)) {
     const double mb = static_cast<double>(1048576 + 32618) / 1e6;
-    const Pair p = compare(ours(compressed), {"bsdtar", "-xf", compressed, "-C", dest}, dest, 15);
+    const Pair p = compare(ours(compressed), {bsdtar, "-xf", compressed, "-C", dest}, dest, 15);
     print("rar.extract_compressed_MBps", mb / p.ours.seconds, mb / p.peer.seconds);
+  }
+  // 20 MB decoded from 20 KB of LZSS blocks: the decoder's own pace, with
+  // start-up a small part of it.
+  const std::string lzss = fixtures + "/rar-libarchive/test_read_format_rar_multi_lzss_blocks.rar";
+  if (onPath(bsdtar) && fs::exists(lzss)) {
+    const double mb = 20131111 / 1e6;
+    const Pair p = compare(ours(lzss), {bsdtar, "-xf", lzss, "-C", dest}, dest, 7);
+    print("rar.extract_compressed_lzss_20MB_MBps", mb / p.ours.seconds, mb / p.peer.seconds);
   }
 
   // The same amount of data over four volumes, against unar, which finds

@@ -1,10 +1,6 @@
 #include "ace/container.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +13,7 @@
 #include "ace/unacev2.h"
 #include "ace/volume_names.h"
 #include "common/little_endian.h"
-#include "common/regular_file.h"
+#include "common/file_system.h"
 
 namespace ace {
 
@@ -113,7 +109,7 @@ struct SetNames {
   bool upperCase = false;
 
   explicit SetNames(const std::string& firstPath) {
-    const size_t slash = firstPath.find_last_of('/');
+    const size_t slash = files::lastSeparator(firstPath);
     prefix = slash == std::string::npos ? std::string() : firstPath.substr(0, slash + 1);
     folder = prefix.empty() ? "." : prefix;
     const std::string file = firstPath.substr(prefix.size());
@@ -145,30 +141,21 @@ struct SetNames {
 
 }  // namespace
 
-Volume::~Volume() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Volume::~Volume() = default;
 
 bool Volume::open(const std::string& path) {
-  struct stat st{};
-  const int fd = files::openRegularFile(path.c_str(), &st);
-  if (fd < 0) return false;
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  uint64_t size = 0;
+  files::File file = files::openRegularFile(path, &size);
+  if (!file.isOpen()) return false;
+  file_ = std::move(file);
+  size_ = size;
   path_ = path;
   return true;
 }
 
 size_t Volume::readSome(uint64_t offset, void* buffer, size_t size) const {
-  size_t got = 0;
-  auto* p = static_cast<unsigned char*>(buffer);
-  while (got < size) {
-    const ssize_t n = ::pread(fd_, p + got, size - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
+  const int64_t got = files::readAt(file_, offset, buffer, size);
+  return got < 0 ? 0 : static_cast<size_t>(got);
 }
 
 void Volume::readAt(uint64_t offset, void* buffer, size_t size) const {
@@ -184,33 +171,23 @@ std::string findVolume(const std::string& firstPath, unsigned index) {
   const SetNames names(firstPath);
   const std::string wanted = names.fileName(index);
   const std::string exact = names.path(wanted);
-  struct stat st{};
-  if (::stat(exact.c_str(), &st) == 0) return exact;
-  DIR* dir = ::opendir(names.folder.c_str());
-  if (dir == nullptr) return {};
+  if (files::exists(exact)) return exact;
   std::string found;
-  while (const dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
-      found = names.path(e->d_name);
-      break;
-    }
-  }
-  ::closedir(dir);
+  files::forEachName(names.folder, [&](const char* name) {
+    if (::strcasecmp(name, wanted.c_str()) != 0) return true;
+    found = names.path(name);
+    return false;
+  });
   return found;
 }
 
 bool laterVolumeExists(const std::string& firstPath, unsigned index) {
   const SetNames names(firstPath);
-  DIR* dir = ::opendir(names.folder.c_str());
-  if (dir == nullptr) return false;
   bool found = false;
-  while (const dirent* e = ::readdir(dir)) {
-    if (names.indexOf(e->d_name) > index) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
+  files::forEachName(names.folder, [&](const char* name) {
+    found = names.indexOf(name) > index;
+    return !found;
+  });
   return found;
 }
 

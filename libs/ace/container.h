@@ -12,6 +12,7 @@
 #include "ace/bit_reader.h"
 #include "ace/blowfish.h"
 #include "ace/unacev2.h"
+#include "common/file_system.h"
 
 namespace ace {
 
@@ -67,7 +68,7 @@ class Volume {
   size_t readSome(uint64_t offset, void* buffer, size_t size) const;
 
  private:
-  int fd_ = -1;
+  files::File file_;
   uint64_t size_ = 0;
   std::string path_;
 };

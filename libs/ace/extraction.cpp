@@ -50,7 +50,10 @@ bool dosTimeToUnix(uint32_t dos, int64_t& seconds) {
 }
 
 int32_t writeErrorCode(int err) {
-  if (err == ENOSPC || err == EDQUOT) return ACE_ERROR_DISK_FULL;
+#ifdef EDQUOT
+  if (err == EDQUOT) return ACE_ERROR_DISK_FULL;
+#endif
+  if (err == ENOSPC) return ACE_ERROR_DISK_FULL;
   return ACE_ERROR_WRITE;
 }
 
@@ -181,7 +184,7 @@ class Run {
   // Sends a request or error record (they share their layout) and honours
   // a cancel.
   template <class Record>
-  int32_t ask(int32_t (*callback)(Record*), uint32_t kind, uint32_t code) {
+  int32_t ask(int32_t (UNACE_CALL* callback)(Record*), uint32_t kind, uint32_t code) {
     Record r{};
     r.Kind = kind;
     r.Code = code;
@@ -296,9 +299,9 @@ class Run {
 
   // Asks before replacing an existing file; false to leave it.
   bool mayWrite(safe_output::Destination& where) {
-    struct stat st{};
-    if (::fstatat(where.dirFd(), where.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (S_ISDIR(st.st_mode)) {
+    const files::Kind there = where.kind();
+    if (there == files::Kind::Missing) return true;
+    if (there == files::Kind::Folder) {
       report(ACE_KIND_ENTRY, ACE_ERROR_NAME_USED_BY_DIR);
       return false;
     }
@@ -312,9 +315,8 @@ class Run {
       report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
-    struct stat st{};
-    if (::fstatat(where.dirFd(), where.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (!S_ISDIR(st.st_mode)) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
+    if (const files::Kind there = where.kind(); there != files::Kind::Missing) {
+      if (there != files::Kind::Folder) report(ACE_KIND_ENTRY, ACE_ERROR_CREATE);
       return;
     }
     if (safe_output::makeFolder(where, 0777 & ~safe_output::currentUmask()) != 0) {

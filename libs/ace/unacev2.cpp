@@ -23,7 +23,7 @@ int32_t run(const char* archiveName, const AceExtractData* options, uint32_t ope
 
 extern "C" {
 
-UNACE_API int32_t ACEInitDll(AceInitData* init) {
+UNACE_API int32_t UNACE_CALL ACEInitDll(AceInitData* init) {
   if (init == nullptr) return ACE_BAD_CALL;
   callbacks.info = init->InfoCallback;
   callbacks.error = init->ErrorCallback;
@@ -39,7 +39,7 @@ UNACE_API int32_t ACEInitDll(AceInitData* init) {
   return ACE_SUCCESS;
 }
 
-UNACE_API int32_t ACEReadArchiveData(const char* archiveName, AceReadArchiveData* data) {
+UNACE_API int32_t UNACE_CALL ACEReadArchiveData(const char* archiveName, AceReadArchiveData* data) {
   if (archiveName == nullptr || data == nullptr) return ACE_BAD_CALL;
   try {
     ace::Volume volume;
@@ -56,15 +56,15 @@ UNACE_API int32_t ACEReadArchiveData(const char* archiveName, AceReadArchiveData
   }
 }
 
-UNACE_API int32_t ACEList(const char* archiveName, AceExtractData* options) {
+UNACE_API int32_t UNACE_CALL ACEList(const char* archiveName, AceExtractData* options) {
   return run(archiveName, options, ACE_OPERATION_LIST);
 }
 
-UNACE_API int32_t ACETest(const char* archiveName, AceExtractData* options) {
+UNACE_API int32_t UNACE_CALL ACETest(const char* archiveName, AceExtractData* options) {
   return run(archiveName, options, ACE_OPERATION_TEST);
 }
 
-UNACE_API int32_t ACEExtract(const char* archiveName, AceExtractData* options) {
+UNACE_API int32_t UNACE_CALL ACEExtract(const char* archiveName, AceExtractData* options) {
   return run(archiveName, options, ACE_OPERATION_EXTRACT);
 }
 

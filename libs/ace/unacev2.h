@@ -62,7 +62,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(UNACE_BUILDING_LIBRARY)
+/* The entry points and the callbacks use the calling convention of the
+ * 32-bit Windows libraries there (stdcall), the platform's own elsewhere.
+ * On Windows the library's .def file names the exports. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define UNACE_CALL __stdcall
+#else
+#define UNACE_CALL
+#endif
+#if defined(UNACE_BUILDING_LIBRARY) && !defined(_WIN32)
 #define UNACE_API __attribute__((visibility("default")))
 #else
 #define UNACE_API
@@ -243,10 +251,10 @@ struct AceInfoRecord {
   uint32_t Code;
 };
 
-typedef int32_t (*AceInfoCallbackFn)(struct AceInfoRecord* Info);
-typedef int32_t (*AceErrorCallbackFn)(struct AceErrorRecord* Error);
-typedef int32_t (*AceRequestCallbackFn)(struct AceRequestRecord* Request);
-typedef int32_t (*AceStateCallbackFn)(struct AceStateRecord* State);
+typedef int32_t (UNACE_CALL *AceInfoCallbackFn)(struct AceInfoRecord* Info);
+typedef int32_t (UNACE_CALL *AceErrorCallbackFn)(struct AceErrorRecord* Error);
+typedef int32_t (UNACE_CALL *AceRequestCallbackFn)(struct AceRequestRecord* Request);
+typedef int32_t (UNACE_CALL *AceStateCallbackFn)(struct AceStateRecord* State);
 
 /* ACEInitDll's record (320 bytes on a 32-bit build). */
 struct AceInitData {
@@ -291,15 +299,15 @@ struct AceReadArchiveData {
 };
 
 /* Callbacks are kept for every later call. 0, or ACE_BAD_CALL. */
-UNACE_API int32_t ACEInitDll(struct AceInitData* Init);
+UNACE_API int32_t UNACE_CALL ACEInitDll(struct AceInitData* Init);
 /* Reads the main header of ArchiveName into Data. 0 or an error code. */
-UNACE_API int32_t ACEReadArchiveData(const char* ArchiveName, struct AceReadArchiveData* Data);
+UNACE_API int32_t UNACE_CALL ACEReadArchiveData(const char* ArchiveName, struct AceReadArchiveData* Data);
 /* State callbacks kind 2 code 1040 (operation list) for every entry. */
-UNACE_API int32_t ACEList(const char* ArchiveName, struct AceExtractData* Options);
+UNACE_API int32_t UNACE_CALL ACEList(const char* ArchiveName, struct AceExtractData* Options);
 /* Decodes every entry and checks its CRC, writing nothing. */
-UNACE_API int32_t ACETest(const char* ArchiveName, struct AceExtractData* Options);
+UNACE_API int32_t UNACE_CALL ACETest(const char* ArchiveName, struct AceExtractData* Options);
 /* Extracts every entry below Options->DestinationDir. */
-UNACE_API int32_t ACEExtract(const char* ArchiveName, struct AceExtractData* Options);
+UNACE_API int32_t UNACE_CALL ACEExtract(const char* ArchiveName, struct AceExtractData* Options);
 
 #ifdef __cplusplus
 }

@@ -5,13 +5,15 @@
 
 #include "audio/module_source.h"
 #include "audio/music.h"
+#include "audio/output.h"
 #include "audio/sync_dispatcher.h"
-
 #include "audio/system_libraries.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,14 +37,12 @@ constexpr double kCpuWindowSeconds = 1.0;
 thread_local int32_t LastError = BASS_OK;
 
 // Every entry point that touches state holds this; the audio thread never
-// takes it (it has the device lock, which SDL holds around the callback).
+// takes it (it has the device lock, held around every rendering).
 std::recursive_mutex ApiMutex;
 
 struct Output {
-  SDL_AudioDeviceID Device = 0;
-  SDL_AudioSpec Format{};
-  std::string Driver;
-  std::vector<float> Mix;      // one SDL buffer of frames
+  audio_output::Format Format;
+  std::vector<float> Mix;      // one device buffer of frames
   std::vector<float> Scratch;  // the same, for one module
   // Rendering time against the output time it produced.
   double BusySeconds = 0;
@@ -88,17 +88,17 @@ BASS_BOOL Succeed() { return Succeed<BASS_BOOL>(1); }
 
 class DeviceLock {
 public:
-  DeviceLock() : FDevice(Lib.Out ? Lib.Out->Device : 0) {
-    if (FDevice) Sdl().SDL_LockAudioDevice(FDevice);
+  DeviceLock() : FLocked(Lib.Out != nullptr) {
+    if (FLocked) audio_output::Lock();
   }
   ~DeviceLock() {
-    if (FDevice) Sdl().SDL_UnlockAudioDevice(FDevice);
+    if (FLocked) audio_output::Unlock();
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
 private:
-  SDL_AudioDeviceID FDevice;
+  bool FLocked;
 };
 
 // The module of Handle, with the API lock held by the caller; sets the
@@ -118,12 +118,10 @@ void FireEndSyncs(Music& M) {
               Syncs.end());
 }
 
-// SDL's audio thread, with the device lock held.
-void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
+// The device's thread, with the device lock held.
+void RenderOutput(int16_t* Samples, uint32_t Frames) {
   const auto Started = std::chrono::steady_clock::now();
   Output& Out = *Lib.Out;
-  auto* Samples = reinterpret_cast<int16_t*>(Stream);
-  uint32_t Frames = static_cast<uint32_t>(Bytes) / kBytesPerFrame;
   const uint32_t Piece = static_cast<uint32_t>(Out.Mix.size() / kOutputChannels);
   const uint32_t Total = Frames;
   while (Frames > 0) {
@@ -131,7 +129,7 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
     std::fill(Out.Mix.begin(), Out.Mix.begin() + 2 * N, 0.0f);
     for (auto& [Handle, M] : Lib.Musics)
       if (M->State == BASS_ACTIVE_PLAYING)
-        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, static_cast<uint32_t>(Out.Format.freq), Lib.Gains,
+        M->RenderInto(Out.Mix.data(), Out.Scratch.data(), N, Out.Format.Rate, Lib.Gains,
                       [&M = *M] { FireEndSyncs(M); });
     for (uint32_t I = 0; I < 2 * N; ++I)
       Samples[I] = static_cast<int16_t>(std::lrint(std::clamp(Out.Mix[I], -1.0f, 1.0f) * 32767.0f));
@@ -140,89 +138,28 @@ void SDLCALL RenderOutput(void*, Uint8* Stream, int Bytes) {
   }
   const std::chrono::duration<double> Busy = std::chrono::steady_clock::now() - Started;
   Out.BusySeconds += Busy.count();
-  Out.AudioSeconds += static_cast<double>(Total) / Out.Format.freq;
+  Out.AudioSeconds += static_cast<double>(Total) / Out.Format.Rate;
   if (Out.AudioSeconds >= kCpuWindowSeconds) {
     Out.Cpu = static_cast<float>(100.0 * Out.BusySeconds / Out.AudioSeconds);
     Out.BusySeconds = Out.AudioSeconds = 0;
   }
 }
 
-// SDL's buffer in frames: a power of two near the wanted length.
-Uint16 BufferFrames(uint32_t Rate, uint32_t Milliseconds) {
-  const uint64_t Wanted = static_cast<uint64_t>(Rate) * Milliseconds / 1000;
-  uint32_t Frames = 64;
-  while (Frames < Wanted && Frames < 32768) Frames *= 2;
-  return static_cast<Uint16>(Frames);
-}
-
-// SDL answers for these hints only before its audio starts.
-void PrepareSDL() {
-  // The host program handles its own signals.
-  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-}
-
-// Device 0 (or -1) is the default; the name of device N is SDL's N-1st.
-bool DeviceName(int32_t Device, std::string& Name, bool& Default) {
-  Default = Device <= 0;
-  if (Default) return Device >= -1;
-  const int Count = Sdl().SDL_GetNumAudioDevices(0);
-  if (Device > Count) return false;
-  const char* Found = Sdl().SDL_GetAudioDeviceName(Device - 1, 0);
-  if (!Found) return false;
-  Name = Found;
-  return true;
-}
-
-// Gives back what PrepareSDL and SDL_InitSubSystem took. Once no part of
-// SDL is in use any more, SDL_Quit frees SDL's own state too (its hints and
-// their callbacks, its thread-local storage): the host may unload this
-// library and SDL with it, and whatever SDL still held would be lost for
-// good on every load. The next BASS_Init sets everything up again.
-void ReleaseSDL() {
-  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (Sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().SDL_Quit();
-}
-
 BASS_BOOL OpenOutput(int32_t Device, uint32_t Freq) {
-  if (!LoadSdl()) return Fail(BASS_ERROR_DRIVER);
-  PrepareSDL();
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DRIVER);
-  }
-  std::string Name;
-  bool Default = true;
-  if (!DeviceName(Device, Name, Default)) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DEVICE);
-  }
   auto Out = std::make_unique<Output>();
-  SDL_AudioSpec Want{};
-  Want.freq = static_cast<int>(Freq);
-  Want.format = AUDIO_S16SYS;
-  Want.channels = kOutputChannels;
-  Want.samples = BufferFrames(Freq, Lib.BufferMs);
-  Want.callback = RenderOutput;
-  // SDL converts whatever the device wants: the module renders at Freq.
-  Out->Device = Sdl().SDL_OpenAudioDevice(Default ? nullptr : Name.c_str(), 0, &Want, &Out->Format, 0);
-  if (Out->Device == 0) {
-    ReleaseSDL();
-    return Fail(BASS_ERROR_DRIVER);
-  }
-  if (const char* Driver = Sdl().SDL_GetCurrentAudioDriver()) Out->Driver = Driver;
+  if (const int32_t Error = audio_output::Open(Device, Freq, Lib.BufferMs, RenderOutput, Out->Format); Error != BASS_OK)
+    return Fail(Error);
   try {
-    const size_t Floats = static_cast<size_t>(std::max<Uint16>(Out->Format.samples, 64)) * kOutputChannels;
+    const size_t Floats = static_cast<size_t>(std::max<uint32_t>(Out->Format.BufferFrames, 64)) * kOutputChannels;
     Out->Mix.resize(Floats);
     Out->Scratch.resize(Floats);
     Lib.Syncs = std::make_unique<SyncDispatcher>();
   } catch (...) {
-    Sdl().SDL_CloseAudioDevice(Out->Device);
-    ReleaseSDL();
+    audio_output::Close();
     return Fail(BASS_ERROR_MEM);
   }
-  const SDL_AudioDeviceID Id = Out->Device;
   Lib.Out = std::move(Out);
-  Sdl().SDL_PauseAudioDevice(Id, 0);
+  audio_output::Pause(false);
   return Succeed();
 }
 
@@ -234,37 +171,29 @@ bool InRange(int32_t Value, int32_t Low, int32_t High) { return Value >= Low && 
 
 extern "C" {
 
-BASS_API uint32_t BASS_GetVersion(void) { return Succeed<uint32_t>(BASS_VERSION); }
+BASS_API uint32_t BASS_CALL BASS_GetVersion(void) { return Succeed<uint32_t>(BASS_VERSION); }
 
-BASS_API const char* BASS_GetDeviceDescription(uint32_t Device) {
+BASS_API const char* BASS_CALL BASS_GetDeviceDescription(uint32_t Device) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Device == 0) {
     Lib.DeviceNames.assign(1, "Default output device");
     return Succeed(Lib.DeviceNames[0].c_str());
   }
   if (Device > static_cast<uint32_t>(INT32_MAX)) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
-  if (!LoadSdl()) return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
-  PrepareSDL();
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReleaseSDL();
-    return Fail<const char*>(BASS_ERROR_DRIVER, nullptr);
-  }
   std::string Name;
-  bool Default = false;
-  const bool Found = DeviceName(static_cast<int32_t>(Device), Name, Default);
-  ReleaseSDL();
-  if (!Found) return Fail<const char*>(BASS_ERROR_DEVICE, nullptr);
+  if (const int32_t Error = audio_output::DeviceName(Device, Name); Error != BASS_OK)
+    return Fail<const char*>(Error, nullptr);
   Lib.DeviceNames.assign(1, Name);
   return Succeed(Lib.DeviceNames[0].c_str());
 }
 
-BASS_API uint32_t BASS_SetBufferLength(uint32_t Milliseconds) {
+BASS_API uint32_t BASS_CALL BASS_SetBufferLength(uint32_t Milliseconds) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Milliseconds != 0) Lib.BufferMs = std::clamp(Milliseconds, kMinBufferMs, kMaxBufferMs);
   return Succeed(Lib.BufferMs);
 }
 
-BASS_API BASS_BOOL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, int32_t Stream) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, int32_t Stream) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!InRange(MusicVolume, -1, 100) || !InRange(Sample, -1, 100) || !InRange(Stream, -1, 100))
     return Fail(BASS_ERROR_ILLPARAM);
@@ -275,7 +204,7 @@ BASS_API BASS_BOOL BASS_SetGlobalVolumes(int32_t MusicVolume, int32_t Sample, in
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample, uint32_t* Stream) {
+BASS_API BASS_BOOL BASS_CALL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample, uint32_t* Stream) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (MusicVolume) *MusicVolume = Lib.Gains.MusicVolume;
   if (Sample) *Sample = Lib.SampleVolume;
@@ -283,7 +212,7 @@ BASS_API BASS_BOOL BASS_GetGlobalVolumes(uint32_t* MusicVolume, uint32_t* Sample
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   DeviceLock Lock;
   Lib.Gains.LogCurve = Volume != 0;
@@ -291,9 +220,9 @@ BASS_API BASS_BOOL BASS_SetLogCurves(BASS_BOOL Volume, BASS_BOOL Pan) {
   return Succeed();
 }
 
-BASS_API int32_t BASS_ErrorGetCode(void) { return LastError; }
+BASS_API int32_t BASS_CALL BASS_ErrorGetCode(void) { return LastError; }
 
-BASS_API BASS_BOOL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
+BASS_API BASS_BOOL BASS_CALL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (Lib.Out) return Fail(BASS_ERROR_ALREADY);
   if (Freq < kMinRate || Freq > kMaxRate) return Fail(BASS_ERROR_FREQ);
@@ -301,16 +230,15 @@ BASS_API BASS_BOOL BASS_Init(int32_t Device, uint32_t Freq, uint32_t, void*) {
   return OpenOutput(Device, Freq);
 }
 
-BASS_API BASS_BOOL BASS_Free(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Free(void) {
   std::unique_ptr<Output> Out;
   std::unique_ptr<SyncDispatcher> Syncs;
   std::map<HMUSIC, std::unique_ptr<Music>> Musics;
   {
     std::lock_guard<std::recursive_mutex> Api(ApiMutex);
     if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-    // Closing joins SDL's audio thread: nothing renders after this.
-    Sdl().SDL_CloseAudioDevice(Lib.Out->Device);
-    ReleaseSDL();
+    // Closing joins the device's thread: nothing renders after this.
+    audio_output::Close();
     Out = std::move(Lib.Out);
     Syncs = std::move(Lib.Syncs);
     Musics = std::move(Lib.Musics);
@@ -323,50 +251,49 @@ BASS_API BASS_BOOL BASS_Free(void) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_GetInfo(BASS_INFO* Info) {
+BASS_API BASS_BOOL BASS_CALL BASS_GetInfo(BASS_INFO* Info) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (!Info || Info->size != sizeof(BASS_INFO)) return Fail(BASS_ERROR_ILLPARAM);
   const Output& Out = *Lib.Out;
-  Info->freq = static_cast<uint32_t>(Out.Format.freq);
-  Info->chans = Out.Format.channels;
+  Info->freq = Out.Format.Rate;
+  Info->chans = Out.Format.Channels;
   Info->bufferLen = Lib.BufferMs;
-  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.samples) * 1000 /
-                                        static_cast<uint64_t>(Out.Format.freq));
-  Info->driver = Out.Driver.c_str();
+  Info->latency = static_cast<uint32_t>(static_cast<uint64_t>(Out.Format.BufferFrames) * 1000 / Out.Format.Rate);
+  Info->driver = Out.Format.Driver.c_str();
   return Succeed();
 }
 
-BASS_API float BASS_GetCPU(void) {
+BASS_API float BASS_CALL BASS_GetCPU(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT, 0.0f);
   return Succeed(Lib.Out->Cpu.load());
 }
 
-BASS_API BASS_BOOL BASS_Start(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Start(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 0);
+  audio_output::Pause(false);
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_Stop(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Stop(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  audio_output::Pause(true);
   DeviceLock Lock;
   for (auto& [Handle, M] : Lib.Musics) M->State = BASS_ACTIVE_STOPPED;
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_Pause(void) {
+BASS_API BASS_BOOL BASS_CALL BASS_Pause(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
-  Sdl().SDL_PauseAudioDevice(Lib.Out->Device, 1);
+  audio_output::Pause(true);
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_SetVolume(uint32_t Volume) {
+BASS_API BASS_BOOL BASS_CALL BASS_SetVolume(uint32_t Volume) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT);
   if (Volume > 100) return Fail(BASS_ERROR_ILLPARAM);
@@ -375,7 +302,7 @@ BASS_API BASS_BOOL BASS_SetVolume(uint32_t Volume) {
   return Succeed();
 }
 
-BASS_API int32_t BASS_GetVolume(void) {
+BASS_API int32_t BASS_CALL BASS_GetVolume(void) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail(BASS_ERROR_INIT, -1);
   return Succeed(static_cast<int32_t>(Lib.Gains.Volume));
@@ -383,7 +310,7 @@ BASS_API int32_t BASS_GetVolume(void) {
 
 // ---- Modules -----------------------------------------------------------------
 
-BASS_API HMUSIC BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offset, uint32_t Length,
+BASS_API HMUSIC BASS_CALL BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offset, uint32_t Length,
                                uint32_t Flags) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!Lib.Out) return Fail<HMUSIC>(BASS_ERROR_INIT, 0);
@@ -403,7 +330,7 @@ BASS_API HMUSIC BASS_MusicLoad(BASS_BOOL Memory, const void* File, uint32_t Offs
   }
 }
 
-BASS_API BASS_BOOL BASS_MusicFree(HMUSIC Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicFree(HMUSIC Handle) {
   std::unique_ptr<Music> Freed;
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   if (!FindMusic(Handle)) return 0;
@@ -417,19 +344,19 @@ BASS_API BASS_BOOL BASS_MusicFree(HMUSIC Handle) {
   return Succeed();
 }
 
-BASS_API const char* BASS_MusicGetName(HMUSIC Handle) {
+BASS_API const char* BASS_CALL BASS_MusicGetName(HMUSIC Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Name().c_str()) : nullptr;
 }
 
-BASS_API uint32_t BASS_MusicGetLength(HMUSIC Handle) {
+BASS_API uint32_t BASS_CALL BASS_MusicGetLength(HMUSIC Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Orders()) : BASS_INVALID_VALUE;
 }
 
-BASS_API BASS_BOOL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Flags, BASS_BOOL Reset) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Flags, BASS_BOOL Reset) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -450,9 +377,9 @@ BASS_API BASS_BOOL BASS_MusicPlayEx(HMUSIC Handle, uint32_t Position, int32_t Fl
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicPlay(HMUSIC Handle) { return BASS_MusicPlayEx(Handle, BASS_INVALID_VALUE, -1, 0); }
+BASS_API BASS_BOOL BASS_CALL BASS_MusicPlay(HMUSIC Handle) { return BASS_MusicPlayEx(Handle, BASS_INVALID_VALUE, -1, 0); }
 
-BASS_API BASS_BOOL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -462,7 +389,7 @@ BASS_API BASS_BOOL BASS_MusicSetAmplify(HMUSIC Handle, uint32_t Amplify) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -472,7 +399,7 @@ BASS_API BASS_BOOL BASS_MusicSetPanSep(HMUSIC Handle, uint32_t PanSep) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
+BASS_API BASS_BOOL BASS_CALL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -484,13 +411,13 @@ BASS_API BASS_BOOL BASS_MusicSetPositionScaler(HMUSIC Handle, uint32_t Scale) {
 
 // ---- Channels ----------------------------------------------------------------
 
-BASS_API uint32_t BASS_ChannelGetFlags(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetFlags(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   return M ? Succeed(M->Flags()) : BASS_INVALID_VALUE;
 }
 
-BASS_API BASS_BOOL BASS_ChannelStop(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelStop(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -499,7 +426,7 @@ BASS_API BASS_BOOL BASS_ChannelStop(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelPause(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelPause(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -509,7 +436,7 @@ BASS_API BASS_BOOL BASS_ChannelPause(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelResume(HCHANNEL Handle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelResume(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -519,7 +446,7 @@ BASS_API BASS_BOOL BASS_ChannelResume(HCHANNEL Handle) {
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int32_t Volume, int32_t Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int32_t Volume, int32_t Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -532,18 +459,18 @@ BASS_API BASS_BOOL BASS_ChannelSetAttributes(HCHANNEL Handle, int32_t Freq, int3
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, uint32_t* Volume, int32_t* Pan) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGetAttributes(HCHANNEL Handle, uint32_t* Freq, uint32_t* Volume, int32_t* Pan) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return 0;
   DeviceLock Lock;
-  if (Freq) *Freq = M->RenderRate ? M->RenderRate : static_cast<uint32_t>(Lib.Out->Format.freq);
+  if (Freq) *Freq = M->RenderRate ? M->RenderRate : Lib.Out->Format.Rate;
   if (Volume) *Volume = M->Volume;
   if (Pan) *Pan = M->Pan;
   return Succeed();
 }
 
-BASS_API BASS_BOOL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -554,7 +481,7 @@ BASS_API BASS_BOOL BASS_ChannelSetPosition(HCHANNEL Handle, uint32_t Position) {
   return Succeed();
 }
 
-BASS_API uint32_t BASS_ChannelGetPosition(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetPosition(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -564,7 +491,7 @@ BASS_API uint32_t BASS_ChannelGetPosition(HCHANNEL Handle) {
   return Succeed(BASS_MAKE_POSITION(Order, std::min<uint32_t>(Row * M->PositionScaler, 0xFFFF)));
 }
 
-BASS_API uint32_t BASS_ChannelGetLevel(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetLevel(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -572,7 +499,7 @@ BASS_API uint32_t BASS_ChannelGetLevel(HCHANNEL Handle) {
   return Succeed(M->State == BASS_ACTIVE_PLAYING ? M->Level() : 0u);
 }
 
-BASS_API uint32_t BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Length) {
+BASS_API uint32_t BASS_CALL BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Length) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_INVALID_VALUE;
@@ -582,7 +509,7 @@ BASS_API uint32_t BASS_ChannelGetData(HCHANNEL Handle, void* Buffer, uint32_t Le
   return Succeed(Frames * kBytesPerFrame);
 }
 
-BASS_API HSYNC BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BASS_SYNCPROC Proc, void* User) {
+BASS_API HSYNC BASS_CALL BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BASS_SYNCPROC Proc, void* User) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -598,7 +525,7 @@ BASS_API HSYNC BASS_ChannelSetSync(HCHANNEL Handle, uint32_t Type, uint32_t, BAS
   }
 }
 
-BASS_API BASS_BOOL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   Music* M = FindMusic(Handle);
   if (!M) return 0;
@@ -614,7 +541,7 @@ BASS_API BASS_BOOL BASS_ChannelRemoveSync(HCHANNEL Handle, HSYNC SyncHandle) {
   return Succeed();
 }
 
-BASS_API uint32_t BASS_ChannelIsActive(HCHANNEL Handle) {
+BASS_API uint32_t BASS_CALL BASS_ChannelIsActive(HCHANNEL Handle) {
   std::lock_guard<std::recursive_mutex> Api(ApiMutex);
   const Music* M = FindMusic(Handle);
   if (!M) return BASS_ACTIVE_STOPPED;
@@ -627,80 +554,80 @@ BASS_API uint32_t BASS_ChannelIsActive(HCHANNEL Handle) {
 
 #define NOT_AVAILABLE(result) return Fail(BASS_ERROR_NOTAVAIL, result)
 
-BASS_API BASS_BOOL BASS_Set3DAlgorithm(uint32_t) { NOT_AVAILABLE(0); }
-BASS_API void* BASS_GetDSoundObject(uint32_t) { NOT_AVAILABLE(static_cast<void*>(nullptr)); }
-BASS_API BASS_BOOL BASS_Set3DFactors(float, float, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Get3DFactors(float*, float*, float*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Set3DPosition(const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DAlgorithm(uint32_t) { NOT_AVAILABLE(0); }
+BASS_API void* BASS_CALL BASS_GetDSoundObject(uint32_t) { NOT_AVAILABLE(static_cast<void*>(nullptr)); }
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DFactors(float, float, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Get3DFactors(float*, float*, float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Set3DPosition(const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                       const BASS_3DVECTOR*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_Get3DPosition(BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
+BASS_API BASS_BOOL BASS_CALL BASS_Get3DPosition(BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_Apply3D(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SetEAXParameters(int32_t, float, float, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_GetEAXParameters(uint32_t*, float*, float*, float*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SetA3DResManager(uint32_t) { NOT_AVAILABLE(0); }
-BASS_API uint32_t BASS_GetA3DResManager(void) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API BASS_BOOL BASS_SetA3DHFAbsorbtion(float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_GetA3DHFAbsorbtion(float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_Apply3D(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetEAXParameters(int32_t, float, float, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_GetEAXParameters(uint32_t*, float*, float*, float*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetA3DResManager(uint32_t) { NOT_AVAILABLE(0); }
+BASS_API uint32_t BASS_CALL BASS_GetA3DResManager(void) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_SetA3DHFAbsorbtion(float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_GetA3DHFAbsorbtion(float*) { NOT_AVAILABLE(0); }
 
-BASS_API HSAMPLE BASS_SampleLoad(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t, uint32_t) {
+BASS_API HSAMPLE BASS_CALL BASS_SampleLoad(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t, uint32_t) {
   NOT_AVAILABLE(0u);
 }
-BASS_API void* BASS_SampleCreate(uint32_t, uint32_t, uint32_t, uint32_t) {
+BASS_API void* BASS_CALL BASS_SampleCreate(uint32_t, uint32_t, uint32_t, uint32_t) {
   NOT_AVAILABLE(static_cast<void*>(nullptr));
 }
-BASS_API HSAMPLE BASS_SampleCreateDone(void) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_SampleFree(HSAMPLE) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SampleGetInfo(HSAMPLE, void*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_SampleSetInfo(HSAMPLE, const void*) { NOT_AVAILABLE(0); }
-BASS_API HCHANNEL BASS_SamplePlay(HSAMPLE) { NOT_AVAILABLE(0u); }
-BASS_API HCHANNEL BASS_SamplePlayEx(HSAMPLE, uint32_t, int32_t, int32_t, int32_t, BASS_BOOL) { NOT_AVAILABLE(0u); }
-BASS_API HCHANNEL BASS_SamplePlay3D(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*) {
+BASS_API HSAMPLE BASS_CALL BASS_SampleCreateDone(void) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleFree(HSAMPLE) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleGetInfo(HSAMPLE, void*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleSetInfo(HSAMPLE, const void*) { NOT_AVAILABLE(0); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay(HSAMPLE) { NOT_AVAILABLE(0u); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlayEx(HSAMPLE, uint32_t, int32_t, int32_t, int32_t, BASS_BOOL) { NOT_AVAILABLE(0u); }
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay3D(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*) {
   NOT_AVAILABLE(0u);
 }
-BASS_API HCHANNEL BASS_SamplePlay3DEx(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API HCHANNEL BASS_CALL BASS_SamplePlay3DEx(HSAMPLE, const BASS_3DVECTOR*, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                       uint32_t, int32_t, int32_t, BASS_BOOL) {
   NOT_AVAILABLE(0u);
 }
-BASS_API BASS_BOOL BASS_SampleStop(HSAMPLE) { NOT_AVAILABLE(0); }
-BASS_API HSTREAM BASS_StreamCreate(uint32_t, uint32_t, BASS_STREAMPROC, void*) { NOT_AVAILABLE(0u); }
-BASS_API HSTREAM BASS_StreamCreateFile(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_StreamFree(HSTREAM) { NOT_AVAILABLE(0); }
-BASS_API uint32_t BASS_StreamGetLength(HSTREAM) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API BASS_BOOL BASS_StreamPlay(HSTREAM, BASS_BOOL, uint32_t) { NOT_AVAILABLE(0); }
-BASS_API HSTREAM BASS_StreamCreateURL(const char*, uint32_t, uint32_t, const char*) { NOT_AVAILABLE(0u); }
-BASS_API uint32_t BASS_StreamGetFilePosition(HSTREAM, uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_SampleStop(HSAMPLE) { NOT_AVAILABLE(0); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreate(uint32_t, uint32_t, BASS_STREAMPROC, void*) { NOT_AVAILABLE(0u); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreateFile(BASS_BOOL, const void*, uint32_t, uint32_t, uint32_t) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_StreamFree(HSTREAM) { NOT_AVAILABLE(0); }
+BASS_API uint32_t BASS_CALL BASS_StreamGetLength(HSTREAM) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API BASS_BOOL BASS_CALL BASS_StreamPlay(HSTREAM, BASS_BOOL, uint32_t) { NOT_AVAILABLE(0); }
+BASS_API HSTREAM BASS_CALL BASS_StreamCreateURL(const char*, uint32_t, uint32_t, const char*) { NOT_AVAILABLE(0u); }
+BASS_API uint32_t BASS_CALL BASS_StreamGetFilePosition(HSTREAM, uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
 
-BASS_API BASS_BOOL BASS_CDInit(const char*, uint32_t) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDFree(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDInDrive(void) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_CDPlay(uint32_t, BASS_BOOL, BASS_BOOL) { NOT_AVAILABLE(0); }
-BASS_API int32_t BASS_CDGetTracks(void) { NOT_AVAILABLE(-1); }
-BASS_API uint32_t BASS_CDGetTrackLength(uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
-BASS_API const char* BASS_CDGetID(uint32_t) { NOT_AVAILABLE(static_cast<const char*>(nullptr)); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDInit(const char*, uint32_t) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDFree(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDInDrive(void) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_CDPlay(uint32_t, BASS_BOOL, BASS_BOOL) { NOT_AVAILABLE(0); }
+BASS_API int32_t BASS_CALL BASS_CDGetTracks(void) { NOT_AVAILABLE(-1); }
+BASS_API uint32_t BASS_CALL BASS_CDGetTrackLength(uint32_t) { NOT_AVAILABLE(BASS_INVALID_VALUE); }
+BASS_API const char* BASS_CALL BASS_CDGetID(uint32_t) { NOT_AVAILABLE(static_cast<const char*>(nullptr)); }
 
-BASS_API BASS_BOOL BASS_ChannelSet3DAttributes(HCHANNEL, int32_t, float, float, int32_t, int32_t, int32_t) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSet3DAttributes(HCHANNEL, int32_t, float, float, int32_t, int32_t, int32_t) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelGet3DAttributes(HCHANNEL, uint32_t*, float*, float*, uint32_t*, uint32_t*,
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGet3DAttributes(HCHANNEL, uint32_t*, float*, float*, uint32_t*, uint32_t*,
                                                uint32_t*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelSet3DPosition(HCHANNEL, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSet3DPosition(HCHANNEL, const BASS_3DVECTOR*, const BASS_3DVECTOR*,
                                              const BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API BASS_BOOL BASS_ChannelGet3DPosition(HCHANNEL, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGet3DPosition(HCHANNEL, BASS_3DVECTOR*, BASS_3DVECTOR*, BASS_3DVECTOR*) {
   NOT_AVAILABLE(0);
 }
-BASS_API HDSP BASS_ChannelSetDSP(HCHANNEL, BASS_DSPPROC, void*) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_ChannelRemoveDSP(HCHANNEL, HDSP) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_ChannelSetEAXMix(HCHANNEL, float) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_ChannelGetEAXMix(HCHANNEL, float*) { NOT_AVAILABLE(0); }
-BASS_API HFX BASS_ChannelSetFX(HCHANNEL, uint32_t) { NOT_AVAILABLE(0u); }
-BASS_API BASS_BOOL BASS_ChannelRemoveFX(HCHANNEL, HFX) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_FXSetParameters(HFX, const void*) { NOT_AVAILABLE(0); }
-BASS_API BASS_BOOL BASS_FXGetParameters(HFX, void*) { NOT_AVAILABLE(0); }
+BASS_API HDSP BASS_CALL BASS_ChannelSetDSP(HCHANNEL, BASS_DSPPROC, void*) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveDSP(HCHANNEL, HDSP) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelSetEAXMix(HCHANNEL, float) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelGetEAXMix(HCHANNEL, float*) { NOT_AVAILABLE(0); }
+BASS_API HFX BASS_CALL BASS_ChannelSetFX(HCHANNEL, uint32_t) { NOT_AVAILABLE(0u); }
+BASS_API BASS_BOOL BASS_CALL BASS_ChannelRemoveFX(HCHANNEL, HFX) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_FXSetParameters(HFX, const void*) { NOT_AVAILABLE(0); }
+BASS_API BASS_BOOL BASS_CALL BASS_FXGetParameters(HFX, void*) { NOT_AVAILABLE(0); }
 
 }  // extern "C"

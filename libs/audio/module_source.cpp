@@ -3,19 +3,14 @@
 #include "audio/bass.h"
 
 #include "audio/system_libraries.h"
-#include "common/regular_file.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/file_system.h"
 
 namespace {
 
 // The part of an open file that holds the module: libopenmpt sees it as a
 // whole file of its own.
 struct FileWindow {
-  FILE* File = nullptr;
+  const files::File* File = nullptr;
   int64_t Start = 0;
   int64_t Size = 0;
   int64_t Position = 0;  // relative to Start
@@ -27,14 +22,13 @@ size_t ReadWindow(void* Stream, void* Destination, size_t Bytes) {
   const int64_t Left = W->Size - W->Position;
   if (Left <= 0) return 0;
   if (static_cast<uint64_t>(Bytes) > static_cast<uint64_t>(Left)) Bytes = static_cast<size_t>(Left);
-  if (::fseeko(W->File, static_cast<off_t>(W->Start + W->Position), SEEK_SET) != 0) {
+  const int64_t Got = files::readAt(*W->File, static_cast<uint64_t>(W->Start + W->Position), Destination, Bytes);
+  if (Got < 0) {
     W->ReadFailed = true;
     return 0;
   }
-  const size_t Got = std::fread(Destination, 1, Bytes, W->File);
-  if (Got < Bytes && std::ferror(W->File)) W->ReadFailed = true;
-  W->Position += static_cast<int64_t>(Got);
-  return Got;
+  W->Position += Got;
+  return static_cast<size_t>(Got);
 }
 
 int SeekWindow(void* Stream, int64_t Offset, int Whence) {
@@ -64,28 +58,19 @@ ModuleOpenResult OpenModuleFile(const char* Path, uint32_t Offset, uint32_t Leng
   if (!Path) return {nullptr, BASS_ERROR_ILLPARAM};
   if (!LoadOpenmpt()) return {nullptr, BASS_ERROR_NOTAVAIL};
   // A FIFO, a device or a folder is refused at once, never waited on.
-  struct stat Info {};
-  const int Fd = files::openRegularFile(Path, &Info);
-  if (Fd < 0) return {nullptr, BASS_ERROR_FILEOPEN};
-  FILE* File = ::fdopen(Fd, "rb");
-  if (!File) {
-    ::close(Fd);
-    return {nullptr, BASS_ERROR_FILEOPEN};
-  }
-  const int64_t FileSize = Info.st_size;
+  uint64_t Length64 = 0;
+  const files::File File = files::openRegularFile(Path, &Length64);
+  if (!File.isOpen()) return {nullptr, BASS_ERROR_FILEOPEN};
+  const int64_t FileSize = static_cast<int64_t>(Length64);
   const int64_t Start = Offset;
   const int64_t Size = Length == 0 ? FileSize - Start : static_cast<int64_t>(Length);
-  if (Start > FileSize || Size < 0 || Size > FileSize - Start) {
-    std::fclose(File);
-    return {nullptr, BASS_ERROR_FILEOPEN};
-  }
-  FileWindow Window{File, Start, Size, 0, false};
+  if (Start > FileSize || Size < 0 || Size > FileSize - Start) return {nullptr, BASS_ERROR_FILEOPEN};
+  FileWindow Window{&File, Start, Size, 0, false};
   const openmpt_stream_callbacks Callbacks{ReadWindow, SeekWindow, TellWindow};
   int Error = OPENMPT_ERROR_OK;
   const OpenmptCalls& Mpt = Openmpt();
   openmpt_module* Module = Mpt.openmpt_module_create2(Callbacks, &Window, Mpt.openmpt_log_func_silent, nullptr,
                                                       Mpt.openmpt_error_func_store, nullptr, &Error, nullptr, nullptr);
-  std::fclose(File);
   if (Module) return {Module, BASS_OK};
   return {nullptr, Window.ReadFailed ? BASS_ERROR_FILEOPEN : ErrorOf(Error)};
 }

@@ -5,7 +5,13 @@
 // first window is still being built. Every entry point is resolved, all or
 // nothing; a library that is missing or lacks one counts as not there.
 
+//
+// On Windows libopenmpt is linked into bass.dll (system_libraries_linked.cpp)
+// and the sound goes out through waveOut: there is no SDL there.
+
+#if !defined(_WIN32)
 #include <SDL2/SDL.h>
+#endif
 #include <libopenmpt/libopenmpt.h>
 
 // The file names the libraries are opened by (their sonames).
@@ -16,6 +22,7 @@
 #define BASS_OPENMPT_LIBRARY "libopenmpt.so.0"
 #endif
 
+#if !defined(_WIN32)
 struct SdlCalls {
   decltype(&::SDL_SetHint) SDL_SetHint;
   decltype(&::SDL_InitSubSystem) SDL_InitSubSystem;
@@ -31,6 +38,7 @@ struct SdlCalls {
   decltype(&::SDL_WasInit) SDL_WasInit;
   decltype(&::SDL_Quit) SDL_Quit;
 };
+#endif
 
 struct OpenmptCalls {
   decltype(&::openmpt_log_func_silent) openmpt_log_func_silent;
@@ -52,9 +60,13 @@ struct OpenmptCalls {
 
 // Opens the library on the first call (from any thread); the entry points,
 // or nullptr when it cannot be had. The answer stays for the process.
+#if !defined(_WIN32)
 const SdlCalls* LoadSdl();
+#endif
 const OpenmptCalls* LoadOpenmpt();
 
 // The entry points of a library one of the above has already loaded.
+#if !defined(_WIN32)
 const SdlCalls& Sdl();
+#endif
 const OpenmptCalls& Openmpt();

@@ -218,7 +218,17 @@ uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
 }
 
 uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondSize) {
+#if defined(_WIN32)
+  // zlib's lengths are a 32-bit long there. Combining is shifting the first
+  // CRC over secondSize zero bytes, then adding the second: the shift is
+  // made in steps a long holds.
+  constexpr uint64_t kStep = 0x40000000;
+  uLong crc = first;
+  for (; secondSize > kStep; secondSize -= kStep) crc = ::crc32_combine(crc, 0, static_cast<z_off_t>(kStep));
+  return static_cast<uint32_t>(::crc32_combine(crc, second, static_cast<z_off_t>(secondSize)));
+#else
   return static_cast<uint32_t>(::crc32_combine64(first, second, static_cast<z_off64_t>(secondSize)));
+#endif
 }
 
 }  // namespace checksum

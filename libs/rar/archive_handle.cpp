@@ -29,7 +29,7 @@ namespace {
 
 // One read from a volume. Big enough that syscalls and callbacks do not
 // dominate, small enough to keep memory flat (and small archives quick).
-constexpr size_t kReadBufferSize = 256 << 10;
+constexpr size_t kReadBufferSize = 64 << 10;
 // The error numbers libarchive records for failures of its own; archive.h
 // names them without values, and on this platform they are these.
 constexpr int kArchiveErrnoFileFormat = EILSEQ;
@@ -38,10 +38,7 @@ constexpr int kArchiveErrnoMisc = -1;
 // Far more than any real set; it only bounds the search for names.
 constexpr size_t kMaxVolumes = 10000;
 
-bool fileExists(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool fileExists(const std::string& path) { return files::isRegularFile(path); }
 
 // Copies into a fixed record field, cutting at a UTF-8 character boundary.
 void copyField(char* field, size_t fieldSize, const std::string& value) {
@@ -54,26 +51,17 @@ void copyField(char* field, size_t fieldSize, const std::string& value) {
 }
 
 // Opens a volume for reading; a folder or a device is no volume.
-int openVolumeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return fd;
+files::File openVolumeFile(const std::string& path) {
+  files::File file = files::openRegularFile(path);
+  if (file.isOpen()) files::adviseSequential(file);
+  return file;
 }
 
 }  // namespace
 
 ArchiveHandle::~ArchiveHandle() {
   endSession();
-  for (Volume& v : volumes_) {
-    if (v.fd >= 0) ::close(v.fd);
-    v.fd = -1;
-  }
+  for (Volume& v : volumes_) v.file.close();
 }
 
 std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int* result) {
@@ -91,21 +79,19 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
 
   Volume first;
   first.path = data->ArcName;
-  first.fd = openVolumeFile(first.path);
-  if (first.fd < 0) {
+  first.file = openVolumeFile(first.path);
+  if (!first.file.isOpen()) {
     *result = RAR_EOPEN;
     return nullptr;
   }
-  switch (parseVolume(first.fd, first.info)) {
+  switch (parseVolume(first.file.native(), first.info)) {
     case ParseResult::Ok:
       break;
     case ParseResult::NotRar:
     case ParseResult::Truncated:
-      ::close(first.fd);
       *result = RAR_BAD_ARCHIVE;
       return nullptr;
     case ParseResult::ReadError:
-      ::close(first.fd);
       *result = RAR_EREAD;
       return nullptr;
   }
@@ -171,10 +157,8 @@ void ArchiveHandle::discoverVolumes() {
 
     Volume v;
     v.path = next;
-    int fd = openVolumeFile(next);
-    if (fd >= 0) {
-      v.parsed = parseVolume(fd, v.info) == ParseResult::Ok && v.info.format == format;
-      ::close(fd);
+    if (const files::File file = openVolumeFile(next); file.isOpen()) {
+      v.parsed = parseVolume(file.native(), v.info) == ParseResult::Ok && v.info.format == format;
     }
     volumes_.push_back(std::move(v));
   }
@@ -188,6 +172,12 @@ int ArchiveHandle::startSession(size_t firstVolume, bool initial) {
     archive_read_support_format_rar5(reader_);
   } else {
     archive_read_support_format_rar(reader_);
+#if defined(_WIN32)
+    // A RAR 4 name without its UTF-16 form is read as UTF-8, as on Linux
+    // (where the bytes pass as they are); libarchive would take Windows'
+    // code page for it.
+    archive_read_set_format_option(reader_, "rar", "hdrcharset", "UTF-8");
+#endif
   }
   archive_read_set_open_callback(reader_, &ArchiveHandle::onOpen);
   archive_read_set_read_callback(reader_, &ArchiveHandle::onRead);
@@ -227,12 +217,12 @@ int ArchiveHandle::callVolumeFn(std::string& path, int mode) {
 
 bool ArchiveHandle::enterVolume(size_t index, bool notify) {
   Volume& v = volumes_[index];
-  if (v.fd >= 0) {
-    ::lseek(v.fd, 0, SEEK_SET);
+  if (v.file.isOpen()) {
+    files::seek(v.file, 0, files::From::Start);
   } else {
-    v.fd = openVolumeFile(v.path);
+    v.file = openVolumeFile(v.path);
   }
-  if (v.fd < 0) {
+  if (!v.file.isOpen()) {
     // Exactly one question per missing volume: whatever the answer, the
     // volume either opens now or the run ends.
     if (volumeFn_ == nullptr) {
@@ -244,14 +234,14 @@ bool ArchiveHandle::enterVolume(size_t index, bool notify) {
       volumeError_ = RAR_CANCELLED;
       return false;
     }
-    v.fd = openVolumeFile(asked);
-    if (v.fd < 0) {
+    v.file = openVolumeFile(asked);
+    if (!v.file.isOpen()) {
       volumeError_ = RAR_EOPEN;
       return false;
     }
     v.path = asked;
     VolumeInfo info;
-    v.parsed = parseVolume(v.fd, info) == ParseResult::Ok;
+    v.parsed = parseVolume(v.file.native(), info) == ParseResult::Ok;
     if (v.parsed) v.info = std::move(info);
     entriesStale_ = true;
   }
@@ -268,9 +258,7 @@ bool ArchiveHandle::enterVolume(size_t index, bool notify) {
 }
 
 void ArchiveHandle::leaveVolume(size_t index) {
-  Volume& v = volumes_[index];
-  if (v.fd >= 0) ::close(v.fd);
-  v.fd = -1;
+  volumes_[index].file.close();
 }
 
 int ArchiveHandle::onOpen(archive*, void* data) {
@@ -282,36 +270,34 @@ int ArchiveHandle::onOpen(archive*, void* data) {
 ssize_t ArchiveHandle::onRead(archive* a, void* data, const void** buffer) {
   Node* node = static_cast<Node*>(data);
   ArchiveHandle* self = node->owner;
-  const int fd = self->volumes_[node->volume].fd;
+  const files::File& file = self->volumes_[node->volume].file;
   *buffer = self->buffer_.get();
-  for (;;) {
-    ssize_t n = ::read(fd, self->buffer_.get(), kReadBufferSize);
-    if (n == 0 && node->volume + 1 == self->volumes_.size()) self->inputEnded_ = true;
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    archive_set_error(a, errno, "I/O error reading volume");
-    return -1;
-  }
+  const int64_t n = files::readNext(file, self->buffer_.get(), kReadBufferSize);
+  if (n == 0 && node->volume + 1 == self->volumes_.size()) self->inputEnded_ = true;
+  if (n >= 0) return static_cast<ssize_t>(n);
+  archive_set_error(a, errno, "I/O error reading volume");
+  return -1;
 }
 
 int64_t ArchiveHandle::onSkip(archive*, void* data, int64_t request) {
   Node* node = static_cast<Node*>(data);
-  const int fd = node->owner->volumes_[node->volume].fd;
-  struct stat st{};
-  const off_t here = ::lseek(fd, 0, SEEK_CUR);
-  if (here < 0 || ::fstat(fd, &st) != 0) return 0;
+  const files::File& file = node->owner->volumes_[node->volume].file;
+  const int64_t here = files::seek(file, 0, files::From::Current);
+  const std::optional<uint64_t> size = files::sizeOf(file);
+  if (here < 0 || !size) return 0;
   // Never skip past the end: the rest of a skip must come from the next
   // volume, which libarchive reaches by reading.
-  const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - here);
+  const int64_t room = std::max<int64_t>(0, static_cast<int64_t>(*size) - here);
   const int64_t step = std::min(request, room);
-  if (step <= 0 || ::lseek(fd, static_cast<off_t>(step), SEEK_CUR) < 0) return 0;
+  if (step <= 0 || files::seek(file, step, files::From::Current) < 0) return 0;
   return step;
 }
 
 int64_t ArchiveHandle::onSeek(archive*, void* data, int64_t offset, int whence) {
   Node* node = static_cast<Node*>(data);
-  const off_t pos = ::lseek(node->owner->volumes_[node->volume].fd, static_cast<off_t>(offset), whence);
-  return pos < 0 ? ARCHIVE_FATAL : static_cast<int64_t>(pos);
+  const files::From from = whence == SEEK_SET ? files::From::Start : whence == SEEK_CUR ? files::From::Current : files::From::End;
+  const int64_t pos = files::seek(node->owner->volumes_[node->volume].file, offset, from);
+  return pos < 0 ? ARCHIVE_FATAL : pos;
 }
 
 int ArchiveHandle::onClose(archive*, void* data) {
@@ -419,8 +405,15 @@ int ArchiveHandle::readHeader(RARHeaderData* header) {
 
   entry_ = e;
   entryPending_ = true;
+#if defined(_WIN32)
+  // libarchive there keeps a name it has as UTF-16 in the system code page
+  // for its 8-bit forms (UTF-8 ones came out as mojibake): taken wide.
+  const std::string wideName = files::utf8FromWide(archive_entry_pathname_w(e));
+  const char* name = wideName.c_str();
+#else
   const char* name = archive_entry_pathname_utf8(e);
   if (name == nullptr) name = archive_entry_pathname(e);
+#endif
   entryName_ = normalizeEntryName(name == nullptr ? std::string() : std::string(name));
   const EntryInfo* info = matchEntry(entryName_);
   if (info != nullptr) entryName_ = info->first.name;
@@ -486,8 +479,9 @@ int ArchiveHandle::processFile(int operation, const char* destPath, const char* 
 
 int ArchiveHandle::extractData(int operation, const char* destPath, const char* destName) {
   if (entrySuspect_) return RAR_BAD_DATA;
-  // libarchive 3.6.2 cannot decrypt, and for RAR 5 it would hand out the
-  // encrypted bytes as if they were the file.
+  // No decryption here (libarchive is built without a crypto library), and
+  // its RAR 5 reader would hand out the encrypted bytes as if they were the
+  // file.
   if ((entryFlags_ & RAR_HDR_PASSWORD) != 0) return RAR_ENCRYPTED;
 
   const bool extract = operation == RAR_EXTRACT;
@@ -548,11 +542,18 @@ int ArchiveHandle::extractData(int operation, const char* destPath, const char* 
   if (hardlink) {
     safe_output::Destination existing;
     if (int rc = safe_output::Destination::below(root, *hardPath, existing); rc != RAR_SUCCESS) return rc;
-    return safe_output::makeHardlink(where, existing.dirFd(), existing.name());
+    return safe_output::makeHardlink(where, existing);
   }
 
   safe_output::PendingFile out;
   if (int rc = out.create(where); rc != RAR_SUCCESS) return rc;
+  // Stored data is as long as its pieces, which our walk found inside the
+  // volumes: room for it can be asked for at once. (A compressed entry's
+  // size is only what its header claims.)
+  if (const EntryInfo* info = currentEntry();
+      info != nullptr && info->first.method == kMethodStored && info->first.sizeKnown) {
+    out.reserve(std::min(info->first.unpSize, info->packTotal));
+  }
   if (int rc = writeEntryData(&out); rc != RAR_SUCCESS) return rc;
   const mode_t mode = (static_cast<mode_t>(archive_entry_perm(entry_)) & 0777 & ~umask_) | 0400;
   return out.commit(mode, archive_entry_mtime_is_set(entry_) != 0, archive_entry_mtime(entry_),
@@ -576,6 +577,15 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
   if (const EntryInfo* info = currentEntry(); info != nullptr && info->first.sizeKnown) {
     limit = std::min(limit, info->first.unpSize);
   }
+  // libarchive checks the CRC of decompressed RAR 5 data itself (and its
+  // BLAKE2 hash), and a second pass over every byte would cost a tenth of
+  // the run. Everything else is ours to check: it never checks stored data
+  // (RAR 4 or 5), may end RAR 4 data before its check, judges each piece of
+  // a file split over volumes on its own, and takes a RAR 5 CRC of 0 for
+  // none.
+  const EntryInfo* judged = currentEntry();
+  const bool ownCrc = judged == nullptr || !judged->crcKnown || judged->format != Format::Rar5 ||
+                      judged->first.method == kMethodStored || judged->first.splitAfter || judged->crc == 0;
   uint64_t produced = 0;
   uint32_t crc = 0;
   for (;;) {
@@ -600,7 +610,7 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
         if (int rc = out->writeZeros(gap); rc != RAR_SUCCESS) return rc;
       }
       static const unsigned char zeros[65536] = {};
-      for (uint64_t left = gap; left > 0;) {
+      for (uint64_t left = ownCrc ? gap : 0; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
         crc = checksum::crc32Update(crc, zeros, n);
         left -= n;
@@ -611,7 +621,7 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
     if (out != nullptr) {
       if (int rc = out->write(block, size); rc != RAR_SUCCESS) return rc;
     }
-    crc = checksum::crc32Update(crc, static_cast<const unsigned char*>(block), size);
+    if (ownCrc) crc = checksum::crc32Update(crc, static_cast<const unsigned char*>(block), size);
     produced += size;
     if (dataFn_ != nullptr) {
       // The callback gets the block itself; blocks are at most a read buffer
@@ -625,21 +635,22 @@ int ArchiveHandle::writeEntryData(safe_output::PendingFile* out) {
   // to libarchive (RAR 5 does this).
   if (volumeError_ != 0) return sticky_ = volumeError_;
 
-  // libarchive 3.6.2 ends an entry silently when a volume is missing its
+  // libarchive ends a split entry silently when a volume is missing its
   // volume flag: the size is our only witness.
   if (entrySizeKnown_ && produced != entrySize_) return RAR_EREAD;
-  return checkAgainstHeader(produced, crc);
+  return checkAgainstHeader(produced, ownCrc ? std::optional<uint32_t>(crc) : std::nullopt);
 }
 
-// libarchive 3.6.2 never checks stored RAR 4 data, decodes some compressed
-// data wrongly, and can hand out another size than the header's: our own
-// header judges every entry's data. A volume swapped in by the ask callback
-// adds the pieces that were missing; earlier entries keep their places.
-int ArchiveHandle::checkAgainstHeader(uint64_t size, uint32_t crc) {
+// Our own header judges every entry's data as well: its size always (a
+// reader that takes a second entry of the same name for the first one's
+// continuation hands out more), its CRC where libarchive does not check it.
+// A volume swapped in by the ask callback adds the pieces that were missing;
+// earlier entries keep their places.
+int ArchiveHandle::checkAgainstHeader(uint64_t size, std::optional<uint32_t> crc) {
   const EntryInfo* info = currentEntry();
   if (info == nullptr || !info->complete) return RAR_BAD_DATA;
   if (info->first.sizeKnown && size != info->first.unpSize) return RAR_BAD_DATA;
-  if (info->crcKnown && crc != info->crc) return RAR_BAD_DATA;
+  if (info->crcKnown && crc.has_value() && *crc != info->crc) return RAR_BAD_DATA;
   return RAR_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class ArchiveHandle {
     std::string path;
     bool parsed = false;  // info below is valid
     VolumeInfo info;
-    int fd = -1;
+    files::File file;
   };
   // libarchive's client data: one per volume and reader session.
   struct Node {
@@ -63,7 +64,7 @@ class ArchiveHandle {
   void refreshEntries();
   const EntryInfo* matchEntry(const std::string& name);
   const EntryInfo* currentEntry();
-  int checkAgainstHeader(uint64_t size, uint32_t crc);
+  int checkAgainstHeader(uint64_t size, std::optional<uint32_t> crc);
   int checkLinkData(const std::string& target);
   int failureFromArchive(archive_entry* entry);
   int extractData(int operation, const char* destPath, const char* destName);

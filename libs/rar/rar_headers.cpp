@@ -26,40 +26,27 @@ constexpr uint64_t kCommentLimit = 1 << 20;
 // RAR 5 caps its header size at 2 MiB.
 constexpr uint64_t kRar5HeaderLimit = 2 << 20;
 
-// Reads whole ranges with pread, so the walker never disturbs a file offset
-// that someone else relies on.
+// Reads whole ranges at an offset, so the walker never disturbs a file
+// offset that someone else relies on.
 class Reader {
  public:
-  explicit Reader(int fd) : fd_(fd) {}
+  explicit Reader(files::NativeHandle file) : file_(file) {}
 
   // Learns the volume's length, which bounds every position the walk may
   // reach. false when the file cannot be looked at.
   bool measure() {
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
-    size_ = static_cast<uint64_t>(st.st_size);
+    const std::optional<uint64_t> size = files::sizeOf(file_);
+    if (!size) return false;
+    size_ = *size;
     return true;
   }
   uint64_t size() const { return size_; }
 
   // Returns the number of bytes read (short only at end of file), -1 on error.
-  ssize_t read(uint64_t offset, void* buf, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::pread(fd_, static_cast<char*>(buf) + done, size - done,
-                          static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-  }
+  int64_t read(uint64_t offset, void* buf, size_t size) { return files::readAt(file_, offset, buf, size); }
 
  private:
-  int fd_;
+  files::NativeHandle file_;
   uint64_t size_ = 0;
 };
 
@@ -456,13 +443,123 @@ constexpr uint64_t kRar5SolidBit = 0x0040;
 constexpr unsigned kRar5MethodShift = 7;
 constexpr uint64_t kRar5MethodMask = 0x07;
 constexpr uint32_t kRar5MethodBase = 0x30;  // the RAR 4 method number of "store"
-// Extra record types.
+// Extra record types of file and service headers.
 constexpr uint64_t kRar5ExtraEncryption = 0x01;
+constexpr uint64_t kRar5ExtraHash = 0x02;
+constexpr uint64_t kRar5ExtraTime = 0x03;
+constexpr uint64_t kRar5ExtraVersion = 0x04;
+constexpr uint64_t kRar5ExtraRedirection = 0x05;
+constexpr uint64_t kRar5ExtraOwner = 0x06;
+// Hash record: BLAKE2sp, 32 bytes.
+constexpr uint64_t kRar5HashBlake2 = 0x00;
+constexpr size_t kRar5Blake2Size = 32;
+// Time record flags: Unix time (32-bit seconds) instead of Windows FILETIME
+// (64-bit), which stamps follow, and nanoseconds after the Unix stamps.
+constexpr uint64_t kRar5TimeUnix = 0x01;
+constexpr uint64_t kRar5TimeMtime = 0x02;
+constexpr uint64_t kRar5TimeCtime = 0x04;
+constexpr uint64_t kRar5TimeAtime = 0x08;
+constexpr uint64_t kRar5TimeUnixNs = 0x10;
+// Owner record flags.
+constexpr uint64_t kRar5OwnerUserName = 0x01;
+constexpr uint64_t kRar5OwnerGroupName = 0x02;
+constexpr uint64_t kRar5OwnerUserId = 0x04;
+constexpr uint64_t kRar5OwnerGroupId = 0x08;
 // End of archive flags.
 constexpr uint64_t kRar5EndNotLast = 0x0001;
 // File header: host systems (RAR 4 numbers them otherwise).
 constexpr uint64_t kRar5HostWindows = 0;
 constexpr uint64_t kRar5HostUnix = 1;
+
+// What the extra area of a file or service header says that concerns us.
+struct ExtraRecords {
+  bool encrypted = false;
+  std::string nameSuffix;  // ";N" for each file version record
+};
+
+enum class ExtraResult { Ok, Damaged, EndOfArchive };
+
+// Walks the extra area's records: size, type, body. Every record the format
+// defines is read field by field (a field that does not fit its record is
+// damage); unknown types are skipped by their size, as the format says.
+// An owner name longer than what is left of the volume is the one case a
+// current reader takes for the end of the archive (it reads on past the
+// header and finds nothing): so do we, and the header's entry is not one.
+// volumeLeft is how many bytes of the volume start at the area.
+ExtraResult readExtraRecords(const unsigned char* area, size_t size, uint64_t volumeLeft, ExtraRecords& out) {
+  VintCursor extra(area, size);
+  while (extra.pos() < size) {
+    uint64_t recordSize = 0, recordType = 0;
+    if (!extra.vint(recordSize)) return ExtraResult::Damaged;
+    const size_t bodyStart = extra.pos();
+    if (recordSize == 0 || recordSize > size - bodyStart) return ExtraResult::Damaged;
+    const unsigned char* record = nullptr;
+    extra.bytes(static_cast<size_t>(recordSize), record);
+    VintCursor body(record, static_cast<size_t>(recordSize));
+    if (!body.vint(recordType)) return ExtraResult::Damaged;
+    const unsigned char* skipped = nullptr;
+    switch (recordType) {
+      case kRar5ExtraEncryption:
+        out.encrypted = true;
+        break;
+      case kRar5ExtraHash: {
+        uint64_t hashType = 0;
+        if (!body.vint(hashType)) return ExtraResult::Damaged;
+        if (hashType == kRar5HashBlake2 && !body.bytes(kRar5Blake2Size, skipped)) return ExtraResult::Damaged;
+        break;
+      }
+      case kRar5ExtraTime: {
+        uint64_t timeFlags = 0;
+        if (!body.vint(timeFlags)) return ExtraResult::Damaged;
+        const bool unixTime = (timeFlags & kRar5TimeUnix) != 0;
+        size_t stamps = 0;
+        for (uint64_t bit : {kRar5TimeMtime, kRar5TimeCtime, kRar5TimeAtime}) stamps += (timeFlags & bit) != 0 ? 1 : 0;
+        const size_t stampBytes = unixTime ? 4 : 8;
+        const size_t nanosecondBytes = unixTime && (timeFlags & kRar5TimeUnixNs) != 0 ? 4 : 0;
+        if (!body.bytes(stamps * (stampBytes + nanosecondBytes), skipped))
+          return ExtraResult::Damaged;
+        break;
+      }
+      case kRar5ExtraVersion: {
+        uint64_t versionFlags = 0, version = 0;
+        if (!body.vint(versionFlags) || !body.vint(version)) return ExtraResult::Damaged;
+        out.nameSuffix += ";" + std::to_string(version);
+        break;
+      }
+      case kRar5ExtraRedirection: {
+        uint64_t redirType = 0, redirFlags = 0, targetLen = 0;
+        if (!body.vint(redirType) || !body.vint(redirFlags) || !body.vint(targetLen) ||
+            !body.bytes(static_cast<size_t>(targetLen), skipped))
+          return ExtraResult::Damaged;
+        break;
+      }
+      case kRar5ExtraOwner: {
+        uint64_t ownerFlags = 0;
+        if (!body.vint(ownerFlags)) return ExtraResult::Damaged;
+        for (uint64_t bit : {kRar5OwnerUserName, kRar5OwnerGroupName}) {
+          if ((ownerFlags & bit) == 0) continue;
+          uint64_t nameLen = 0;
+          if (!body.vint(nameLen)) return ExtraResult::Damaged;
+          if (nameLen > recordSize - body.pos()) {
+            const uint64_t nameAt = bodyStart + body.pos();
+            return nameAt > volumeLeft || nameLen > volumeLeft - nameAt ? ExtraResult::EndOfArchive
+                                                                        : ExtraResult::Damaged;
+          }
+          body.bytes(static_cast<size_t>(nameLen), skipped);
+        }
+        uint64_t id = 0;
+        if ((ownerFlags & kRar5OwnerUserId) != 0 && !body.vint(id)) return ExtraResult::Damaged;
+        if ((ownerFlags & kRar5OwnerGroupId) != 0 && !body.vint(id)) return ExtraResult::Damaged;
+        break;
+      }
+      default:
+        // Service data and types of later versions: the size says where
+        // the next record starts.
+        break;
+    }
+  }
+  return ExtraResult::Ok;
+}
 
 ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
   out.newNumbering = true;
@@ -533,26 +630,21 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
         out.damaged = true;
         break;
       }
-      // Extra area records: size, type, data. Type 1 is file encryption.
-      bool encrypted = false;
       const size_t extraStart = static_cast<size_t>(headerSize - extraSize);
-      VintCursor extra(hdr.data() + kRar5HeadCrcSize + sizeLen + extraStart, static_cast<size_t>(extraSize));
-      while (extra.pos() < extraSize) {
-        const size_t recordStart = extra.pos();
-        uint64_t recordSize = 0, recordType = 0;
-        if (!extra.vint(recordSize)) break;
-        const size_t afterSize = extra.pos();
-        if (!extra.vint(recordType)) break;
-        if (recordType == kRar5ExtraEncryption) encrypted = true;
-        const unsigned char* skip = nullptr;
-        const size_t consumed = extra.pos() - afterSize;
-        if (recordSize < consumed || !extra.bytes(static_cast<size_t>(recordSize) - consumed, skip)) break;
-        if (extra.pos() <= recordStart) break;
+      const size_t extraOffset = kRar5HeadCrcSize + sizeLen + extraStart;
+      ExtraRecords records;
+      const ExtraResult walked = readExtraRecords(hdr.data() + extraOffset, static_cast<size_t>(extraSize),
+                                                  in.size() - pos - extraOffset, records);
+      if (walked == ExtraResult::EndOfArchive) break;
+      if (walked == ExtraResult::Damaged) {
+        out.damaged = true;
+        break;
       }
+      const bool encrypted = records.encrypted;
       const uint64_t method = (compression >> kRar5MethodShift) & kRar5MethodMask;
       if (type == kRar5File) {
         Piece p;
-        p.name = normalizeEntryName(std::string(reinterpret_cast<const char*>(name), nameLen));
+        p.name = normalizeEntryName(std::string(reinterpret_cast<const char*>(name), nameLen)) + records.nameSuffix;
         p.splitBefore = (headFlags & kRar5SplitBefore) != 0;
         p.splitAfter = (headFlags & kRar5SplitAfter) != 0;
         p.directory = (fileFlags & kRar5FileDirectory) != 0;
@@ -609,9 +701,9 @@ std::string normalizeEntryName(std::string name) {
   return name;
 }
 
-ParseResult parseVolume(int fd, VolumeInfo& out) {
+ParseResult parseVolume(files::NativeHandle file, VolumeInfo& out) {
   out = VolumeInfo{};
-  Reader in(fd);
+  Reader in(file);
   if (!in.measure()) return ParseResult::ReadError;
   uint64_t offset = 0;
   Format format = Format::Unknown;

@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 namespace unrar {
 
 enum class Format { Unknown, Rar4, Rar5 };
+
+// Piece::method of data kept as it is (RAR 4's number; RAR 5's methods are
+// given the same numbers).
+constexpr uint32_t kMethodStored = 0x30;
 
 // One file header as found in one volume. A file split over volumes has one
 // piece per volume; see mergePieces().
@@ -59,7 +65,7 @@ enum class ParseResult { Ok, NotRar, Truncated, ReadError };
 
 // Reads the headers of the volume open on fd. Data areas are skipped, so
 // this is cheap even for big volumes.
-ParseResult parseVolume(int fd, VolumeInfo& out);
+ParseResult parseVolume(files::NativeHandle file, VolumeInfo& out);
 
 // An entry as libarchive returns it: the pieces of a split file joined.
 struct EntryInfo {

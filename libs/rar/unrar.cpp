@@ -16,7 +16,7 @@ ArchiveHandle* fromHandle(void* handle) { return static_cast<ArchiveHandle*>(han
 
 extern "C" {
 
-UNRAR_API void* RAROpenArchive(struct RAROpenArchiveData* data) {
+UNRAR_API void* UNRAR_CALL RAROpenArchive(struct RAROpenArchiveData* data) {
   if (data == nullptr) return nullptr;
   int result = RAR_SUCCESS;
   try {
@@ -31,13 +31,13 @@ UNRAR_API void* RAROpenArchive(struct RAROpenArchiveData* data) {
   return nullptr;
 }
 
-UNRAR_API int RARCloseArchive(void* handle) {
+UNRAR_API int UNRAR_CALL RARCloseArchive(void* handle) {
   if (handle == nullptr) return RAR_ECLOSE;
   delete fromHandle(handle);
   return RAR_SUCCESS;
 }
 
-UNRAR_API int RARReadHeader(void* handle, struct RARHeaderData* header) {
+UNRAR_API int UNRAR_CALL RARReadHeader(void* handle, struct RARHeaderData* header) {
   if (handle == nullptr || header == nullptr) return RAR_BAD_CALL;
   try {
     return fromHandle(handle)->readHeader(header);
@@ -48,7 +48,7 @@ UNRAR_API int RARReadHeader(void* handle, struct RARHeaderData* header) {
   }
 }
 
-UNRAR_API int RARProcessFile(void* handle, int operation, char* destPath, char* destName) {
+UNRAR_API int UNRAR_CALL RARProcessFile(void* handle, int operation, char* destPath, char* destName) {
   if (handle == nullptr) return RAR_BAD_CALL;
   try {
     return fromHandle(handle)->processFile(operation, destPath, destName);
@@ -59,15 +59,15 @@ UNRAR_API int RARProcessFile(void* handle, int operation, char* destPath, char* 
   }
 }
 
-UNRAR_API void RARSetProcessDataProc(void* handle, RARProcessDataFn proc) {
+UNRAR_API void UNRAR_CALL RARSetProcessDataProc(void* handle, RARProcessDataFn proc) {
   if (handle != nullptr) fromHandle(handle)->setDataCallback(proc);
 }
 
-UNRAR_API void RARSetChangeVolProc(void* handle, RARChangeVolFn proc) {
+UNRAR_API void UNRAR_CALL RARSetChangeVolProc(void* handle, RARChangeVolFn proc) {
   if (handle != nullptr) fromHandle(handle)->setVolumeCallback(proc);
 }
 
-UNRAR_API void RARSetPassword(void* handle, const char* password) {
+UNRAR_API void UNRAR_CALL RARSetPassword(void* handle, const char* password) {
   if (handle == nullptr) return;
   try {
     fromHandle(handle)->setPassword(password);

@@ -55,9 +55,9 @@
  *   21  RAR_BAD_CALL           invalid call: NULL handle or record, unknown
  *                              operation, RARProcessFile without a header
  *   24  RAR_ENCRYPTED          the entry (or every header) is encrypted. The
- *                              library never decrypts: libarchive 3.6.2, which
- *                              does the decoding, cannot decrypt RAR at all,
- *                              so RARSetPassword only stores the password
+ *                              library never decrypts: its libarchive is
+ *                              built without a crypto library, so
+ *                              RARSetPassword only stores the password
  *  255  RAR_CANCELLED          cancelled by a callback (a data callback or a
  *                              volume callback answered 0 or less)
  *
@@ -70,7 +70,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(UNRAR_BUILDING_LIBRARY)
+/* The entry points and the callbacks use the calling convention of the
+ * 32-bit Windows libraries there (stdcall), the platform's own elsewhere.
+ * On Windows the library's .def file names the exports. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define UNRAR_CALL __stdcall
+#else
+#define UNRAR_CALL
+#endif
+#if defined(UNRAR_BUILDING_LIBRARY) && !defined(_WIN32)
 #define UNRAR_API __attribute__((visibility("default")))
 #else
 #define UNRAR_API
@@ -140,11 +148,11 @@ enum {
 /* Data callback: one call per block written (RAR_EXTRACT) or decoded
  * (RAR_TEST). Answer > 0 to go on; 0 or less cancels the entry, which then
  * fails with RAR_CANCELLED and leaves no file behind. */
-typedef int (*RARProcessDataFn)(unsigned char* Addr, int Size);
+typedef int (UNRAR_CALL *RARProcessDataFn)(unsigned char* Addr, int Size);
 
 /* Volume callback, see RAR_VOL_ASK / RAR_VOL_NOTIFY. Answer > 0 to go on;
  * 0 or less cancels the run (RAR_CANCELLED). */
-typedef int (*RARChangeVolFn)(char* ArcName, int Mode);
+typedef int (UNRAR_CALL *RARChangeVolFn)(char* ArcName, int Mode);
 
 struct RAROpenArchiveData {
   const char* ArcName;  /* path of the archive, first volume of a set */
@@ -176,18 +184,18 @@ struct RARHeaderData {
   uint32_t CmtState;    /* written: 0 */
 };
 
-UNRAR_API void* RAROpenArchive(struct RAROpenArchiveData* ArchiveData);
-UNRAR_API int RARCloseArchive(void* Handle);
-UNRAR_API int RARReadHeader(void* Handle, struct RARHeaderData* HeaderData);
+UNRAR_API void* UNRAR_CALL RAROpenArchive(struct RAROpenArchiveData* ArchiveData);
+UNRAR_API int UNRAR_CALL RARCloseArchive(void* Handle);
+UNRAR_API int UNRAR_CALL RARReadHeader(void* Handle, struct RARHeaderData* HeaderData);
 /* Operation RAR_SKIP, RAR_TEST or RAR_EXTRACT. For RAR_EXTRACT: DestName
  * non-NULL writes the entry to exactly that path; otherwise it goes below
  * DestPath (or the current folder when DestPath is NULL) under its archive
  * path, folders created as needed. */
-UNRAR_API int RARProcessFile(void* Handle, int Operation, char* DestPath,
+UNRAR_API int UNRAR_CALL RARProcessFile(void* Handle, int Operation, char* DestPath,
                              char* DestName);
-UNRAR_API void RARSetProcessDataProc(void* Handle, RARProcessDataFn Proc);
-UNRAR_API void RARSetChangeVolProc(void* Handle, RARChangeVolFn Proc);
-UNRAR_API void RARSetPassword(void* Handle, const char* Password);
+UNRAR_API void UNRAR_CALL RARSetProcessDataProc(void* Handle, RARProcessDataFn Proc);
+UNRAR_API void UNRAR_CALL RARSetChangeVolProc(void* Handle, RARChangeVolFn Proc);
+UNRAR_API void UNRAR_CALL RARSetPassword(void* Handle, const char* Password);
 
 #ifdef __cplusplus
 }

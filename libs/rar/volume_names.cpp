@@ -1,12 +1,11 @@
 #include "rar/volume_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
+
+#include "common/file_system.h"
 
 namespace unrar {
 namespace {
@@ -22,7 +21,7 @@ bool endsWithNoCase(const std::string& s, const std::string& tail) {
 }  // namespace
 
 VolumeNames::VolumeNames(const std::string& firstVolume, bool preferPartNumbering) : first_(firstVolume) {
-  const size_t slash = firstVolume.find_last_of('/');
+  const size_t slash = files::lastSeparator(firstVolume);
   const size_t base = slash == std::string::npos ? 0 : slash + 1;
 
   // "<anything>.part<digits>.rar"
@@ -72,21 +71,19 @@ std::string VolumeNames::name(size_t index) const {
 }
 
 std::string findVolumeIgnoringCase(const std::string& path) {
-  struct stat st{};
-  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
-  const size_t slash = path.find_last_of('/');
+  if (path.empty() || files::exists(path)) return path;
+  const size_t slash = files::lastSeparator(path);
   const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string folder = prefix.empty() ? "." : prefix;
   const std::string name = path.substr(prefix.size());
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return path;
   std::string best;
-  while (const dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (best.empty() || best > e->d_name) best = e->d_name;
-  }
-  ::closedir(dir);
+  if (!files::forEachName(folder, [&](const char* found) {
+        if (::strcasecmp(found, name.c_str()) == 0 && files::isRegularFile(prefix + found) &&
+            (best.empty() || best > found))
+          best = found;
+        return true;
+      }))
+    return path;
   return best.empty() ? path : prefix + best;
 }
 

@@ -1,17 +1,11 @@
 #include "safe_output/safe_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <climits>
+#include <chrono>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+
+#include "common/file_system.h"
 
 namespace safe_output {
 namespace {
@@ -34,43 +28,21 @@ bool hasDrivePrefix(std::string_view s) {
   return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
-void closeQuietly(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// mkdir -p for a path the caller chose; symbolic links in it are the
-// caller's business.
-bool makeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  std::string prefix;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    prefix = path.substr(0, next);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    pos = next + 1;
-  }
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string temporaryName() {
   static std::atomic<unsigned> counter{0};
-  struct timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count() % 1000000000;
   char name[64];
-  std::snprintf(name, sizeof name, ".~unrar-%d-%u-%lx.tmp", static_cast<int>(::getpid()),
-                counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
+  std::snprintf(name, sizeof name, ".~unrar-%d-%u-%lx.tmp", static_cast<int>(files::processId()),
+                counter.fetch_add(1), static_cast<unsigned long>(nanoseconds));
   return name;
 }
 
 // Puts a finished temporary object in place of the final name. rename never
 // follows a symbolic link sitting at the final name: it replaces the link.
-int moveIntoPlace(int dir, const std::string& temp, const std::string& name) {
-  if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return kOutputDone;
-  ::unlinkat(dir, temp.c_str(), 0);
+int moveIntoPlace(const files::File& dir, const std::string& temp, const std::string& name) {
+  if (files::renameChild(dir, temp, name)) return kOutputDone;
+  files::removeChild(dir, temp);
   return kOutputCannotCreate;
 }
 
@@ -78,32 +50,17 @@ int moveIntoPlace(int dir, const std::string& temp, const std::string& name) {
 // archive trying to wear the check out.
 constexpr int kMaxLinksFollowed = 40;
 
-enum class Found { Nothing, Folder, Link, Other };
-
 // What is below the destination right now, looked at without following a
 // final symbolic link. Paths are only asked for below real folders, so no
 // link is followed on the way either.
 class DestinationView {
  public:
-  explicit DestinationView(const std::string& root)
-      : dir_(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~DestinationView() { closeQuietly(dir_); }
-  DestinationView(const DestinationView&) = delete;
-  DestinationView& operator=(const DestinationView&) = delete;
+  explicit DestinationView(const std::string& root) : dir_(files::openFolder(root)) {}
 
-  Found look(const std::vector<std::string>& path) const {
-    struct stat st{};
-    if (dir_ < 0 || ::fstatat(dir_, joined(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Found::Nothing;
-    if (S_ISDIR(st.st_mode)) return Found::Folder;
-    if (S_ISLNK(st.st_mode)) return Found::Link;
-    return Found::Other;
-  }
+  files::Kind look(const std::vector<std::string>& path) const { return files::childKind(dir_, joined(path)); }
 
   std::optional<std::string> linkTarget(const std::vector<std::string>& path) const {
-    char text[PATH_MAX];
-    const ssize_t n = ::readlinkat(dir_, joined(path).c_str(), text, sizeof text);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof text) return std::nullopt;
-    return std::string(text, static_cast<size_t>(n));
+    return files::childLinkTarget(dir_, joined(path));
   }
 
  private:
@@ -113,7 +70,7 @@ class DestinationView {
     return out;
   }
 
-  int dir_;
+  files::File dir_;
 };
 
 // Follows target from folder (real folders below the destination). ".."
@@ -134,17 +91,18 @@ bool resolvesInside(const DestinationView& view, std::vector<std::string> folder
     if (!exact) continue;
     folder.emplace_back(part);
     switch (view.look(folder)) {
-      case Found::Folder:
+      case files::Kind::Folder:
         break;
-      case Found::Link: {
+      case files::Kind::Link: {
         const std::optional<std::string> next = view.linkTarget(folder);
         folder.pop_back();
         if (linksLeft-- <= 0 || !next || !resolvesInside(view, folder, *next, linksLeft)) return false;
         exact = false;
         break;
       }
-      case Found::Nothing:
-      case Found::Other:
+      case files::Kind::Missing:
+      case files::Kind::Regular:
+      case files::Kind::Other:
         exact = false;
         break;
     }
@@ -160,6 +118,9 @@ std::optional<std::vector<std::string>> safeComponents(std::string_view name) {
   for (std::string_view part : splitOnSeparators(name)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") return std::nullopt;
+    // A name this system would store under another name (or as a device,
+    // or as a stream of another file) is refused, not written elsewhere.
+    if (!files::storableName(part)) return std::nullopt;
     out.emplace_back(part);
   }
   if (out.empty()) return std::nullopt;
@@ -175,74 +136,55 @@ bool linkStaysInside(const std::string& root, const std::vector<std::string>& li
   // stands in the way (then it fails anyway).
   for (size_t depth = 1; depth <= folder.size(); ++depth) {
     const std::vector<std::string> prefix(folder.begin(), folder.begin() + static_cast<long>(depth));
-    const Found found = view.look(prefix);
-    if (found == Found::Nothing) break;
-    if (found != Found::Folder) return false;
+    const files::Kind found = view.look(prefix);
+    if (found == files::Kind::Missing) break;
+    if (found != files::Kind::Folder) return false;
   }
   int linksLeft = kMaxLinksFollowed;
   return resolvesInside(view, std::move(folder), target, linksLeft);
 }
 
-Destination::Destination(Destination&& other) noexcept : dir_(other.dir_), name_(std::move(other.name_)) {
-  other.dir_ = -1;
-}
+Destination::Destination(Destination&& other) noexcept = default;
+Destination& Destination::operator=(Destination&& other) noexcept = default;
+Destination::~Destination() = default;
 
-Destination& Destination::operator=(Destination&& other) noexcept {
-  if (this != &other) {
-    closeQuietly(dir_);
-    dir_ = other.dir_;
-    name_ = std::move(other.name_);
-    other.dir_ = -1;
-  }
-  return *this;
-}
-
-Destination::~Destination() { closeQuietly(dir_); }
+files::Kind Destination::kind() const { return files::childKind(dir_, name_); }
 
 int Destination::below(const std::string& root, const std::vector<std::string>& components,
                        Destination& out) {
   if (components.empty()) return kOutputCannotCreate;
   const std::string base = root.empty() ? "." : root;
-  if (!makeFolders(base)) return kOutputCannotCreate;
-  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return kOutputCannotCreate;
+  if (!files::makeFolders(base)) return kOutputCannotCreate;
+  files::File dir = files::openFolder(base);
+  if (!dir.isOpen()) return kOutputCannotCreate;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    const char* part = components[i].c_str();
-    int next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT) {
-      if (::mkdirat(dir, part, 0777) != 0 && errno != EEXIST) {
-        ::close(dir);
-        return kOutputCannotCreate;
-      }
-      next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string& part = components[i];
+    files::Outcome why = files::Outcome::Done;
+    files::File next = files::openChildFolder(dir, part, &why);
+    if (!next.isOpen() && why == files::Outcome::Missing) {
+      const files::Outcome made = files::makeChildFolder(dir, part, 0777);
+      if (made != files::Outcome::Done && made != files::Outcome::Exists) return kOutputCannotCreate;
+      next = files::openChildFolder(dir, part);
     }
-    ::close(dir);
-    // ELOOP / ENOTDIR: a symbolic link or a file where a folder should be.
-    if (next < 0) return kOutputCannotCreate;
-    dir = next;
+    // A symbolic link or a file where a folder should be.
+    if (!next.isOpen()) return kOutputCannotCreate;
+    dir = std::move(next);
   }
-  closeQuietly(out.dir_);
-  out.dir_ = dir;
+  out.dir_ = std::move(dir);
   out.name_ = components.back();
   return kOutputDone;
 }
 
-std::string parentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string parentFolder(const std::string& path) { return files::parentOf(path); }
 
 int Destination::exact(const std::string& path, Destination& out) {
-  const size_t slash = path.find_last_of('/');
   const std::string folder = parentFolder(path);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = files::childNameOf(path);
   if (name.empty() || name == "." || name == "..") return kOutputCannotCreate;
-  if (!makeFolders(folder)) return kOutputCannotCreate;
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return kOutputCannotCreate;
-  closeQuietly(out.dir_);
-  out.dir_ = dir;
+  if (!files::makeFolders(folder)) return kOutputCannotCreate;
+  files::File dir = files::openFolder(folder);
+  if (!dir.isOpen()) return kOutputCannotCreate;
+  out.dir_ = std::move(dir);
   out.name_ = name;
   return kOutputDone;
 }
@@ -253,31 +195,25 @@ int PendingFile::create(Destination& where) {
   discard();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = temporaryName();
-    int fd = ::openat(where.dirFd(), temp.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    files::Outcome why = files::Outcome::Done;
+    files::File file = files::createChildFile(where.folder(), temp, 0600, &why);
+    if (file.isOpen()) {
       where_ = &where;
-      fd_ = fd;
+      file_ = std::move(file);
       temp_ = std::move(temp);
       return kOutputDone;
     }
-    if (errno != EEXIST) break;
+    if (why != files::Outcome::Exists) break;
   }
   return kOutputCannotCreate;
 }
 
 int PendingFile::write(const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return kOutputCannotWrite;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return kOutputDone;
+  return files::writeAll(file_, data, size) ? kOutputDone : kOutputCannotWrite;
+}
+
+void PendingFile::reserve(uint64_t size) {
+  if (file_.isOpen() && size != 0) files::reserveSpace(file_, size);
 }
 
 int PendingFile::writeZeros(uint64_t count) {
@@ -291,29 +227,20 @@ int PendingFile::writeZeros(uint64_t count) {
 }
 
 int PendingFile::commit(mode_t mode, bool hasTime, int64_t seconds, long nanoseconds) {
-  ::fchmod(fd_, mode & 0777);
-  if (hasTime) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = nanoseconds;
-    times[1] = times[0];
-    ::futimens(fd_, times);
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
+  files::setModeAndTime(file_, mode & 0777, hasTime, seconds, nanoseconds);
+  if (!file_.close()) {
     discard();
     return kOutputCannotClose;
   }
-  const int rc = moveIntoPlace(where_->dirFd(), temp_, where_->name());
+  const int rc = moveIntoPlace(where_->folder(), temp_, where_->name());
   temp_.clear();
   where_ = nullptr;
   return rc;
 }
 
 void PendingFile::discard() {
-  closeQuietly(fd_);
-  if (where_ != nullptr && !temp_.empty()) ::unlinkat(where_->dirFd(), temp_.c_str(), 0);
+  file_.close();
+  if (where_ != nullptr && !temp_.empty()) files::removeChild(where_->folder(), temp_);
   temp_.clear();
   where_ = nullptr;
 }
@@ -321,49 +248,33 @@ void PendingFile::discard() {
 // A folder that is already there is reported as a create error, as callers
 // of this interface expect: they decide whether that matters.
 int makeFolder(Destination& where, mode_t mode) {
-  if (::mkdirat(where.dirFd(), where.name().c_str(), mode | 0700) == 0) return kOutputDone;
+  if (files::makeChildFolder(where.folder(), where.name(), mode | 0700) == files::Outcome::Done) return kOutputDone;
   return kOutputCannotCreate;
 }
 
 int makeSymlink(Destination& where, const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = temporaryName();
-    if (::symlinkat(target.c_str(), where.dirFd(), temp.c_str()) == 0) {
-      return moveIntoPlace(where.dirFd(), temp, where.name());
-    }
-    if (errno != EEXIST) break;
+    const files::Outcome made = files::makeChildSymlink(where.folder(), temp, target);
+    if (made == files::Outcome::Done) return moveIntoPlace(where.folder(), temp, where.name());
+    if (made != files::Outcome::Exists) break;
   }
   return kOutputCannotCreate;
 }
 
-int makeHardlink(Destination& where, int targetDir, const std::string& targetName) {
-  struct stat st{};
+int makeHardlink(Destination& where, const Destination& existing) {
   // Only regular files: a hard link to anything else is not something an
   // archive of ours needs, and a link to a symbolic link could point out.
-  if (::fstatat(targetDir, targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-    return kOutputCannotCreate;
-  }
+  if (existing.kind() != files::Kind::Regular) return kOutputCannotCreate;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = temporaryName();
-    if (::linkat(targetDir, targetName.c_str(), where.dirFd(), temp.c_str(), 0) == 0) {
-      return moveIntoPlace(where.dirFd(), temp, where.name());
-    }
-    if (errno != EEXIST) break;
+    const files::Outcome made = files::linkChild(existing.folder(), existing.name(), where.folder(), temp);
+    if (made == files::Outcome::Done) return moveIntoPlace(where.folder(), temp, where.name());
+    if (made != files::Outcome::Exists) break;
   }
   return kOutputCannotCreate;
 }
 
-mode_t currentUmask() {
-  // /proc tells us without the set-and-restore dance of umask(2), which
-  // would race with other threads creating files.
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-  }
-  return 022;
-}
+mode_t currentUmask() { return static_cast<mode_t>(files::creationMask()); }
 
 }  // namespace safe_output

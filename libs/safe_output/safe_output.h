@@ -2,10 +2,13 @@
 //
 // Names come from the archive and are hostile until proven otherwise: they
 // are split into components on both '/' and '\' (RAR on Windows writes '\'),
-// and an absolute name, a drive prefix or a ".." component refuses the entry.
-// Below the destination folder, every folder is entered with O_NOFOLLOW, so
-// an existing symbolic link (planted, or extracted earlier) is never walked
-// through. Files are written under a temporary name and renamed into place
+// and an absolute name, a drive prefix or a ".." component refuses the entry,
+// and so does a component this system would not store under its own name
+// (files::storableName: Windows' device names, trailing dots, streams).
+// Below the destination folder, every folder is entered as a child of the
+// one above that is never a link (files::openChildFolder), so an existing
+// symbolic link or reparse point (planted, or extracted earlier) is never
+// walked through. Files are written under a temporary name and renamed into place
 // only when complete.
 #pragma once
 
@@ -16,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/file_system.h"
 
 namespace safe_output {
 
@@ -28,7 +33,7 @@ inline constexpr int kOutputCannotClose = 17;
 inline constexpr int kOutputCannotWrite = 19;
 
 // The components of an archive path, or nothing when the name must be
-// refused (empty, absolute, drive prefix, "..").
+// refused (empty, absolute, drive prefix, "..", a name not storable here).
 std::optional<std::vector<std::string>> safeComponents(std::string_view name);
 
 // Whether a symbolic link stored at linkPath (components below root) with
@@ -61,11 +66,13 @@ class Destination {
   // created.
   static int exact(const std::string& path, Destination& out);
 
-  int dirFd() const { return dir_; }
+  const files::File& folder() const { return dir_; }
   const std::string& name() const { return name_; }
+  // What is at the final name now, a link not followed.
+  files::Kind kind() const;
 
  private:
-  int dir_ = -1;
+  files::File dir_;
   std::string name_;
 };
 
@@ -82,6 +89,11 @@ class PendingFile {
   int create(Destination& where);  // kOutputDone or kOutputCannotCreate
   int write(const void* data, size_t size);  // kOutputDone or kOutputCannotWrite
   int writeZeros(uint64_t count);
+  // Asks the file system for room for size bytes at once, which spares it
+  // reserving the file page by page as it grows (and keeps the file in one
+  // piece); where it cannot, the writes take their room as before. The
+  // file's size stays what was written.
+  void reserve(uint64_t size);
   // Sets mode (already masked by the caller) and time, then renames over
   // the final name.
   int commit(mode_t mode, bool hasTime, int64_t seconds, long nanoseconds);
@@ -89,14 +101,15 @@ class PendingFile {
 
  private:
   Destination* where_ = nullptr;
-  int fd_ = -1;
+  files::File file_;
   std::string temp_;
 };
 
 // Folder, symbolic link and hard link entries.
 int makeFolder(Destination& where, mode_t mode);
 int makeSymlink(Destination& where, const std::string& target);
-int makeHardlink(Destination& where, int targetDir, const std::string& targetName);
+// A hard link at where to the regular file at existing.
+int makeHardlink(Destination& where, const Destination& existing);
 
 // The process umask, read without changing it.
 mode_t currentUmask();

@@ -1,7 +1,8 @@
 #include "ace_test_support.h"
 
-#include <dlfcn.h>
+#include "DynamicLibrary.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,7 +15,7 @@ Session* current = nullptr;
 
 std::string name(const AceFileData* f) { return f != nullptr && f->Name != nullptr ? f->Name : ""; }
 
-int32_t onState(AceStateRecord* r) {
+int32_t UNACE_CALL onState(AceStateRecord* r) {
   std::string e = "state " + std::to_string(r->Code) + " op " + std::to_string(r->Operation);
   if (r->Kind == ACE_KIND_ENTRY) e += " " + name(r->File);
   if (r->Kind == ACE_KIND_ARCHIVE) e += " " + std::string(r->Archive->ArchiveName);
@@ -23,7 +24,7 @@ int32_t onState(AceStateRecord* r) {
   return current->onState ? current->onState(*r) : ACE_ANSWER_GO_ON;
 }
 
-int32_t onError(AceErrorRecord* r) {
+int32_t UNACE_CALL onError(AceErrorRecord* r) {
   std::string e = "error " + std::to_string(r->Kind) + " " + std::to_string(r->Code);
   if (r->Kind == ACE_KIND_ENTRY) e += " " + name(r->File);
   if (r->Kind == ACE_KIND_ARCHIVE) e += " " + std::string(r->Archive->ArchiveName);
@@ -31,20 +32,18 @@ int32_t onError(AceErrorRecord* r) {
   return current->onError ? current->onError(*r) : ACE_ANSWER_GO_ON;
 }
 
-int32_t onRequest(AceRequestRecord* r) {
+int32_t UNACE_CALL onRequest(AceRequestRecord* r) {
   std::string e = "request " + std::to_string(r->Code);
   if (r->Kind == ACE_KIND_ENTRY) e += " " + name(r->File);
   current->events.push_back(e);
   return current->onRequest ? current->onRequest(*r) : ACE_ANSWER_GO_ON;
 }
 
-int32_t onInfo(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
+int32_t UNACE_CALL onInfo(AceInfoRecord*) { return ACE_ANSWER_GO_ON; }
 
 template <class F>
 F bind(void* handle, const char* symbol) {
-  void* p = dlsym(handle, symbol);
-  if (p == nullptr) throw std::runtime_error(std::string("missing ") + symbol);
-  return reinterpret_cast<F>(p);
+  return reinterpret_cast<F>(FindTestSymbol(handle, symbol));
 }
 
 int32_t runWith(Session& s, const std::string& archive, const std::string& destination,
@@ -68,8 +67,7 @@ int32_t runWith(Session& s, const std::string& archive, const std::string& desti
 
 const Library& library() {
   static const Library lib = [] {
-    void* h = dlopen((std::string(SUPPORT_FILES_DIR) + "/UNACEV2.DLL").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) throw std::runtime_error(dlerror());
+    void* h = LoadTestLibrary(std::string(SUPPORT_FILES_DIR) + "/UNACEV2.DLL");
     return Library{bind<decltype(&ACEInitDll)>(h, "ACEInitDll"),
                    bind<decltype(&ACEReadArchiveData)>(h, "ACEReadArchiveData"),
                    bind<decltype(&ACEList)>(h, "ACEList"), bind<decltype(&ACETest)>(h, "ACETest"),
@@ -101,7 +99,9 @@ bool Session::saw(const std::string& prefix) const {
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The path is UTF-8, as the library's names are (Windows' narrow paths
+  // are in the system code page).
+  std::ifstream in(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
                                       Entry::file("data.bin", noise(25000, 8)), hidden};
   write(dir + "set", entries, set);
   write(dir + "evil", {Entry::file("..\\escaped.txt", "out"), Entry::file("inside.txt", "in")}, {});
+  // Names Windows would store as something else (a device, a name without
+  // its trailing dot or space, a stream of another file), among one it
+  // stores as given.
+  write(dir + "windows-names",
+        {Entry::file("CON", "device"), Entry::file("aux.txt", "device"), Entry::file("trailing. ", "dot"),
+         Entry::file("inside.txt", "in"), Entry::file("inside.txt:stream", "stream")},
+        {});
 
   // The two archives kept in tests/fixtures/ace (their MANIFEST tells what
   // each holds). The longest matches: after 8400 bytes of noise, stretches

@@ -65,7 +65,11 @@ TEST_F(AceLibrary, RealArchivesExtractByteForByte) {
   ASSERT_EQ(::stat((path("patool-t.ace") + "/t/t.txt").c_str(), &St), 0);
   struct tm T{};
   const time_t M = St.st_mtime;
+#if defined(_WIN32)
+  localtime_s(&T, &M);
+#else
   localtime_r(&M, &T);
+#endif
   EXPECT_EQ((T.tm_year + 1900) * 10000 + (T.tm_mon + 1) * 100 + T.tm_mday, 20120804);
   EXPECT_EQ(T.tm_hour * 10000 + T.tm_min * 100 + T.tm_sec, 134652);
 }
@@ -341,7 +345,9 @@ TEST_F(AceLibrary, ASetIsReadFromItsFirstVolumeOrNotAtAll) {
       {"NAME.c00 beside a NAME.ace of its own set's later volume",
        [&](const std::string& F) {
          const auto V = acew::write(F + "/lower", Entries, VolumesOf(1000, false));
-         fs::copy_file(V[3], V[0], fs::copy_options::overwrite_existing);
+         // Removed first: MinGW's copy_file does not overwrite.
+         fs::remove(V[0]);
+         fs::copy_file(V[3], V[0]);
          return std::make_pair(V[1], V[0]);
        }},
       {"the real DOS set's .c00 with its .ace there",

@@ -3,7 +3,9 @@
 // write outside the folder, a crash or a run that does not end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -19,7 +21,8 @@ namespace {
 // Every file below root, relative.
 std::vector<std::string> filesBelow(const std::string& root) {
   std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.push_back(fs::relative(e.path(), root).generic_string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -64,11 +67,59 @@ TEST(AceSafety, HostileNamesNeverLeaveTheDestination) {
   }
 }
 
+// Names Windows would store under another name, as a device, or as a
+// stream of another file: refused there (the run goes on), written as
+// they are where the system keeps every name as given.
+TEST(AceSafety, NamesWindowsCannotStoreAreRefusedThere) {
+  // Stored: the name in the archive (code page 437, '\\'-separated);
+  // Written: where it lands on Linux (UTF-8, '/'-separated).
+  const struct {
+    const char* Fault;
+    std::string Stored;
+    std::string Written;
+  } Rows[] = {
+      {"device name", "CON", "CON"},
+      {"device name in lower case", "nul", "nul"},
+      {"device name with an extension", "aux.txt", "aux.txt"},
+      {"device name with two extensions", "Com1.tar.gz", "Com1.tar.gz"},
+      {"printer port", "LPT9.log", "LPT9.log"},
+      {"serial port with a superscript digit", "COM\xFD", "COM\xC2\xB2"},
+      {"device name before a space", "PRN .txt", "PRN .txt"},
+      {"device name as a folder", "docs\\con\\readme.txt", "docs/con/readme.txt"},
+      {"trailing dot", "trailing.", "trailing."},
+      {"trailing space", "trailing ", "trailing "},
+      {"trailing dot and space", "trailing. ", "trailing. "},
+      {"alternate data stream", "fine.txt:hidden", "fine.txt:hidden"},
+      {"stream type", "data:$DATA", "data:$DATA"},
+      {"wildcard", "what?.txt", "what?.txt"},
+      {"angle bracket", "a<b.txt", "a<b.txt"},
+      {"pipe", "a|b.txt", "a|b.txt"},
+      {"double quote", "say\"hi\".txt", "say\"hi\".txt"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Fault);
+    TScratchDir Work;
+    const auto Volumes =
+        acew::write(Work / "names", {acew::Entry::file(R.Stored, "data"), acew::Entry::file("fine.txt", "ok")}, {});
+    Session S;
+#if defined(_WIN32)
+    EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_ERROR_CREATE);
+    EXPECT_TRUE(S.saw("error 2 582")) << ::testing::PrintToString(S.events);
+    EXPECT_EQ(filesBelow(Work / "out"), (std::vector<std::string>{"fine.txt"}));
+    EXPECT_EQ(acetest::readFile(Work / "out/fine.txt"), "ok");
+#else
+    EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_SUCCESS) << ::testing::PrintToString(S.events);
+    EXPECT_EQ(acetest::readFile(Work / "out/" + R.Written), "data");
+#endif
+  }
+}
+
 // What follows a NUL byte in a stored name is not what the user is shown:
 // such an entry is refused, and the run goes on.
 TEST(AceSafety, NulByteInANameIsRefused) {
   TScratchDir Work;
-  const auto Volumes = acew::write(Work / "nul", {acew::Entry::file(std::string("safe.txt\0..\\..\\x", 16), "data"),
+  // Not "nul": a device on Windows.
+  const auto Volumes = acew::write(Work / "nulbyte", {acew::Entry::file(std::string("safe.txt\0..\\..\\x", 16), "data"),
                                                   acew::Entry::file("next.txt", "next")}, {});
   Session S;
   EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_ERROR_CREATE);
@@ -84,9 +135,11 @@ TEST(AceSafety, NotARegularFileIsRefusedAtOnce) {
     const char* Kind;
     std::function<void(const std::string&)> Make;
   } Kinds[] = {
+#if !defined(_WIN32)
       {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-      {"folder", [](const std::string& p) { fs::create_directory(p); }},
       {"/dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+#endif
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
   };
   for (const auto& K : Kinds) {
     SCOPED_TRACE(K.Kind);
@@ -118,7 +171,11 @@ TEST(AceSafety, ExistingSymbolicLinkIsNotFollowed) {
   TScratchDir Work;
   TScratchDir Outside;
   fs::create_directories(Work / "out");
-  fs::create_directory_symlink(Outside.Path, Work / "out/link");
+  std::error_code Error;
+  fs::create_directory_symlink(Outside.Path, Work / "out/link", Error);
+  // Wine 8 makes no symbolic link (nor any other reparse point); Windows
+  // itself does, for a user allowed to.
+  if (Error) GTEST_SKIP() << "no symbolic link can be made here: " << Error.message();
   const auto Volumes = acew::write(Work / "link", {acew::Entry::file("link\\planted.txt", "data")}, {});
   Session S;
   EXPECT_EQ(S.extract(Volumes[0], Work / "out"), ACE_ERROR_CREATE);

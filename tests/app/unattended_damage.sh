@@ -41,7 +41,7 @@ cp "$fixtures/ace/unarc-rs-multi.c00" "$fixtures/ace/unarc-rs-multi.c01" "$work/
 pack "$work/real-c00" ACE unarc-rs-multi.c00 3 "$work/real/"*
 "$samples" "$work/writer"
 pack "$work/writer-c00" ACE set.c00 2 "$work/writer/set.c00"
-cp "$fixtures/rar/test_read_format_rar5_dirdata.rar" "$work/dirdata.rar"
+cp "$fixtures/rar/rar5_control_names.rar" "$work/dirdata.rar"
 pack "$work/dirdata" RAR dirdata.rar 1 "$work/dirdata.rar"
 cp "$fixtures/rar/rar5_solid_set."* "$work/cut/"
 truncate -s $(( $(stat -c %s "$work/cut/rar5_solid_set.rar") * 3 / 4 )) "$work/cut/rar5_solid_set.rar"
@@ -100,7 +100,7 @@ row solid-cut 1 "$work/solid-cut" --check 'entry "elf-Linux-ARMv7-ls"\)$' \
 row ace-crc 1 "$work/ace-crc" --check '^CRC-check error$' \
   '^The release archive "t\.ace" is damaged \(at the entry "t\\t\.txt"\): CRC-check error\. Download the installer again\.$'
 
-# Names with control bytes and invalid UTF-8 (rar5_dirdata's), escaped.
+# Names with control bytes and invalid UTF-8 (rar5_control_names's), escaped.
 row dirdata 1 "$work/dirdata" --list 'cannot be read to its end'
 grep -qF '  \x80\x030000000000' "$work/out" || fail "--list does not show the name escaped: $(cat -A "$work/out")"
 row dirdata 1 "$work/dirdata" --unattended 'entry "\\x80\\x030000000000.*\\x11.*\\x03\\x03\\x03#'

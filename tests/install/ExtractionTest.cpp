@@ -575,7 +575,7 @@ const TDamagedRelease kDamagedReleases[] = {
      false},
     {"RAR 5 names with control bytes and invalid UTF-8 reach the terminal raw", TPass::Test,
      [](TExtractionListener& L, const std::string& F) {
-       std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/rar/test_read_format_rar5_dirdata.rar",
+       std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/rar/rar5_control_names.rar",
                                   F + "/dirdata.rar");
        return MakeRar(L, F + "/dirdata.rar", 1);
      },

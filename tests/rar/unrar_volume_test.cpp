@@ -58,7 +58,7 @@ TEST(RarVolumes, FixtureSetsNotifyEveryChangeInOrder) {
   struct Row {
     const char* set;
     std::vector<std::string> volumes;
-    std::vector<std::string> skip;  // entries libarchive cannot decode
+    std::vector<std::string> skip;  // 230 MiB of text, decoded by the suite test (rar_suite_test)
     std::vector<std::pair<std::string, std::string>> files;  // name, sha256 prefix
   } rows[] = {
       {"rar4_four_parts",

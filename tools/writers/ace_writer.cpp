@@ -1,8 +1,10 @@
 #include "tools/writers/ace_writer.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -671,6 +673,9 @@ std::vector<std::string> write(const std::string& base, const std::vector<Entry>
   return paths;
 }
 
+// The streaming packer works on descriptors: the release build's, on
+// Linux so far.
+#if !defined(_WIN32)
 namespace {
 
 std::string errorText() { return std::strerror(errno); }
@@ -1071,5 +1076,6 @@ std::vector<std::string> writePacked(const std::string& base, const std::vector<
                                      const VolumeOptions& options) {
   return PackedVolumes(base, options).run(entries);
 }
+#endif
 
 }  // namespace acew

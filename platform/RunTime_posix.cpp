@@ -1,6 +1,7 @@
 #include "platform/RunTime.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,18 @@ void AdoptLoaderHandoff() {
 
 std::string LoaderProgramPath() {
   return Adopted.Program < 0 ? std::string() : "/proc/self/fd/" + std::to_string(Adopted.Program);
+}
+
+std::string RunningProgramFile() {
+  const std::string FromLoader = LoaderProgramPath();
+  return FromLoader.empty() ? "/proc/self/exe" : FromLoader;
+}
+
+std::string RunningProgramName() {
+  char Buffer[PATH_MAX];
+  const ssize_t N = ::readlink(RunningProgramFile().c_str(), Buffer, sizeof Buffer - 1);
+  if (N <= 0) return {};
+  return std::string(Buffer, static_cast<size_t>(N));
 }
 
 void RemoveRunTime() {

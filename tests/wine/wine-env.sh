@@ -1,0 +1,10 @@
+# Sourced: the Wine settings of the Windows tests. The prefix belongs to the
+# build folder (INSTALLER_WINE_PREFIX, set by the build's tests); no
+# window, no debug channels, no Mono or Gecko installer asked for.
+: "${INSTALLER_WINE_PREFIX:?the Windows tests name their Wine prefix in INSTALLER_WINE_PREFIX}"
+export WINEPREFIX=$INSTALLER_WINE_PREFIX
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The library tests open no window.
+unset DISPLAY

@@ -31,8 +31,8 @@ constexpr int32_t kFallbackVolumeCount = 1;
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
   L->SetName(Name);
-  L->setFont(ClassicFont(13, true));
-  L->move(Left, Top);
+  L->SetFont(ClassicFont(13, true));
+  L->SetPosition(Left, Top);
   L->SetCaption(Caption);
   return L;
 }
@@ -88,7 +88,7 @@ private:
 TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) {
   SetName("frmInstall");
   SetCaption("frmInstall");
-  resize(381, 247);
+  SetClientSize(381, 247);
   Position = poDesktopCenter;
   SetPopupParent(frmMain);
   OldCreateOrder = true;
@@ -98,13 +98,13 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   Label2 = MakeLabel(this, "Label2", "Current Progress:", 101, 7);
   curProgress = new TGauge(this);
   curProgress->SetName("curProgress");
-  curProgress->setGeometry(8, 39, 297, 23);
-  curProgress->setAccessibleName("Current Progress");
+  curProgress->SetBounds(8, 39, 297, 23);
+  curProgress->SetAccessibleName("Current Progress");
   Label1 = MakeLabel(this, "Label1", "Total Progress:", 109, 77);
   totProgress = new TGauge(this);
   totProgress->SetName("totProgress");
-  totProgress->setGeometry(8, 104, 297, 23);
-  totProgress->setAccessibleName("Total Progress");
+  totProgress->SetBounds(8, 104, 297, 23);
+  totProgress->SetAccessibleName("Total Progress");
   lblCurrentFile = MakeLabel(this, "lblCurrentFile", "", 8, 205);
   lblCurrentFile->SetFontColor(clGreen);
 

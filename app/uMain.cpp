@@ -44,8 +44,8 @@ const char kScrollerLine[] =
 TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check) : TSkinForm(AOwner) {
   SetName("frmMain");
   SetCaption("frmMain");
-  resize(353, 251);
-  imgBack->setGeometry(0, 0, 353, 251);
+  SetClientSize(353, 251);
+  imgBack->SetBounds(0, 0, 353, 251);
   Position = poDesktopCenter;
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };

@@ -100,12 +100,12 @@ std::string NFOText(const std::string& Bytes) {
 
 TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
   DesignToolWindow(*this, "frmNFOViewer", 555, 422, TToolWindowPlace::Beside);
-  move(192, 114);
+  SetPosition(192, 114);
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
 
   NFOMemo = new TMemo(this, this);
   NFOMemo->SetName("NFOMemo");
-  NFOMemo->setGeometry(0, 0, 555, 422);
+  NFOMemo->SetBounds(0, 0, 555, 422);
   // Wrapped lines would tear the art apart; long lines scroll instead.
   NFOMemo->SetViewerStyle();
   TFont Mono;
@@ -117,7 +117,7 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
 
   btnClose = new TButton(this, this);
   btnClose->SetName("btnClose");
-  btnClose->setGeometry(459, 377, 75, 25);
+  btnClose->SetBounds(459, 377, 75, 25);
   btnClose->SetCaption("Close");
   btnClose->ModalResult = mrOk;
   btnClose->OnClick = [this](TComponent* Sender) { btnCloseClick(Sender); };

@@ -12,13 +12,13 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsNone);
   SetDragBySurface(true);
   SetCaption("SkinForm");
-  resize(434, 348);
+  SetClientSize(434, 348);
   SetColor(clBtnFace);
   SetFont(ClassicFont(11));
 
   imgBack = new TImage(this, this);
   imgBack->SetName("imgBack");
-  imgBack->setGeometry(0, 0, 434, 348);
+  imgBack->SetBounds(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
   imgBack->SetKeyed(true);
 }
@@ -134,10 +134,10 @@ void TSkinForm::ApplyShape() {
   const TRegion Shape = CreateShapeRegion(Bitmap);
   // The picture stays the 24-bit bitmap the shape was built from.
   if (Converted) imgBack->SetPicture(Bitmap);
-  resize(Bitmap.Width(), Bitmap.Height());
+  SetClientSize(Bitmap.Width(), Bitmap.Height());
   // A hidden window gets its resize event only when shown; the picture
   // follows now.
-  if (imgBack->Align() == alClient) imgBack->setGeometry(rect());
+  if (imgBack->Align() == alClient) imgBack->SetBounds(ClientRect());
   SetShape(Shape, Bitmap.Size());
-  update();
+  Invalidate();
 }

@@ -22,7 +22,7 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
                              TToolWindowPlace Place) {
   Form.SetName(Name);
   Form.SetCaption("");
-  Form.resize(ClientWidth, ClientHeight);
+  Form.SetClientSize(ClientWidth, ClientHeight);
   Form.SetBorderStyle(bsToolWindow);
   if (Place == TToolWindowPlace::Above)
     Form.SetPopupParent(frmMain);

@@ -4,7 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-TImage::TImage(TComponent* AOwner, QWidget* Parent) : QWidget(Parent), TComponent(AOwner) {
+TImage::TImage(TComponent* AOwner, QWidget* Parent) : TPlaced<QWidget>(AOwner, Parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (Parent) Parent->installEventFilter(this);
   FollowParent();

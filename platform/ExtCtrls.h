@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Graphics.h"
+#include "platform/Placement.h"
 
 #include <QFrame>
 #include <QImage>
@@ -16,7 +17,7 @@ enum TAlign { alNone, alClient };
 // draws its picture unscaled from its top-left corner. Every picture of this
 // installer fills its window, so it starts aligned to its parent's client
 // area.
-class TImage : public QWidget, public TComponent {
+class TImage : public TPlaced<QWidget> {
 public:
   TImage(TComponent* AOwner, QWidget* Parent);
 
@@ -51,9 +52,9 @@ private:
 };
 
 // A raised panel that holds other controls.
-class TPanel : public QFrame, public TComponent {
+class TPanel : public TPlaced<QFrame> {
 public:
-  TPanel(TComponent* AOwner, QWidget* Parent) : QFrame(Parent), TComponent(AOwner) {
+  TPanel(TComponent* AOwner, QWidget* Parent) : TPlaced<QFrame>(AOwner, Parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
   }

@@ -107,6 +107,13 @@ public:
   void Show();
   void Close() { QWidget::close(); }
 
+  void SetClientSize(int AWidth, int AHeight) { resize(AWidth, AHeight); }
+  void SetPosition(int ALeft, int ATop) { move(ALeft, ATop); }
+  // (0, 0, width, height).
+  TRect ClientRect() const { return rect(); }
+  // Paints the window again soon.
+  void Invalidate() { update(); }
+
   // The window this one belongs to: the window manager keeps it above that
   // window and gives the two one task-bar entry.
   TForm* PopupParent() const { return FPopupParent; }

@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 
-TButton::TButton(TComponent* AOwner, QWidget* Parent) : QPushButton(Parent), TComponent(AOwner) {
+TButton::TButton(TComponent* AOwner, QWidget* Parent) : TPlaced<QPushButton>(AOwner, Parent) {
   QObject::connect(this, &QPushButton::clicked, this, [this] {
     if (ModalResult != mrNone)
       if (auto* Form = dynamic_cast<TForm*>(window())) Form->SetModalResult(ModalResult);
@@ -17,7 +17,7 @@ TButton::TButton(TComponent* AOwner, QWidget* Parent) : QPushButton(Parent), TCo
   });
 }
 
-TMemo::TMemo(TComponent* AOwner, QWidget* Parent) : QPlainTextEdit(Parent), TComponent(AOwner) {}
+TMemo::TMemo(TComponent* AOwner, QWidget* Parent) : TPlaced<QPlainTextEdit>(AOwner, Parent) {}
 
 void TMemo::SetViewerStyle() {
   setFrameShape(QFrame::NoFrame);

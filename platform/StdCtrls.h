@@ -6,6 +6,7 @@
 #include "platform/Component.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Placement.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,9 +14,9 @@
 #include <functional>
 #include <string>
 
-class TLabel : public QLabel, public TComponent {
+class TLabel : public TPlaced<QLabel> {
 public:
-  explicit TLabel(TComponent* AOwner) : QLabel(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+  explicit TLabel(TComponent* AOwner) : TPlaced<QLabel>(AOwner, dynamic_cast<QWidget*>(AOwner)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   std::string Caption() const { return text().toStdString(); }
@@ -33,7 +34,7 @@ private:
 
 // A push button. Its ModalResult, when not mrNone, is given to its window
 // on a click, which ends a modal showing; then OnClick runs.
-class TButton : public QPushButton, public TComponent {
+class TButton : public TPlaced<QPushButton> {
 public:
   TButton(TComponent* AOwner, QWidget* Parent);
   void SetCaption(const std::string& Value) { setText(QString::fromStdString(Value)); }
@@ -42,7 +43,7 @@ public:
 };
 
 // Multi-line text. The text is UTF-8; lines are split at line feeds.
-class TMemo : public QPlainTextEdit, public TComponent {
+class TMemo : public TPlaced<QPlainTextEdit> {
 public:
   TMemo(TComponent* AOwner, QWidget* Parent);
   // Replaces the whole text.

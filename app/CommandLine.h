@@ -1,8 +1,7 @@
 #pragma once
 // The installer's command line: its options, the usage and version texts
-// and the exit codes. Free of Qt, so that the loader answers --help,
-// --version and wrong usage itself, before anything is unpacked, with the
-// very texts the application gives.
+// and the exit codes. Free of Qt: --help, --version and wrong usage are
+// answered before Qt starts.
 
 #include <optional>
 #include <string>

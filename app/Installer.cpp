@@ -13,8 +13,8 @@
 #include "platform/FileUtils.h"
 #include "platform/MessageBoxes.h"
 #include "payload/Payload.h"
-#include "platform/RunTime.h"
 #include "platform/Signals.h"
+#include "platform/WindowHints.h"
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
@@ -57,7 +57,6 @@ bool MessageLoopRunning = false;
 void RemoveSupportFilesOnAbruptExit() {
   if (!MessageLoopRunning) return;
   if (frmMain && frmMain->FileStorage) frmMain->FileStorage->RemoveExtractedFiles();
-  RemoveRunTime();
   std::fflush(nullptr);
   ::_exit(kExitDisplayLost);
 }
@@ -82,10 +81,16 @@ void EndWithoutDisplay(QtMsgType Type, const QMessageLogContext& Context, const 
                "%s --unattended --target FOLDER\n",
                Display ? Display : "", Wayland ? Wayland : "", ProgramName.c_str());
   std::fflush(stderr);
-  // Not left to the loader's watcher, which would remove it only after this
-  // process is gone.
-  RemoveRunTime();
   ::_exit(kExitFailed);
+}
+
+// Windows need a desktop. Without any (a server, a container, a console
+// login) the start ends with what to do instead, before Qt looks for one;
+// QT_QPA_PLATFORM names a platform that needs none (offscreen, for tests).
+bool DesktopNamed() {
+  for (const char* Variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* V = std::getenv(Variable); V && *V) return true;
+  return false;
 }
 
 int Fail(const std::string& Message) {
@@ -113,28 +118,40 @@ TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all, so that the run-time this program was started from is
-  // removed at every exit, and last of everything registered at exit.
-  AdoptLoaderHandoff();
   // A file size limit then fails the write that hits it, which is reported
   // and cleaned up like a full disk, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
   const TCommandLine Command = ParseCommandLine(argc, argv);
   const std::string Program = CommandName(argc, argv);
-  // The loader answers these itself; started directly, the application
-  // gives the same answer.
+  // --help, --version and a wrong command line are answered before
+  // anything is read or written.
   if (const std::optional<int> Answered = AnswerCommandLine(Command, Program)) return *Answered;
   Windowless = Command.Mode != TCommandLine::Windows;
 
+  // Qt and its plugins are linked in. A plugin folder the environment
+  // names holds the host's plugins, which would bring the host's shared Qt
+  // into the process beside ours (Qt loads a platform plugin from there
+  // even when it is static).
+  ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+  ::unsetenv("QT_PLUGIN_PATH");
   std::unique_ptr<QCoreApplication> QtApp;
   if (Windowless) {
     QtApp = std::make_unique<QCoreApplication>(argc, argv);
   } else {
+    if (!DesktopNamed()) {
+      std::fprintf(stderr,
+                   "The installer shows its windows on a desktop, and there is none here (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set): start it in your X11 or Wayland session, or install without windows "
+                   "with \"%s --unattended --target FOLDER\".\n",
+                   Program.c_str());
+      return kExitFailed;
+    }
     ProgramName = Program;
     QtPreviousHandler = qInstallMessageHandler(EndWithoutDisplay);
     QtApp = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(QtPreviousHandler);
     InstallGuiMessageBoxes();
+    KeepLegacyWindowNames();
   }
   Application().SetTitle("Maltrev's Installer");
   try {

@@ -277,26 +277,32 @@ int SkippedEntriesFailure(int Skipped) {
 
 // Extracts the release into Target.
 int Install(TRelease& Release, const std::string& Target, TStderrView& View) {
-  // One listing serves the space check, the files replaced and the run's
-  // total; an archive that cannot be listed is left to the run, which says
-  // why.
-  const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Release.Extraction, Target);
-  if (Survey) {
+  // One listing serves the space check, the check of what stands in the
+  // way, the files replaced and the run's total; an archive that cannot be
+  // listed to its end is left to the run, which says why.
+  const TReleaseSurvey Survey = SurveyRelease(*Release.Extraction, Target);
+  if (!Survey.Conflicts.empty()) {
+    Say(ConflictSentence(Target, Survey.Conflicts, "give another --target."));
+    return kExitFailed;
+  }
+  if (Survey.Listed) {
     if (const std::optional<uint64_t> Free = FreeSpaceOf(Target)) {
-      if (const std::string Shortage = SpaceShortage(Survey->UnpackedSize, *Free); !Shortage.empty()) {
+      if (const std::string Shortage = SpaceShortage(Survey.UnpackedSize, *Free); !Shortage.empty()) {
         Say(Shortage + " Free some space there or choose another folder.");
         return kExitFailed;
       }
     }
-    // Nobody is there to ask: files already there are replaced, each named.
-    for (const std::string& Path : Survey->Replaced)
-      View.Tell("\"" + printable::escaped(Path) + "\" is already there and is replaced.", TNoticeKind::Plain);
   }
+  // Nobody is there to ask: files already there are replaced, each named
+  // (those of a release that cannot be listed to its end too, as far as it
+  // can: the run writes them before it fails).
+  for (const std::string& Path : Survey.Replaced)
+    View.Tell("\"" + printable::escaped(Path) + "\" is already there and is replaced.", TNoticeKind::Plain);
   WindowlessApplication().ProcessMessages();
   if (Interrupted()) return InterruptedInstall(0, Target);
   const TExtractionResult Result =
       Stoppable(*Release.Extraction, [&] {
-        return Release.Extraction->Run(Target, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
+        return Release.Extraction->Run(Target, Survey.Listed ? std::optional<uint64_t>(Survey.UnpackedSize) : std::nullopt);
       });
   const bool Done = Result.Outcome == TExtractionOutcome::Done;
   View.Finish(!Done || View.Skipped() != 0);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TfrmChooseDir* frmChooseDir = nullptr;
@@ -19,6 +20,15 @@ TfrmChooseDir* frmChooseDir = nullptr;
 namespace {
 
 const char kFileSystemRoot[] = "/";
+
+// The user's home folder ($HOME) itself, where the chooser opens: Select at
+// once would spread the release among the user's own files.
+bool IsHomeFolder(const std::string& Folder) {
+  const char* Home = std::getenv("HOME");
+  if (!Home || !*Home || Folder == kFileSystemRoot) return false;
+  struct stat A {}, B {};
+  return ::stat(Home, &A) == 0 && ::stat(Folder.c_str(), &B) == 0 && A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
 
 // Empty when the folder can be written into by this process (its effective
 // user, as the extraction will run), else why not.
@@ -85,7 +95,11 @@ void TfrmChooseDir::btnOkClick(TComponent*) {
 
 bool TfrmChooseDir::ConfirmTarget(const std::string& Folder) {
   std::string Question;
-  if (Folder == kFileSystemRoot) {
+  if (IsHomeFolder(Folder)) {
+    Question = "\"" + Folder +
+               "\" is your home folder itself: the release's files and folders would land loose among your own. "
+               "Install into it anyway? (No lets you Create a folder for the release, or select another.)";
+  } else if (Folder == kFileSystemRoot) {
     Question = "\"/\" is the root of the whole file system, not a folder of its own: the release's files would "
                "land among the system's folders. Install into it anyway?";
   } else if (const std::string Why = WhyNotWritable(Folder); !Why.empty()) {
@@ -108,7 +122,20 @@ void TfrmChooseDir::btnCreateDirClick(TComponent*) {
   // installer happened to be started.
   if (!Text.empty() && Text.front() != PathDelim && !Selected.empty())
     Text = IncludeTrailingPathDelimiter(Selected) + Text;
-  if (!ForceDirectories(Text)) return;
-  TreeView->SetShowRoot(true);
-  TreeView->SetRoot(Text);
+  std::string Why;
+  if (!ForceDirectories(Text, 0777, Why)) {
+    // The chooser stays open with the folder selected before, which the
+    // user now knows is not the new one.
+    MessageDlg("The folder \"" + Text + "\" could not be created: " + Why +
+                   ". Create it in a folder you may write to (your home folder, for one), or select an existing "
+                   "folder.",
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  // The new folder is shown where it lies, its parents opened above it, so
+  // that the user sees where the release will go.
+  if (!TreeView->SelectPath(Text)) {
+    TreeView->SetShowRoot(true);
+    TreeView->SetRoot(Text);
+  }
 }

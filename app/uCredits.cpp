@@ -32,6 +32,7 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
   Panel1 = new TPanel(this, this);
   Panel1->SetName("Panel1");
   Panel1->SetBounds(176, 8, 217, 121);
+  Panel1->SetAccessibleName("Credits");
 
   auto AddLabel = [this](const char* Name, int Left, int Top, const char* Caption) {
     auto* Label = new TLabel(this);

@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
 TfrmInstall* frmInstall = nullptr;
 
 namespace {
@@ -27,6 +29,9 @@ namespace {
 // What the total gauge counts to when installer.ini gives a number of
 // volumes below zero: every archive has at least one.
 constexpr int32_t kFallbackVolumeCount = 1;
+
+// What the line says before a run, before the folder's path.
+constexpr char kTargetLinePrefix[] = "Target folder: ";
 
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
@@ -158,7 +163,19 @@ void TfrmInstall::FormCreate(TComponent*) {
   Extraction();
 }
 
+void TfrmInstall::ShowTarget() {
+  // The line's room: from where it starts to the same margin on the right.
+  const int Room = ClientRect().Width() - 2 * lblCurrentFile->Left();
+  const std::string Prefix = kTargetLinePrefix;
+  const std::string Path =
+      lblCurrentFile->ElideMiddle(TargetFolder, std::max(0, Room - lblCurrentFile->TextWidth(Prefix)));
+  lblCurrentFile->SetCaption(Prefix + Path);
+}
+
 void TfrmInstall::DoShow() {
+  // Before Start!, the line names where the files will go (each showing
+  // may bring another folder); the run then names its entries there.
+  if (!FRunning && !TargetFolder.empty()) ShowTarget();
   TSkinForm::DoShow();
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.
@@ -198,10 +215,22 @@ void TfrmInstall::btnStartClick(TComponent*) {
   // The archive may have been placed after start, under any letter case.
   dRar->Archivefilename = ResolveFileNameCase(dRar->Archivefilename);
   TExtraction& Run = Extraction();
-  // An archive that cannot be listed is left to the run, which says why.
-  const std::optional<TReleaseSurvey> Survey = SurveyRelease(Run, TargetFolder);
-  if (Survey && (!TargetHasRoom(Survey->UnpackedSize) || !ReplaceAgreed(Survey->Replaced))) return;
-  Run.Run(TargetFolder, Survey ? std::optional<uint64_t>(Survey->UnpackedSize) : std::nullopt);
+  // Every press lists the archive afresh: the folder may have changed since
+  // the last run (the user's own files put there), and nothing a run writes
+  // may be decided on an older look at it.
+  const TReleaseSurvey Survey = SurveyRelease(Run, TargetFolder);
+  if (!Survey.Conflicts.empty()) {
+    MessageDlg(ConflictSentence(TargetFolder, Survey.Conflicts,
+                                "choose another folder: Cancel closes this window, and Install lets you choose it."),
+               TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  // An archive that cannot be listed to its end is left to the run, which
+  // says why; the entries listed before it failed are written before the
+  // run fails, so the files they would replace are asked about all the same.
+  if (Survey.Listed && !TargetHasRoom(Survey.UnpackedSize)) return;
+  if (!ReplaceAgreed(Survey.Replaced)) return;
+  Run.Run(TargetFolder, Survey.Listed ? std::optional<uint64_t>(Survey.UnpackedSize) : std::nullopt);
 }
 
 TExtraction& TfrmInstall::Extraction() {
@@ -235,7 +264,10 @@ bool TfrmInstall::TargetHasRoom(uint64_t Needed) {
 
 bool TfrmInstall::ReplaceAgreed(const std::vector<std::string>& Replaced) {
   if (Replaced.empty()) return true;
-  return MessageDlg(ReplaceQuestion(TargetFolder, Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+  // Enter, the key that gets a user past a box, and a key pressed or
+  // repeated as the box comes up, answer No: only a deliberate Yes replaces.
+  return MessageDlg(ReplaceQuestion(TargetFolder, Replaced), TMsgDlgType::mtConfirmation, mbYes | mbNo, mbNo) ==
+         mrYes;
 }
 
 int32_t TfrmInstall::ConfiguredVolumeCount() const {

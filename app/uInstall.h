@@ -54,6 +54,9 @@ public:
   TAceExtraction& AceRun() { return dynamic_cast<TAceExtraction&>(Extraction()); }
   // Asks a run in progress to end after its current entry, as Cancel does.
   void RequestStop();
+  // Names TargetFolder on the line, its middle left out when it is too long
+  // for the window.
+  void ShowTarget();
 
   // Where Start! learns how much room the chosen folder has.
   TFreeSpaceQuery FreeSpace = FreeSpaceOf;

@@ -105,6 +105,7 @@ TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
 
   NFOMemo = new TMemo(this, this);
   NFOMemo->SetName("NFOMemo");
+  NFOMemo->SetAccessibleName("The release's NFO");
   NFOMemo->SetBounds(0, 0, 555, 422);
   // Wrapped lines would tear the art apart; long lines scroll instead.
   NFOMemo->SetViewerStyle();

@@ -21,6 +21,8 @@ TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
   imgBack->SetBounds(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
   imgBack->SetKeyed(true);
+  // The window's face; a screen reader names it rather than say nothing.
+  imgBack->SetAccessibleName("Background picture");
 }
 
 void TSkinForm::AfterCreate() {

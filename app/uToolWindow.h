@@ -1,6 +1,7 @@
 #pragma once
 // The design both plain windows of the shell share: a small caption with
-// only a close box and an empty title, in the classic dialog colour and
+// only a close box and the application title (the design's caption is
+// empty), in the classic dialog colour and
 // font, without a task-bar entry of its own (the main window has the one).
 //
 // Above: kept above the main window (the modal credits). The NFO viewer is
@@ -9,6 +10,7 @@
 // tied to the main one would stay above it and could hide it completely.
 
 #include "app/uMain.h"
+#include "platform/Application.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -28,7 +30,7 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
     Form.SetPopupParent(frmMain);
   else  // a window of its own, not one tied to another
     Form.SetIndependent();
-  KeepWindowHints(Form, Form.Caption(), true);
+  KeepWindowHints(Form, Application().Title(), true);
   Form.SetColorScheme(clBtnFace);
   Form.SetFont(ClassicFont(11));
   Form.OldCreateOrder = false;

@@ -5,6 +5,7 @@
 #include "platform/DesignData.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 // How far inside the face's outline the focus mark runs: clear of the rim

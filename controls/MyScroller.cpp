@@ -73,6 +73,10 @@ void TMyScroller::SetScrollDirection(TScrollDirection Value) {
 
 void TMyScroller::SetStrings(const std::vector<std::string>& Value) {
   FLines = Value;
+  // A screen reader reads the lines whole, not as they pass by.
+  std::string Said;
+  for (const std::string& Line : FLines) Said += (Said.empty() ? "" : " ") + Line;
+  SetAccessibleName(Said);
   StringsChanged();
   Invalidate();
 }

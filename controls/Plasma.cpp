@@ -300,6 +300,7 @@ TPlasma::TCode CodeLimit = TPlasma::TCode::Avx512;
 TPlasma::TPlasma(TComponent* AOwner) : TCustomControl(WindowOwner(AOwner)) {
   // Every frame covers the control; nothing needs erasing first.
   SetOpaque(true);
+  SetAccessibleName("Plasma animation");
   FillTables();
   Palette = true;
   FFrameTimer.SetPrecise(true);

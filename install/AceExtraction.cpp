@@ -432,7 +432,7 @@ TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, con
         Result = ACE_ERROR_OPEN_ARCHIVE;
         Session.FailureReason = "its volume " + Missing + " is missing";
       }
-    } else if (const TMissingFirst First = MissingFirstVolume(Session); !First.Sentence.empty()) {
+    } else if (const TMissingFirstVolume First = MissingFirstVolume(Session); !First.Sentence.empty()) {
       // The library's own words ("could not open archive ... for reading")
       // do not say why a volume that is no part of the release was looked for.
       FListener.Tell(First.Sentence, TNoticeKind::Error);
@@ -448,18 +448,11 @@ TExtractionResult TAceExtraction::Pass(const std::function<int32_t()>& Call, con
   return {AceStopRequested ? TExtractionOutcome::Cancelled : TExtractionOutcome::Failed, End, Reason, Entry};
 }
 
-TAceExtraction::TMissingFirst TAceExtraction::MissingFirstVolume(const TAceSession& Session) const {
+TMissingFirstVolume TAceExtraction::MissingFirstVolume(const TAceSession& Session) const {
   if (Session.FirstVolume.empty() || Session.FirstVolumeNumber == 0 || Session.UnopenedVolume.empty()) return {};
-  const std::string First = printable::escaped(Session.UnopenedVolume);
-  const std::string Given = printable::escaped(SupportFolder.Shown(Session.FirstVolume));
-  const std::string Number = std::to_string(Session.FirstVolumeNumber + 1);
-  const std::string What = Given == First ? "the file of that name is the set's volume " + Number
-                                          : ExtractFileName(Given) + ", which installer.ini names (" +
-                                                InstallerIni::Spelled(InstallerIni::kArchiveFileName) +
-                                                "), is the set's volume " + Number;
-  return {"The archive's first volume " + First + " is missing: " + What +
-              ". The installer may be damaged: download it again.",
-          "its first volume " + First + " is missing"};
+  return MissingFirstVolumeText(printable::escaped(Session.UnopenedVolume),
+                                printable::escaped(SupportFolder.Shown(Session.FirstVolume)),
+                                uint64_t{Session.FirstVolumeNumber} + 1);
 }
 
 std::string TAceExtraction::MissingVolume(const TAceSession& Session) const {

@@ -6,6 +6,7 @@
 
 #include "install/Extraction.h"
 #include "install/LibrarySession.h"
+#include "install/MissingFirstVolume.h"
 #include "ace/unacev2.h"
 
 #include <functional>
@@ -131,13 +132,9 @@ private:
   // it is shown; empty when none is missing.
   std::string MissingVolume(const TAceSession& Session) const;
   // The archive given was a later volume of a set whose first volume is
-  // missing: the sentence that says so (Sentence) and the phrase for a
-  // summary (Phrase); both empty when that is not what happened.
-  struct TMissingFirst {
-    std::string Sentence;
-    std::string Phrase;
-  };
-  TMissingFirst MissingFirstVolume(const TAceSession& Session) const;
+  // missing: what the user is told (both texts empty when that is not what
+  // happened).
+  TMissingFirstVolume MissingFirstVolume(const TAceSession& Session) const;
 
   TExtractionListener& FListener;
   // A password the user typed, kept for later entries and runs until an

@@ -2,6 +2,8 @@
 
 #include "common/printable.h"
 #include "platform/FileUtils.h"
+#include "platform/LibraryLoader.h"
+#include "rar/volume_names.h"
 
 #include <algorithm>
 #include <climits>
@@ -45,10 +47,17 @@ TRarExtraction::TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::f
 }
 
 bool TRarExtraction::List(const std::function<void(const TArchiveEntry&)>& Entry) {
+  bool Opened = false;
   const int32_t Code = FRar.List([&](const TRARHeaderData& Header) {
+    Opened = true;
     const bool Folder = IsRarFolder(Header);
     Entry({RarEntryName(Header), Folder ? 0 : Header.UnpSize, Folder});
   });
+  FListFailure.clear();
+  if (Code == kRarLibraryNotLoaded)
+    FListFailure = WithLoadReason(TdRar::ErrorText(Code), SupportFolder.ShownIn(FRar.LibraryError()));
+  else if (Code == RAR_EOPEN && !Opened)
+    FListFailure = MissingFirstVolume().Phrase;
   return Code == 0;
 }
 
@@ -80,6 +89,12 @@ TExtractionResult TRarExtraction::Run(const std::string& TargetFolder, std::opti
       return {TExtractionOutcome::Done, Text, "", ""};
     case RAR_CANCELLED:
       return {TExtractionOutcome::Cancelled, Text, "", ""};
+    case kRarLibraryNotLoaded:
+      return {TExtractionOutcome::Failed, Text, WithLoadReason(Text, SupportFolder.ShownIn(FRar.LibraryError())), ""};
+    case kRarOpenFailed:
+      if (const TMissingFirstVolume First = MissingFirstVolume(); !First.Phrase.empty())
+        return {TExtractionOutcome::Failed, Text, First.Phrase, ""};
+      return {TExtractionOutcome::Failed, Text, Text, ""};
     default:
       // The entry the failure's own line names.
       return {TExtractionOutcome::Failed, Text, Text, FEntryName};
@@ -108,6 +123,14 @@ void TRarExtraction::Error(int32_t Code) {
     FListener.TellLoadFailure(Text, TNoticeKind::Plain, SupportFolder.ShownIn(FRar.LibraryError()));
     return;
   }
+  // The library's own code for the refused open says less than the
+  // sentence that follows it, which names the volume itself.
+  if ((Code == RAR_EOPEN && FEntryName.empty()) || Code == kRarOpenFailed) {
+    if (!MissingFirstVolume().Sentence.empty()) {
+      if (Code == kRarOpenFailed) FListener.Tell(Text, TNoticeKind::Plain);
+      return;
+    }
+  }
   // Volumes lie in the support folder: their names are what a user knows.
   std::string Volume = Quoted(ExtractFileName(FVolume));
   if (FEntrySpansVolumes && !FPreviousVolume.empty()) Volume += ", after " + Quoted(ExtractFileName(FPreviousVolume));
@@ -117,10 +140,22 @@ void TRarExtraction::Error(int32_t Code) {
 std::string TRarExtraction::Sentence(int32_t Code) const {
   // The component's text for an archive that cannot be opened names no
   // archive; the user is told which one, by the path they can look at.
-  if (Code == kRarOpenFailed)
+  if (Code == kRarOpenFailed) {
+    if (const TMissingFirstVolume First = MissingFirstVolume(); !First.Sentence.empty()) return First.Sentence;
     return "The archive " + SupportFolder.Shown(FRar.Archivefilename) +
            " could not be opened. The installer may be damaged: download it again.";
+  }
   return TdRar::ErrorText(Code);
+}
+
+TMissingFirstVolume TRarExtraction::MissingFirstVolume() const {
+  const std::string& Given = FRar.Archivefilename;
+  if (Given.empty() || !FileExists(Given)) return {};
+  // RAR 5 names its volumes ".partN.rar" and so does RAR 4 when it says
+  // so; a name of that shape is taken as such either way.
+  const unrar::PlaceInSet Place = unrar::placeInSet(Given, true);
+  return MissingFirstVolumeText(printable::escaped(SupportFolder.Shown(Place.first)),
+                                printable::escaped(SupportFolder.Shown(Given)), Place.index == 0 ? 0 : Place.index + 1);
 }
 
 int32_t TRarExtraction::ProcessData(int32_t BlockSize, int32_t Position) {

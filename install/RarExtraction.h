@@ -3,6 +3,7 @@
 // events become the listener's reports.
 
 #include "install/Extraction.h"
+#include "install/MissingFirstVolume.h"
 #include "install/RTdunRar.h"
 
 #include <chrono>
@@ -15,6 +16,7 @@ public:
   TRarExtraction(TdRar& Rar, TExtractionListener& Listener, std::function<int32_t()> VolumeCount);
 
   bool List(const std::function<void(const TArchiveEntry&)>& Entry) override;
+  std::string ListFailure() const override { return FListFailure; }
   TExtractionResult Run(const std::string& TargetFolder, std::optional<uint64_t> Total) override;
   TExtractionResult Test(std::optional<uint64_t> Total) override;
   // The run stops at the next data block, and the entry in progress is
@@ -32,6 +34,10 @@ private:
   // What the user is told for a code the component reported.
   std::string Sentence(int32_t Code) const;
   int32_t ProcessData(int32_t BlockSize, int32_t Position);
+  // The library refused to open an archive that is there as a file: it is
+  // a later volume of a set whose first volume is not beside it. What the
+  // user is told of that; empty texts when the archive is not there.
+  TMissingFirstVolume MissingFirstVolume() const;
 
   TdRar& FRar;
   TExtractionListener& FListener;
@@ -53,4 +59,5 @@ private:
   // What the run's bytes are a part of, for a view without gauges (0: not
   // known).
   uint64_t FRunTotal = 0;
+  std::string FListFailure;
 };

@@ -1,6 +1,6 @@
 #include "payload/Payload.h"
 
-#include "platform/RunTime.h"
+#include "platform/RunningProgram.h"
 #include "platform/SysUtils.h"
 
 #include "common/crc32.h"

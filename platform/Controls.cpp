@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <map>
 
 // What a screen reader meets for a push button: named by the control,
 // whose press action clicks it as the mouse does. Without it the control is
@@ -42,6 +44,44 @@ private:
 };
 
 namespace {
+// X repeats a held key as a release and a press of the same time stamp,
+// and Qt marks them as repeats only when both have already arrived: a key
+// held on a message box, which closes at the first press, can reach the
+// control beneath as a fresh press (a button clicked on its release, a run
+// started without the user pressing anything). So the last release of
+// each key the program saw is kept, wherever it went: a press of the same
+// time stamp is a repeat, however it is marked.
+class TKeyReleases : public QObject {
+public:
+  static TKeyReleases& Instance() {
+    static TKeyReleases* Keys = [] {
+      auto* K = new TKeyReleases;
+      qApp->installEventFilter(K);
+      return K;
+    }();
+    return *Keys;
+  }
+  bool Repeated(const QKeyEvent* Event) const {
+    const auto Found = FLastRelease.find(Event->key());
+    // Only the window system's own key events are judged: those made up
+    // inside the program (tests, input methods) carry no key code and no
+    // time of their own.
+    return Event->nativeScanCode() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyRelease) {
+      const auto* Key = static_cast<QKeyEvent*>(Event);
+      FLastRelease[Key->key()] = Key->timestamp();
+    }
+    return false;
+  }
+
+private:
+  std::map<int, quint64> FLastRelease;
+};
+
 QAccessibleInterface* ControlAccessible(const QString&, QObject* Object) {
   auto* Control = dynamic_cast<TCustomControl*>(Object);
   if (Control && Control->AccessibleRole() == arPushButton) return new TControlAccessible(Control);
@@ -94,6 +134,7 @@ TKey KeyOf(const QKeyEvent* Event) {
 TCustomControl::TCustomControl(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
   static const bool AccessibleInstalled = (QAccessible::installFactory(ControlAccessible), true);
   (void)AccessibleInstalled;
+  if (qApp) TKeyReleases::Instance();
 }
 
 TCustomControl::~TCustomControl() = default;
@@ -172,7 +213,8 @@ void TCustomControl::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TCustomControl::keyPressEvent(QKeyEvent* Event) {
-  if (KeyDown(KeyOf(Event), ModifierState(Event->modifiers()), Event->isAutoRepeat()))
+  const bool Repeat = Event->isAutoRepeat() || (qApp && TKeyReleases::Instance().Repeated(Event));
+  if (KeyDown(KeyOf(Event), ModifierState(Event->modifiers()), Repeat))
     Event->accept();
   else
     QWidget::keyPressEvent(Event);

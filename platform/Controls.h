@@ -118,6 +118,8 @@ protected:
   void WatchParentSize();
 
   void SetAccessibleRole(TAccessibleRole Value) { FAccessibleRole = Value; }
+  // What a screen reader calls a control of the default role.
+  void SetAccessibleName(const std::string& Value) { setAccessibleName(QString::fromStdString(Value)); }
 
 public:
   TAccessibleRole AccessibleRole() const { return FAccessibleRole; }
@@ -138,6 +140,8 @@ protected:
   // still down after a release.
   virtual bool MouseDown(TMouseButton Button, TShiftState Shift, TPoint At);
   virtual bool MouseUp(TMouseButton Button, TShiftState Shift, TPoint At);
+  // AutoRepeat: the window system repeats a held key (also when it has
+  // not marked the press as a repeat, see Controls.cpp).
   virtual bool KeyDown(TKey Key, TShiftState Shift, bool AutoRepeat);
   virtual bool KeyUp(TKey Key, TShiftState Shift, bool AutoRepeat);
   virtual void DoEnter() {}

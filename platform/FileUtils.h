@@ -39,9 +39,14 @@ std::string AbsolutePath(const std::string& Path);
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
 std::optional<int64_t> FileSizeOf(const std::string& Path);
-// Something other than a folder stands at Path, a link not followed (it
-// counts whatever it points to).
-bool NonFolderAt(const std::string& Path);
+// What stands at Path, a link not followed (a link is Other, whatever it
+// points to).
+enum class TPathKind { Nothing, Folder, Other };
+TPathKind PathKindAt(const std::string& Path);
+// Something other than a folder stands at Path, a link not followed.
+inline bool NonFolderAt(const std::string& Path) { return PathKindAt(Path) == TPathKind::Other; }
+// The running user may make files and folders in Folder.
+bool FolderWritable(const std::string& Folder);
 
 // Path itself when it exists; otherwise the one entry of its folder whose
 // name matches the last component without regard to letter case; otherwise
@@ -52,6 +57,9 @@ std::string ResolveFileNameCase(const std::string& Path);
 // an empty path is an error (EFolderError). Returns whether Path is a folder
 // afterwards.
 bool ForceDirectories(const std::string& Path, unsigned Mode = 0777);
+// The same; when Path is no folder afterwards, Why says why, as the first
+// folder that could not be made failed (the system's own words).
+bool ForceDirectories(const std::string& Path, unsigned Mode, std::string& Why);
 
 // Why Folder may not hold files we write and then load: empty when it is a
 // real folder (not a link) that belongs to us and that nobody else can

@@ -36,9 +36,14 @@ std::string AbsolutePath(const std::string& Path) {
   return Absolute;
 }
 
-bool NonFolderAt(const std::string& Path) {
+TPathKind PathKindAt(const std::string& Path) {
   struct stat Info {};
-  return ::lstat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+  if (::lstat(Path.c_str(), &Info) != 0) return TPathKind::Nothing;
+  return S_ISDIR(Info.st_mode) ? TPathKind::Folder : TPathKind::Other;
+}
+
+bool FolderWritable(const std::string& Folder) {
+  return ::faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string ResolveFileNameCase(const std::string& Path) {
@@ -61,14 +66,23 @@ std::string ResolveFileNameCase(const std::string& Path) {
 }
 
 bool ForceDirectories(const std::string& Path, unsigned Mode) {
+  std::string Ignored;
+  return ForceDirectories(Path, Mode, Ignored);
+}
+
+bool ForceDirectories(const std::string& Path, unsigned Mode, std::string& Why) {
   if (Path.empty()) throw EFolderError("Unable to create a folder: no folder name was given.");
+  int FirstError = 0;
   for (size_t I = 1; I <= Path.size(); ++I) {
     if (I == Path.size() || Path[I] == PathDelim) {
       const std::string Prefix = Path.substr(0, I);
-      if (!DirectoryExists(Prefix)) ::mkdir(Prefix.c_str(), Mode);
+      if (!DirectoryExists(Prefix) && ::mkdir(Prefix.c_str(), Mode) != 0 && FirstError == 0) FirstError = errno;
     }
   }
-  return DirectoryExists(Path);
+  if (DirectoryExists(Path)) return true;
+  // A file where a folder of the path should be: that is what stops it.
+  Why = std::strerror(FirstError != 0 && FirstError != EEXIST ? FirstError : ENOTDIR);
+  return false;
 }
 
 std::string CheckPrivateFolder(const std::string& Folder) {

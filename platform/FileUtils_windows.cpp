@@ -98,26 +98,41 @@ std::string AbsolutePath(const std::string& Path) {
   return Absolute;
 }
 
-bool NonFolderAt(const std::string& Path) {
+TPathKind PathKindAt(const std::string& Path) {
   const DWORD Attributes = ::GetFileAttributesW(WidePath(Path).c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES &&
-         ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(Attributes & FILE_ATTRIBUTE_DIRECTORY));
+  if (Attributes == INVALID_FILE_ATTRIBUTES) return TPathKind::Nothing;
+  // A reparse point (a link, a junction) is never taken for a folder.
+  const bool Folder = (Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  return Folder ? TPathKind::Folder : TPathKind::Other;
 }
+
+// A folder's access rights are not weighed ahead here: the run names the
+// folder that refuses a file when it happens.
+bool FolderWritable(const std::string&) { return true; }
 
 // The system finds names without regard to letter case itself.
 std::string ResolveFileNameCase(const std::string& Path) { return Path; }
 
-bool ForceDirectories(const std::string& Path, unsigned) {
+bool ForceDirectories(const std::string& Path, unsigned Mode) {
+  std::string Ignored;
+  return ForceDirectories(Path, Mode, Ignored);
+}
+
+bool ForceDirectories(const std::string& Path, unsigned, std::string& Why) {
   if (Path.empty()) throw EFolderError("Unable to create a folder: no folder name was given.");
+  unsigned long FirstError = 0;
   for (size_t I = 1; I <= Path.size(); ++I) {
     if (I == Path.size() || IsPathDelimiter(Path[I])) {
       const std::string Prefix = Path.substr(0, I);
       // "C:" and "\\server" are no folders to make.
       if (Prefix.size() == 2 && Prefix[1] == ':') continue;
-      if (!DirectoryExists(Prefix)) ::CreateDirectoryW(WidePath(Prefix).c_str(), nullptr);
+      if (!DirectoryExists(Prefix) && !::CreateDirectoryW(WidePath(Prefix).c_str(), nullptr) && FirstError == 0)
+        FirstError = ::GetLastError();
     }
   }
-  return DirectoryExists(Path);
+  if (DirectoryExists(Path)) return true;
+  Why = WindowsErrorText(FirstError != 0 && FirstError != ERROR_ALREADY_EXISTS ? FirstError : ERROR_DIRECTORY);
+  return false;
 }
 
 // A folder is private when it is a real folder (no reparse point: a link

@@ -4,6 +4,8 @@
 #include "platform/DesignData.h"
 #include "platform/QtInput.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMetaObject>
@@ -14,7 +16,29 @@
 #include <QScreen>
 #include <QWindow>
 
-TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {}
+namespace {
+// A screen reader meets each window as a window (a frame) named by its
+// title; a plain QWidget would pass for an unnamed filler.
+class TFormAccessible : public QAccessibleWidget {
+public:
+  explicit TFormAccessible(QWidget* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
+  QString text(QAccessible::Text Kind) const override {
+    if (Kind == QAccessible::Name) return widget()->windowTitle();
+    return QAccessibleWidget::text(Kind);
+  }
+};
+
+QAccessibleInterface* FormAccessible(const QString&, QObject* Object) {
+  auto* Form = dynamic_cast<TForm*>(Object);
+  if (Form && Form->isWindow()) return new TFormAccessible(Form);
+  return nullptr;
+}
+}  // namespace
+
+TForm::TForm(TComponent* AOwner) : QWidget(nullptr), TComponent(AOwner) {
+  static const bool AccessibleInstalled = (QAccessible::installFactory(FormAccessible), true);
+  (void)AccessibleInstalled;
+}
 
 TForm::~TForm() {
   SetDestroying();
@@ -29,6 +53,13 @@ void TForm::SetCaption(const std::string& Value) {
 }
 
 void TForm::FinishCreate(TDesignData* Data) {
+  // The window system, the task bar and screen readers know every window
+  // of the installer by the application title; the design's caption (an
+  // inner name like "frmInstall", or none) stays the window's Caption. The
+  // window's name is its X role, by which a window can be told from its
+  // siblings of the same title (tests, window-manager rules).
+  if (!Application().Title().empty()) setWindowTitle(QString::fromStdString(Application().Title()));
+  setWindowRole(QString::fromStdString(Name()));
   BeginLoading();
   if (Data) ReadComponentDesign(*this, *Data);
   for (TComponent* C : Components()) C->Loaded();

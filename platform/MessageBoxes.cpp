@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 namespace {
@@ -69,10 +70,16 @@ constexpr TButtonPair kButtonPairs[] = {{mbYes, QMessageBox::Yes, mrYes},
 
 // Everything of a box but its text. Polished here, so that the style's
 // icons and the fonts are loaded before it is shown.
-std::unique_ptr<QMessageBox> BuildBox(QMessageBox::Icon Icon, const std::string& Caption, TMsgDlgButtons Buttons) {
+// Default: the button Enter presses; 0 leaves the choice to Qt (the first
+// accepting button).
+std::unique_ptr<QMessageBox> BuildBox(QMessageBox::Icon Icon, const std::string& Caption, TMsgDlgButtons Buttons,
+                                      unsigned Default = 0) {
   auto Box = std::make_unique<QMessageBox>(Icon, Q(Caption), QString());
   for (const TButtonPair& P : kButtonPairs)
-    if (Buttons & P.Btn) Box->addButton(P.Std);
+    if (Buttons & P.Btn) {
+      QPushButton* Button = Box->addButton(P.Std);
+      if (Default == P.Btn) Box->setDefaultButton(Button);
+    }
   FitCaption(*Box);
   Box->ensurePolished();
   return Box;
@@ -87,10 +94,10 @@ TModalResult ExecBox(QMessageBox& Box, const std::string& Text) {
 }
 
 TModalResult RunBox(QMessageBox::Icon Icon, const std::string& Caption, const std::string& Text,
-                    TMsgDlgButtons Buttons) {
+                    TMsgDlgButtons Buttons, unsigned Default = 0) {
   // The program is ending: nobody is left to answer.
   if (Application().Terminated()) return mrCancel;
-  return ExecBox(*BuildBox(Icon, Caption, Buttons), Text);
+  return ExecBox(*BuildBox(Icon, Caption, Buttons, Default), Text);
 }
 
 }  // namespace
@@ -101,6 +108,10 @@ void ShowMessage(const std::string& Text) {
 
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
   return RunBox(IconOf(Type), CaptionOf(Type), Text, Buttons);
+}
+
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+  return RunBox(IconOf(Type), CaptionOf(Type), Text, Buttons, Default);
 }
 
 void ShowErrorBox(const std::string& Text) {

@@ -20,6 +20,9 @@ using TMsgDlgButtons = unsigned;
 void ShowMessage(const std::string& Text);
 // A dialog with the icon and caption of its type; returns the button pressed.
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+// The same with Default as the button Enter presses (one of Buttons), for a
+// question whose careless answer must be the harmless one.
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TMsgDlgBtn Default);
 // The standard error box (application title, stop icon).
 void ShowErrorBox(const std::string& Text);
 // Asks for one line of text; false when the user cancels.

@@ -15,6 +15,8 @@ public:
   template <class... TArgs>
   explicit TPlaced(TComponent* AOwner, TArgs&&... Args) : TWidget(std::forward<TArgs>(Args)...), TComponent(AOwner) {}
 
+  int Left() const { return this->x(); }
+  int Top() const { return this->y(); }
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { this->setGeometry(ALeft, ATop, AWidth, AHeight); }
   void SetBounds(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
   void SetPosition(int ALeft, int ATop) { this->move(ALeft, ATop); }

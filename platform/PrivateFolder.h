@@ -42,3 +42,11 @@ private:
   std::string FPath;
   std::string FAccessPath;
 };
+
+// Empties the folder behind handle Dir, sub-folders included, without
+// following any link out of it. Returns 0 or the errno of the first failure.
+int RemoveFolderContents(int Dir);
+
+// Removes folder Name in Base when it is still the folder behind handle
+// Folder: first its contents, then the folder. Returns 0 or an errno.
+int RemovePrivateFolder(int Base, const std::string& Name, int Folder);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -79,4 +80,47 @@ TPrivateFolder::~TPrivateFolder() {
       std::fprintf(stderr, "The folder \"%s\" could not be removed: %s.\n", FPath.c_str(), std::strerror(errno));
     ::close(FBaseHandle);
   }
+}
+
+int RemoveFolderContents(int Dir) {
+  const int Own = ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Own < 0) return errno;
+  DIR* D = ::fdopendir(Own);
+  if (!D) {
+    const int Error = errno;
+    ::close(Own);
+    return Error;
+  }
+  int First = 0;
+  while (const dirent* E = ::readdir(D)) {
+    const char* Name = E->d_name;
+    if (std::strcmp(Name, ".") == 0 || std::strcmp(Name, "..") == 0) continue;
+    struct stat St;
+    if (::fstatat(Own, Name, &St, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (First == 0) First = errno;
+      continue;
+    }
+    if (S_ISDIR(St.st_mode)) {
+      const int Sub = ::openat(Own, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int Error = Sub < 0 ? errno : RemoveFolderContents(Sub);
+      if (Sub >= 0) ::close(Sub);
+      if (Error == 0 && ::unlinkat(Own, Name, AT_REMOVEDIR) != 0) Error = errno;
+      if (First == 0) First = Error;
+    } else if (::unlinkat(Own, Name, 0) != 0 && First == 0) {
+      First = errno;
+    }
+  }
+  ::closedir(D);
+  return First;
+}
+
+int RemovePrivateFolder(int Base, const std::string& Name, int Folder) {
+  struct stat Held, Named;
+  if (::fstat(Folder, &Held) != 0) return errno;
+  if (::fstatat(Base, Name.c_str(), &Named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : errno;  // removed already
+  if (Named.st_dev != Held.st_dev || Named.st_ino != Held.st_ino) return 0;  // not ours any more
+  if (const int Error = RemoveFolderContents(Folder); Error != 0) return Error;
+  if (::unlinkat(Base, Name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
+  return 0;
 }

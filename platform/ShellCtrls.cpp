@@ -12,9 +12,19 @@ TShellTreeView::TShellTreeView(TComponent* AOwner)
     : TPlaced<QTreeWidget>(AOwner, dynamic_cast<QWidget*>(AOwner)) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // Hidden, the header still names the column to a screen reader.
+  setHeaderLabel(QStringLiteral("Folder"));
+  setAccessibleName(QStringLiteral("Folders"));
   setIndentation(19);
   setRootIsDecorated(false);
   connect(this, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* Item) { FillChildren(Item); });
+  // The tree shows folder names only: where the selected one lies is told
+  // by its hint, and a screen reader reads it as the tree's description.
+  connect(this, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* Item) {
+    const QString Path = Item ? Item->data(0, kPathRole).toString() : QString();
+    setToolTip(Path);
+    setAccessibleDescription(Path);
+  });
 }
 
 QTreeWidgetItem* TShellTreeView::AddFolderItem(QTreeWidgetItem* Parent, const QString& Name, const QString& Path) {
@@ -87,14 +97,32 @@ bool TShellTreeView::SelectPath(const std::string& Path) {
   const QStringList Parts = Target.mid(Root.size()).split('/', Qt::SkipEmptyParts);
   for (const QString& Part : Parts) {
     FillChildren(Item);
-    Item->setExpanded(true);
-    QTreeWidgetItem* Next = nullptr;
-    for (int I = 0; I < Item->childCount() && !Next; ++I)
-      if (Item->child(I)->text(0) == Part) Next = Item->child(I);
+    QTreeWidgetItem* Next = ChildNamed(Item, Part);
+    // A folder made since the level was read (Create) is read in now.
+    if (!Next) {
+      Refill(Item);
+      Next = ChildNamed(Item, Part);
+    }
     if (!Next) return false;
+    Item->setExpanded(true);
     Item = Next;
   }
   setCurrentItem(Item);
   scrollToItem(Item);
   return true;
+}
+
+QTreeWidgetItem* TShellTreeView::ChildNamed(QTreeWidgetItem* Item, const QString& Name) {
+  for (int I = 0; I < Item->childCount(); ++I)
+    if (Item->child(I)->text(0) == Name) return Item->child(I);
+  return nullptr;
+}
+
+void TShellTreeView::Refill(QTreeWidgetItem* Item) {
+  const bool Open = Item->isExpanded();
+  for (QTreeWidgetItem* Child : Item->takeChildren()) delete Child;
+  Item->setData(0, kFilledRole, false);
+  Item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  FillChildren(Item);
+  Item->setExpanded(Open);
 }

@@ -28,8 +28,10 @@ public:
 
   // Full path of the selected folder; empty when none is selected.
   std::string SelectedPath() const;
-  // Opens the tree down to Path (below the root), selects it and scrolls it
-  // into view; false when it is not below the root or does not exist.
+  // Opens the tree down to Path (below the root), its parents expanded,
+  // selects it and scrolls it into view (reading again a level that lacks a
+  // folder made since it was read); false when it is not below the root or
+  // does not exist.
   bool SelectPath(const std::string& Path);
 
 protected:
@@ -40,6 +42,9 @@ private:
   void FillStart();
   QTreeWidgetItem* AddFolderItem(QTreeWidgetItem* Parent, const QString& Name, const QString& Path);
   void FillChildren(QTreeWidgetItem* Item);
+  // Reads Item's sub-folders again.
+  void Refill(QTreeWidgetItem* Item);
+  static QTreeWidgetItem* ChildNamed(QTreeWidgetItem* Item, const QString& Name);
   std::string FRoot;
   // The folder to open once the tree is built, while it is not.
   std::optional<std::string> FStartFolder;

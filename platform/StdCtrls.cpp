@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Forms.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeySequence>
 #include <QPalette>
@@ -28,6 +29,14 @@ void TMemo::SetViewerStyle() {
 }
 
 void TMemo::SetTabColumns(int Columns) { setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(' ') * Columns); }
+
+int TLabel::TextWidth(const std::string& Text) const {
+  return QFontMetrics(font()).horizontalAdvance(QString::fromStdString(Text));
+}
+
+std::string TLabel::ElideMiddle(const std::string& Text, int Width) const {
+  return QFontMetrics(font()).elidedText(QString::fromStdString(Text), Qt::ElideMiddle, Width).toStdString();
+}
 
 void TLabel::SetFontColor(TColor Value) {
   QPalette Colors = palette();

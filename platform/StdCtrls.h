@@ -27,6 +27,10 @@ public:
   void SetAutoSize(bool Value) { FAutoSize = Value; }
   void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
   void SetFontColor(TColor Value);
+  // In the label's font: the advance of Text, and Text with its middle left
+  // out (an ellipsis in its place) so that it fits Width.
+  int TextWidth(const std::string& Text) const;
+  std::string ElideMiddle(const std::string& Text, int Width) const;
 
 private:
   bool FAutoSize = true;

@@ -56,8 +56,7 @@ std::string GetTempPath();
 // it is taken).
 using TTempFolderRefusal = std::function<std::string(const std::string& Folder)>;
 
-// The temporary folder for Needed bytes of What ("its files", "its
-// run-time"): the first of Folders' candidates with that much room (or whose
+// The temporary folder for Needed bytes of What ("its files"): the first of Folders' candidates with that much room (or whose
 // room cannot be found out) that Refuses does not pass over; the temporary
 // path when there is no candidate at all. Throws EFolderError with the
 // first refusal's sentence, or with a sentence naming the room each

@@ -9,6 +9,11 @@
 
 class QWidget;
 
+// From now on every top-level window also carries its title as WM_NAME,
+// the name older window managers and tools read (Qt sets only
+// _NET_WM_NAME when it is built without Xlib, as ours is).
+void KeepLegacyWindowNames();
+
 // From now on, each time Window is shown: its caption is exactly Caption,
 // and with SkipTaskbar it has no task-bar entry of its own.
 void KeepWindowHints(QWidget& Window, const std::string& Caption, bool SkipTaskbar);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <unistd.h>
 #else
 #include <random>
 #endif
@@ -76,3 +77,23 @@ inline std::string ReadAll(const std::string& Path) {
 inline void WriteAll(const std::string& Path, const std::string& Bytes) {
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
+
+#if !defined(_WIN32)
+// Acts as a plain user while it lives, when the tests run as root (who may
+// write anywhere), so that checks of what may be written see what a user
+// meets; restores the effective user when it goes.
+struct TPlainUser {
+  // Whom the process acts as then.
+  static constexpr uid_t kNobody = 65534;
+  explicit TPlainUser(uid_t Uid = ::geteuid() == 0 ? kNobody : ::geteuid()) : Old(::geteuid()) {
+    Changed = Old != Uid && ::seteuid(Uid) == 0;
+  }
+  ~TPlainUser() {
+    if (Changed) (void)::seteuid(Old);
+  }
+  TPlainUser(const TPlainUser&) = delete;
+  TPlainUser& operator=(const TPlainUser&) = delete;
+  uid_t Old;
+  bool Changed = false;
+};
+#endif

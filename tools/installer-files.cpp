@@ -2,7 +2,7 @@
 // packs a new installer from a bare program, and packs a release checked
 // against its installer.ini, so a release can be made without a compiler.
 
-#include "loader/RunTimePart.h"
+#include "tools/OldInstaller.h"
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
 #include "platform/FileUtils.h"
@@ -155,23 +155,20 @@ std::string TakeOutput(std::vector<std::string>& Args) {
   throw EUsage("the new installer must be named with -o NEW_INSTALLER.");
 }
 
-// The run-time the program part carries, as one line.
-void PrintRunTime(const TFileRange& Program) {
-  try {
-    if (const std::optional<TRunTimePart> Part = FindRunTimePart(Program.File->Fd(), Program.End()))
-      std::printf("run-time: %u files, %llu bytes (%llu compressed)\n", Part->Entries,
-                  static_cast<unsigned long long>(Part->UnpackedSize),
-                  static_cast<unsigned long long>(Part->CompressedSize));
-  } catch (const ERunTimeError& E) {
-    throw EPayloadError("The installer \"" + Program.File->FileName() + "\" is damaged: " + E.what() + ".");
-  }
+// An installer made with a loader still works; its program is not the
+// one-file program this tool's installer-base has, and packing onto it
+// keeps the old one.
+void PrintOldProgram(const TFileRange& Program) {
+  if (CarriesLoaderRunTime(Program.File->Fd(), Program.End()))
+    std::printf("program: an older installer with a loader and its run-time; it works as it is, but to give "
+                "it the one-file program, pack the release again onto a new installer-base\n");
 }
 
 int List(const std::vector<std::string>& Args) {
   if (Args.size() != 1) throw EUsage("list takes one installer.");
   TPackage P;
   OpenInstaller(Args[0], P);
-  PrintRunTime(P.Program);
+  PrintOldProgram(P.Program);
   for (const auto& F : P.Storage.Files()) std::printf("%12d  %s\n", F->Size, F->Name.c_str());
   std::printf("%d files, %lld bytes of data\n", P.Storage.Count(), static_cast<long long>(P.Storage.DataSize()));
   return 0;

@@ -58,6 +58,9 @@ wait_long_for_window() {
   local id deadline=$(($(date +%s) + $2))
   while [ "$(date +%s)" -lt "$deadline" ]; do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${3:-none}" | head -n 1) || true
+    # Past the main window (given as $3), the installer's own windows,
+    # which all carry its title, are not what is waited for.
+    [ -z "${3:-}" ] || id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | drop_installer_windows | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.005
   done

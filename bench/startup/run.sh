@@ -8,16 +8,13 @@
 #                                    bytes plus the minimal window's start;
 #   startup.1GiB_peak_rss_KiB        peak resident memory of that installer
 #                                    against the installer without the GiB;
-#   startup.help_ms                  the installer's --help (the loader
-#                                    answers it itself, unpacking nothing)
-#                                    against the application's --help
-#                                    started directly;
-#   startup.unpack_ms                the loader's unpacking alone: from its
-#                                    start to the application's (the two
-#                                    execs as strace sees them), on a --list
-#                                    run; no peer;
+#   startup.help_ms                  the installer's --help; no peer;
+#   startup.list_ms                  build/installer --list (the demo
+#                                    release's files), against the 5 ms it
+#                                    may take;
 #   startup.installer_base_bytes     the size of build/installer-base against
-#                                    the 35 MB it may take.
+#                                    the 25 MB it may take.
+# For a figure on N cores, run it whole under taskset (X server included).
 set -euo pipefail
 build=$1
 . "$(dirname "$0")/../../tests/e2e/xsession.sh"
@@ -46,8 +43,7 @@ time_to_window() {
   pid=$!
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.005; done
   t1=$(date +%s%N)
-  # Under time(1) the installer is its child; otherwise it is $pid itself
-  # (whose own child, the run-time's watcher, ends with it).
+  # Under time(1) the installer is its child; otherwise it is $pid itself.
   if [ -n "${3:-}" ]; then pkill -TERM -P "$pid"; else kill "$pid"; fi
   wait "$pid" 2>/dev/null || true
   echo $(((t1 - t0) / 1000000))
@@ -111,21 +107,10 @@ runs=15
 : >"$work/ours" && : >"$work/peer"
 for _ in $(seq $runs); do
   ms_of "$installer" --help >>"$work/ours"
-  ms_of "$build/installer-app" --help >>"$work/peer"
+  ms_of "$build/installer" --list >>"$work/peer"
 done
-ours=$(median <"$work/ours")
-peer=$(median <"$work/peer")
-printf 'startup.help_ms\t%s\t%s\t%s\n' "$ours" "$peer" "$(ratio "$ours" "$peer")"
-# Only the two execs are traced (seccomp filter), so the unpacking threads
-# run untouched. The base installer carries no release, so its --list ends
-# with an error once the application has started: that does not matter here.
-if command -v strace >/dev/null; then
-  : >"$work/ours"
-  for _ in $(seq $runs); do
-    strace -f --seccomp-bpf -qq -e trace=execve,execveat -ttt -o "$work/trace" "$installer" --list >/dev/null 2>&1 || true
-    awk '/exec(ve|veat)\(/ && / = 0$/ {t[++n] = $2} END {if (n >= 2) printf "%d\n", (t[2] - t[1]) * 1000}' "$work/trace" >>"$work/ours"
-  done
-  printf 'startup.unpack_ms\t%s\t-\t-\n' "$(median <"$work/ours")"
-fi
+printf 'startup.help_ms\t%s\t-\t-\n' "$(median <"$work/ours")"
+ours=$(median <"$work/peer")
+printf 'startup.list_ms\t%s\t5\t%s\n' "$ours" "$(ratio "$ours" 5)"
 size=$(stat -c %s "$installer")
-printf 'startup.installer_base_bytes\t%s\t%s\t%s\n' "$size" 35000000 "$(ratio "$size" 35000000)"
+printf 'startup.installer_base_bytes\t%s\t%s\t%s\n' "$size" 25000000 "$(ratio "$size" 25000000)"

@@ -95,6 +95,10 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
       *result = RAR_EREAD;
       return nullptr;
   }
+  if (first.info.laterVolume && !h->openFirstVolumeInstead(first)) {
+    *result = RAR_EOPEN;
+    return nullptr;
+  }
   first.parsed = true;
   h->volumes_.push_back(std::move(first));
   h->discoverVolumes();
@@ -128,6 +132,23 @@ std::unique_ptr<ArchiveHandle> ArchiveHandle::open(RAROpenArchiveData* data, int
   }
   *result = RAR_SUCCESS;
   return h;
+}
+
+// A later volume holds only the set's tail: the set is read from its first
+// volume when that lies beside it under the scheme's name, as what the
+// given volume belongs to, else not at all.
+bool ArchiveHandle::openFirstVolumeInstead(Volume& given) {
+  const std::string path = findVolumeIgnoringCase(placeInSet(given.path, given.info.newNumbering).first);
+  if (path == given.path) return false;
+  Volume first;
+  first.path = path;
+  first.file = openVolumeFile(path);
+  if (!first.file.isOpen()) return false;
+  if (parseVolume(first.file.native(), first.info) != ParseResult::Ok || first.info.format != given.info.format ||
+      !first.info.isVolume || first.info.laterVolume)
+    return false;
+  given = std::move(first);
+  return true;
 }
 
 // Lists the volumes of the set: every name that exists, following the

@@ -55,6 +55,7 @@ class ArchiveHandle {
 
   ArchiveHandle() = default;
 
+  bool openFirstVolumeInstead(Volume& given);
   void discoverVolumes();
   int startSession(size_t firstVolume, bool initial);
   void endSession();

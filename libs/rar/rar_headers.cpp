@@ -201,6 +201,10 @@ constexpr uint16_t kRar4MainVolume = 0x0001;
 constexpr uint16_t kRar4MainComment = 0x0002;
 constexpr uint16_t kRar4MainNewNumbering = 0x0010;
 constexpr uint16_t kRar4MainEncryptedHeaders = 0x0080;
+// Set on a set's first volume by every writer since RAR 3.0; older sets
+// only show a later volume by its first file header (split before) or its
+// end block's volume number.
+constexpr uint16_t kRar4MainFirstVolume = 0x0100;
 // File header flags.
 constexpr uint16_t kRar4FileSplitBefore = 0x0001;
 constexpr uint16_t kRar4FileSplitAfter = 0x0002;
@@ -211,6 +215,12 @@ constexpr uint16_t kRar4FileLarge = 0x0100;      // 64-bit sizes
 constexpr uint16_t kRar4FileUnicodeName = 0x0200;
 // End block flags.
 constexpr uint16_t kRar4EndNextVolume = 0x0001;
+constexpr uint16_t kRar4EndDataCrc = 0x0002;
+constexpr uint16_t kRar4EndVolumeNumber = 0x0008;
+// End block fields after the base header: the data CRC (32 bits) when
+// flagged, then the volume's number in its set (16 bits, 0 = the first).
+constexpr size_t kRar4EndDataCrcSize = 4;
+constexpr size_t kRar4EndVolumeNumberSize = 2;
 // Fields of every block header (offsets from the block start).
 constexpr size_t kRar4HeadCrc = 0;    // 16 bits: the low half of the header's CRC-32
 constexpr size_t kRar4HeadType = 2;   // 8 bits
@@ -291,6 +301,8 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
   uint64_t dataSize = 0;
   bool truncated = false;
   bool readError = false;
+  bool firstVolumeFlag = false;
+  uint32_t endVolumeNumber = 0;
   if (!readBlock(dataSize, truncated, readError)) {
     if (readError) return ParseResult::ReadError;
     return ParseResult::Truncated;
@@ -301,6 +313,7 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
     out.isVolume = (flags & kRar4MainVolume) != 0;
     out.newNumbering = (flags & kRar4MainNewNumbering) != 0;
     out.headersEncrypted = (flags & kRar4MainEncryptedHeaders) != 0;
+    firstVolumeFlag = (flags & kRar4MainFirstVolume) != 0;
     if ((flags & kRar4MainComment) != 0) {
       // An old-style comment packed inside the main header: always
       // compressed in practice, which we cannot decode.
@@ -370,12 +383,17 @@ ParseResult parseRar4(Reader& in, uint64_t offset, VolumeInfo& out) {
       }
     } else if (type == kRar4End) {
       out.more = (flags & kRar4EndNextVolume) != 0 ? MoreVolumes::Yes : MoreVolumes::No;
+      const size_t numberAt = kRar4BaseHeaderSize + ((flags & kRar4EndDataCrc) != 0 ? kRar4EndDataCrcSize : 0);
+      if ((flags & kRar4EndVolumeNumber) != 0 && hdr.size() >= numberAt + kRar4EndVolumeNumberSize)
+        endVolumeNumber = le::get16(&hdr[numberAt]);
       break;
     }
     pos = next;
   }
   if (readError) return ParseResult::ReadError;
   if (truncated) out.damaged = true;
+  out.laterVolume = out.isVolume && !firstVolumeFlag &&
+                    ((!out.pieces.empty() && out.pieces.front().splitBefore) || endVolumeNumber > 0);
   return ParseResult::Ok;
 }
 
@@ -433,6 +451,9 @@ constexpr uint64_t kRar5SplitBefore = 0x0008;
 constexpr uint64_t kRar5SplitAfter = 0x0010;
 // Main header: archive flags.
 constexpr uint64_t kRar5ArchiveVolume = 0x0001;
+// The main header holds the volume's number in its set (absent on the
+// first volume, 1 on the second, ...).
+constexpr uint64_t kRar5ArchiveVolumeNumber = 0x0002;
 // File header: file flags.
 constexpr uint64_t kRar5FileDirectory = 0x0001;
 constexpr uint64_t kRar5FileHasTime = 0x0002;
@@ -618,6 +639,12 @@ ParseResult parseRar5(Reader& in, uint64_t offset, VolumeInfo& out) {
         break;
       }
       out.isVolume = (archiveFlags & kRar5ArchiveVolume) != 0;
+      uint64_t volumeNumber = 0;
+      if ((archiveFlags & kRar5ArchiveVolumeNumber) != 0 && !c.vint(volumeNumber)) {
+        out.damaged = true;
+        break;
+      }
+      out.laterVolume = out.isVolume && volumeNumber > 0;
       sawMain = true;
     } else if (type == kRar5File || type == kRar5Service) {
       uint64_t fileFlags = 0, unpSize = 0, attributes = 0, compression = 0, host = 0, nameLen = 0;

@@ -53,6 +53,9 @@ enum class MoreVolumes { Unknown, Yes, No };
 struct VolumeInfo {
   Format format = Format::Unknown;
   bool isVolume = false;      // member of a multi-volume set
+  // A volume of a set that says it is not the set's first: a set is read
+  // from its first volume, and this one alone holds only its tail.
+  bool laterVolume = false;
   bool newNumbering = false;  // RAR 4 ".partN.rar" naming flag
   bool headersEncrypted = false;
   bool damaged = false;  // the walk stopped at a bad or truncated header

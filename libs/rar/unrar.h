@@ -36,7 +36,12 @@
  *                              archive has a comment this library cannot read,
  *                              e.g. a compressed one)
  *   15  RAR_EOPEN              open error: the archive, or a volume needed to
- *                              go on, cannot be opened
+ *                              go on, cannot be opened; also RAROpenArchive
+ *                              given a later volume of a set (its headers
+ *                              say so) whose first volume is not beside it
+ *                              under the set's naming scheme (given a later
+ *                              volume whose first is there, the set is read
+ *                              from that first volume)
  *   16  RAR_ECREATE            a file, folder or link cannot be created (a folder
  *                              entry whose folder already exists included);
  *                              also
@@ -155,7 +160,8 @@ typedef int (UNRAR_CALL *RARProcessDataFn)(unsigned char* Addr, int Size);
 typedef int (UNRAR_CALL *RARChangeVolFn)(char* ArcName, int Mode);
 
 struct RAROpenArchiveData {
-  const char* ArcName;  /* path of the archive, first volume of a set */
+  const char* ArcName;  /* path of the archive, first volume of a set (a
+                           later one stands for the set's first) */
   uint32_t OpenMode;    /* RAR_OM_EXTRACT */
   uint32_t OpenResult;  /* written: 0 when opened, else a result code */
   char* CmtBuf;         /* comment buffer, may be NULL */

@@ -70,6 +70,35 @@ std::string VolumeNames::name(size_t index) const {
   return prefix_ + ext;
 }
 
+PlaceInSet placeInSet(const std::string& path, bool partNumbering) {
+  const size_t slash = path.find_last_of('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (partNumbering && endsWithNoCase(path, ".rar")) {
+    const size_t digitsEnd = path.size() - 4;
+    size_t digitsStart = digitsEnd;
+    while (digitsStart > base && std::isdigit(static_cast<unsigned char>(path[digitsStart - 1]))) --digitsStart;
+    const size_t width = digitsEnd - digitsStart;
+    if (width > 0 && width <= 18 && digitsStart >= base + 5 && endsWithNoCase(path.substr(0, digitsStart), ".part")) {
+      const unsigned long long number = std::stoull(path.substr(digitsStart, width));
+      if (number == 0) return {path, 0};
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%0*d", static_cast<int>(width), 1);
+      return {path.substr(0, digitsStart) + digits + path.substr(digitsEnd), static_cast<size_t>(number - 1)};
+    }
+  }
+  // ".r00" is the second volume, ".r99" the 101st, ".s00" the 102nd, ...
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < base || path.size() - dot != 4) return {path, 0};
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[dot + 1])));
+  if (letter < 'r' || letter > 'z' || !std::isdigit(static_cast<unsigned char>(path[dot + 2])) ||
+      !std::isdigit(static_cast<unsigned char>(path[dot + 3])))
+    return {path, 0};
+  const size_t index = 1 + static_cast<size_t>(letter - 'r') * 100 + static_cast<size_t>(path[dot + 2] - '0') * 10 +
+                       static_cast<size_t>(path[dot + 3] - '0');
+  const bool upper = std::isupper(static_cast<unsigned char>(path[dot + 1])) != 0;
+  return {path.substr(0, dot + 1) + (upper ? "RAR" : "rar"), index};
+}
+
 std::string findVolumeIgnoringCase(const std::string& path) {
   if (path.empty() || files::exists(path)) return path;
   const size_t slash = files::lastSeparator(path);

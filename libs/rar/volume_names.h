@@ -31,6 +31,17 @@ class VolumeNames {
   bool upperCase_ = false;
 };
 
+// Where a volume's name puts it in its set: the path its set's first
+// volume has under the scheme (Game.part1.rar for Game.part3.rar at the
+// same digit width, Game.rar for Game.r01, the extension's letter case
+// kept), and its index (0 = the first; also for a name no scheme numbers,
+// whose first is the path itself). partNumbering as for VolumeNames.
+struct PlaceInSet {
+  std::string first;
+  size_t index = 0;
+};
+PlaceInSet placeInSet(const std::string& path, bool partNumbering);
+
 // The path of an existing volume: path itself when it exists, else the
 // regular file in its folder whose name differs only in ASCII letter case
 // (Game.part1.rar, GAME.PART2.RAR; the smallest name should there be

@@ -81,6 +81,16 @@ said "\"$work/to-rar/docs/readme.txt\" is already there and is replaced."
 [ ! -s "$work/to-rar/empty.txt" ] || fail "empty.txt was not replaced"
 echo "unattended RAR install over existing files: ok"
 
+# A file where the release has its docs folder would stop the run half-way:
+# it is said before anything is written, naming the path.
+mkdir "$work/to-blocked"
+echo "the user's file" >"$work/to-blocked/docs"
+run 1 "$work/rar-installer" --unattended --target "$work/to-blocked"
+said "\"$work/to-blocked/docs\" is a file where the release has a folder"
+said "give another --target."
+[ "$(ls -A "$work/to-blocked")" = docs ] || fail "written before the check: $(ls -A "$work/to-blocked")"
+echo "unattended RAR install into a folder in the way: ok"
+
 # On a terminal the progress is one line, rewritten in place.
 mkdir "$work/to-tty"
 script -qec "$work/rar-installer --unattended --target $work/to-tty" /dev/null >"$work/tty" || fail "run on a terminal"

@@ -55,6 +55,28 @@ pack "$work/ace-crc" ACE t.ace 1 "$work/t.ace"
 printf '\xff' | dd of="$work/two.rar" bs=1 seek=20000 conv=notrunc 2>/dev/null
 pack "$work/rar-crc" RAR two.rar 1 "$work/two.rar"
 
+# RAR sets given at a later volume, their first volume left out (RAR 5 and
+# RAR 4, ".rNN" and ".partN.rar" names), and one with its first volume
+# carried too, which installs whole from it.
+mkdir "$work/rar-later" "$work/rar-whole"
+for set in "$fixtures/rar/rar5_set" "$fixtures/rar/rar4_stored_set"; do
+  cp "$set".r* "$work/rar-later/"
+  rm "$work/rar-later/$(basename "$set").rar"
+done
+pack "$work/rar5-r00" RAR rar5_set.r00 7 "$work/rar-later/rar5_set."*
+pack "$work/rar4-r01" RAR rar4_stored_set.r01 10 "$work/rar-later/rar4_stored_set."r0[1-8]
+lib="$fixtures/rar-libarchive"
+pack "$work/rar4-part2" RAR test_rar_multivolume_multiple_files.part2.rar 6 \
+  "$lib"/test_rar_multivolume_multiple_files.part[2-6].rar
+pack "$work/rar5-part03" RAR test_read_format_rar5_multiarchive.part03.rar 8 \
+  "$lib"/test_read_format_rar5_multiarchive.part0[3-8].rar
+cp "$fixtures/rar/rar5_set."* "$work/rar-whole/"
+pack "$work/rar5-whole" RAR rar5_set.r00 7 "$work/rar-whole/"*
+# A release whose UnRAR.dll is damaged.
+head -c 4096 /dev/urandom >"$work/UnRAR.dll"
+"$tool" replace "$work/rar5-whole" "$work/UnRAR.dll" -o "$work/rar-nolib"
+chmod +x "$work/rar-nolib"
+
 # row NAME EXIT INSTALLER OPTION SAID...: runs INSTALLER with OPTION
 # (--unattended into a fresh folder, --check, --list, or plain for
 # --unattended --progress=plain), expects EXIT, every SAID (a grep -E
@@ -93,6 +115,33 @@ row real-c00 1 "$work/real-c00" --list \
 row writer-c00 1 "$work/writer-c00" --unattended "The archive's first volume $support/set\.ace is missing: set\.c00, which"
 [ -z "$(ls -A "$work/to-writer-c00")" ] || fail "a set without its first volume installed $(ls "$work/to-writer-c00")"
 row writer-c00 1 "$work/writer-c00" --check "is damaged: its first volume $support/set\.ace is missing\."
+
+# rarrow NAME GIVEN FIRST NUMBER: the RAR release NAME given at the volume
+# GIVEN of number NUMBER, its first volume FIRST missing, refused in every
+# mode naming FIRST, nothing installed, nothing listed.
+rarrow() {
+  local name=$1 given=$2 first=$3 number=$4
+  local said="The archive's first volume $support/$first is missing: $given, which installer\.ini names \(\[Archive\] FileName\), is the set's volume $number\. The installer may be damaged: download it again\.$"
+  row "$name" 1 "$work/$name" --unattended "$said"
+  [ -z "$(ls -A "$work/to-$name" 2>/dev/null)" ] || fail "$name: a set without its first volume installed"
+  row "$name" 1 "$work/$name" --check "$said" \
+    "^The release archive \"$given\" is damaged: its first volume $support/$first is missing\. Download the installer again\.$"
+  row "$name" 1 "$work/$name" --list \
+    "^The release archive \"$given\" cannot be read to its end \(its first volume $support/$first is missing\)"
+  [ ! -s "$work/out" ] || fail "$name: --list of a set without its first volume listed $(cat "$work/out")"
+}
+rarrow rar5-r00 'rar5_set\.r00' 'rar5_set\.rar' 2
+rarrow rar4-r01 'rar4_stored_set\.r01' 'rar4_stored_set\.rar' 3
+rarrow rar4-part2 'test_rar_multivolume_multiple_files\.part2\.rar' 'test_rar_multivolume_multiple_files\.part1\.rar' 2
+rarrow rar5-part03 'test_read_format_rar5_multiarchive\.part03\.rar' 'test_read_format_rar5_multiarchive\.part01\.rar' 3
+# Its first volume beside it, a set given at a later volume installs whole.
+"$work/rar5-whole" --unattended --target "$work/to-rar5-whole" >/dev/null 2>"$work/err" || fail "rar5-whole did not install"
+"$work/rar5-whole" --check >/dev/null 2>"$work/err" || fail "rar5-whole is not whole"
+[ "$(find "$work/to-rar5-whole" -type f | wc -l)" -gt 0 ] || fail "rar5-whole installed nothing"
+# A damaged library: the listing and the check say it could not be loaded.
+row rar-nolib 1 "$work/rar-nolib" --list '\(Unable to load Unrar\.Dll\.\.\. \(.*UnRAR\.dll.*\)\)'
+row rar-nolib 1 "$work/rar-nolib" --check \
+  '^The release archive "rar5_set\.r00" is damaged: Unable to load Unrar\.Dll\.\.\. \(.*UnRAR\.dll.*\)\. Download'
 
 # The entry a check's summary names is the one its failure's line names.
 row solid-cut 1 "$work/solid-cut" --check 'entry "elf-Linux-ARMv7-ls"\)$' \

@@ -118,7 +118,7 @@ target="$work/Games/Demo Release"
 open_chooser
 shot_of "$(wait_for_window_besides "$main" "$pid")" chooser
 create_and_select_folder "$target"
-install=$(wait_for_own_window frmInstall)
+install=$(wait_for_role "$pid" frmInstall)
 mkdir "$work/ini"
 "$tool" extract "$build/installer" "$work/ini" installer.ini >/dev/null
 volumes=$(sed -n 's/^Disks *= *\([0-9]*\).*/\1/p' "$work/ini/installer.ini")

@@ -2,11 +2,11 @@
 # through the installer (the demo suite, the end-to-end benchmark): the
 # installer's windows, its boxes and what they say.
 
-# The visible window of the installer (process $pid) titled exactly $1,
-# other than the main and the installation window (X names match either of
-# a window's two titles); prints its id.
+# The visible box of the installer (process $pid) titled exactly $1: none
+# of its own windows, which all carry the application title (X names match
+# either of a window's two titles); prints its id.
 own_window() {
-  xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | grep -vx -e "$main" -e "${install:-none}" | head -n 1
+  xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | drop_installer_windows | head -n 1
 }
 wait_for_own_window() {
   local id
@@ -55,7 +55,7 @@ find_main_window() {
 open_installation() {
   open_chooser
   create_and_select_folder "$1"
-  install=$(wait_for_own_window frmInstall)
+  install=$(wait_for_role "$pid" frmInstall)
 }
 
 # Presses a button of the installation window at ($1, $2) of it.

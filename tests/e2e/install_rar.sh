@@ -39,12 +39,12 @@ expect_step_of_main() {
 }
 
 open_chooser
-expect_step_of_main chooser ""
+expect_step_of_main chooser "Maltrev's Installer"
 create_and_select_folder "$target"
-expect_step_of_main installation frmInstall
+expect_step_of_main installation "Maltrev's Installer"
 click 61 171                         # Start!
 box=$(wait_for_window "Maltrev's Installer" >/dev/null; for _ in $(seq 100); do
-  id=$(xdotool search --onlyvisible --name "Maltrev's Installer" | grep -v "^$main$" | head -n 1)
+  id=$(xdotool search --onlyvisible --name "Maltrev's Installer" | drop_installer_windows | head -n 1)
   [ -n "$id" ] && { echo "$id"; break; }; sleep 0.1; done)
 [ -n "$box" ] || fail "no message box at the end of the run"
 expect_title "$box" "Maltrev's Installer"

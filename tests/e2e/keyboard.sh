@@ -65,8 +65,13 @@ import -window root -crop "320x240+$X+$Y" +repage "$shot"
 key Return                             # Install
 chooser=$(wait_active_other "$main")
 key Tab Return                         # from the tree to Select, on the home folder
-install=$(wait_active_other "$main" "$chooser")
-expect_title "$install" frmInstall
+question=$(wait_active_other "$main" "$chooser")
+expect_title "$question" Confirm       # the home folder itself: asked first
+key Return                             # Yes
+install=$(wait_active_other "$main" "$chooser" "$question")
+expect_title "$install" "Maltrev's Installer"
+[ "$(window_role "$install")" = frmInstall ] || fail "window $install is not the installation window"
+expect_title "$chooser" "Maltrev's Installer"
 key Tab Return                         # Start!
 box=$(wait_active_other "$main" "$install")
 expect_title "$box" "Maltrev's Installer"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # NFO and Exit in a real X server: the viewer shows an NFO full of DOS
 # box-drawing art and lets the main window come to the front over it, Exit
-# shows the credits over the running plasma, both are tool windows with an
-# empty caption and only a close box, and closing them ends the installer
+# shows the credits over the running plasma, both are tool windows titled
+# with the application title and only a close box, and closing them ends the installer
 # with code 0 and its support folder gone.
 # Leaves screenshots of both windows in the build folder.
 set -euo pipefail
@@ -74,13 +74,14 @@ shot_once_painted "$viewer" "$viewer_shot" "the NFO viewer"
 # the right-hand border is the same on every framed line.
 [ "$(identify -format '%w' "$viewer_shot")" = 555 ] || fail "the viewer is $(identify -format '%wx%h' "$viewer_shot")"
 
-# A tool window as designed: an empty caption (not the program's file
-# name), a close box but no minimise or maximise, no task-bar entry.
+# A tool window as designed: the application title (not the program's
+# file name, nor an unnamed window), a close box but no minimise or
+# maximise, no task-bar entry.
 expect_tool_window() {
   local id=$1 what=$2 hints functions decorations
-  # xprop shows an empty text as nothing after the "=".
-  xprop -id "$id" WM_NAME | grep -qx 'WM_NAME(STRING) = ' || fail "the $what is titled: $(xprop -id "$id" WM_NAME)"
-  xprop -id "$id" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = ' ||
+  xprop -id "$id" WM_NAME | grep -qx "WM_NAME(STRING) = \"Maltrev's Installer\"" ||
+    fail "the $what is titled: $(xprop -id "$id" WM_NAME)"
+  xprop -id "$id" _NET_WM_NAME | grep -qx "_NET_WM_NAME(UTF8_STRING) = \"Maltrev's Installer\"" ||
     fail "the $what is titled: $(xprop -id "$id" _NET_WM_NAME)"
   hints=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
   IFS=', ' read -r _ functions decorations _ <<<"$hints"

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The installer on desktops that have none of its libraries: minimal Debian
-# bookworm and trixie roots (debootstrap --variant=minbase plus what every
-# desktop has, see debian_root.sh), each checked inside chroot:
-#   --help (the loader's own answer); unattended RAR and ACE installs, byte
-#   for byte as on the build machine; the main window (320x240, no error
-#   box) on a private Xvfb of this machine with the music playing into
-#   SDL's disk driver; a Wayland start on a headless weston; a missing
-#   desktop library named in one sentence.
-# (On the build machine itself, with the system's Qt installed, loader.sh
-# checks that the installer uses its own Qt all the same.) The roots are
-# made once and kept in the user's cache folder (see debian_root.sh); each
-# run sees them through a private layer at BUILD/portability/SUITE.
+# The installer wherever it is started, each check inside chroot in a
+# Debian root it was not built in (see debian_root.sh):
+#   a headless bookworm root (no X11, Wayland, GL, fontconfig or glib):
+#     --help, --version, --list, --check, and unattended RAR and ACE
+#     installs byte for byte as on the build machine (diff -r); a start with
+#     windows says in one sentence that there is no desktop and names
+#     --unattended --target FOLDER;
+#   XFCE as Debian installs it without recommends (task-xfce-desktop),
+#   bookworm and trixie: the same windowless checks, the main window
+#   (320x240, no error box) on a private Xvfb of this machine with the
+#   music playing into SDL's disk driver, and a Wayland start on a headless
+#   weston.
+# The roots are made once and kept in the user's cache folder; each run
+# sees them through a private layer at BUILD/portability/NAME.
 # Needs root (chroot, mounts); runs in a mount namespace of its own.
 #   portability.sh BUILD
 set -euo pipefail
@@ -38,6 +40,7 @@ mkdir "$work/host-rar" "$work/host-ace"
 "$ace_installer" --unattended --target "$work/host-ace" 2>"$work/stderr" ||
   fail "ACE on the build machine: $(cat "$work/stderr")"
 [ -n "$(ls -A "$work/host-rar")" ] && [ -n "$(ls -A "$work/host-ace")" ] || fail "nothing installed on the build machine"
+host_list=$("$installer" --list)
 
 start_x_session openbox
 
@@ -98,42 +101,92 @@ wayland_window_shows() {
   return 1
 }
 
-check_root() {
-  local suite=$1 root=$build/portability/$1 kept
-  local started=$SECONDS
-  kept=$(make_root "$suite") || fail "no $suite root"
-  # What the checks change (a library moved away and back) lands in a
-  # layer of this run's own: the kept root stays as every clone found it.
-  mkdir -p "$root" "$work/$suite-changes" "$work/$suite-overlay"
-  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/$suite-changes,workdir=$work/$suite-overlay" "$root"
-  echo "$suite root ready after $((SECONDS - started)) s"
+# Mounts a private layer over the kept root of SUITE and KIND at
+# BUILD/portability/NAME, with the installers in /tmp/t; sets root and
+# in_root (the command prefix that runs inside it, with nothing of this
+# machine's environment).
+enter_root() {
+  local suite=$1 kind=$2 name=$1-$2 kept started=$SECONDS
+  root=$build/portability/$name
+  kept=$(make_root "$suite" "$kind") || fail "no $kind $suite root"
+  # What the checks change lands in a layer of this run's own: the kept
+  # root stays as every clone found it.
+  mkdir -p "$root" "$work/$name-changes" "$work/$name-overlay"
+  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/$name-changes,workdir=$work/$name-overlay" "$root"
+  echo "$kind $suite root ready after $((SECONDS - started)) s"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
   mkdir -p "$root/tmp/t"
   cp "$installer" "$ace_installer" "$root/tmp/t/"
   mkdir -m 700 "$root/tmp/run"
-  # Nothing of this machine's environment reaches the root.
-  local in_root=(chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 XDG_RUNTIME_DIR=/tmp/run)
-  ! "${in_root[@]}" sh -c 'ls /usr/lib/*/libQt6Core.so.6' >/dev/null 2>&1 || fail "$suite: the root has Qt"
+  in_root=(chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 XDG_RUNTIME_DIR=/tmp/run)
+  ! "${in_root[@]}" sh -c 'ls /usr/lib/*/libQt6Core.so.6' >/dev/null 2>&1 || fail "$name: the root has Qt"
+}
 
-  "${in_root[@]}" /tmp/t/installer --help >"$work/out" 2>"$work/stderr" || fail "$suite --help: $(cat "$work/stderr")"
-  grep -q "Usage" "$work/out" || fail "$suite --help printed: $(cat "$work/out")"
-  echo "$suite --help: ok"
+leave_root() {
+  umount -R "$root/dev" "$root/proc"
+  # weston's own clients (keyboard, shell) end a moment after weston and hold
+  # files in the root's /tmp until then.
+  local _
+  for _ in $(seq 100); do umount "$root/tmp" 2>/dev/null && break; sleep 0.1; done
+  mountpoint -q "$root/tmp" && umount "$root/tmp"
+  umount "$root" 2>/dev/null || umount -l "$root"
+}
 
-  local kind program
+# What needs no window: --help, --version, --list, --check, and the
+# unattended installs compared with the build machine's.
+check_windowless() {
+  local name=$1 kind program
+  "${in_root[@]}" /tmp/t/installer --help >"$work/out" 2>"$work/stderr" || fail "$name --help: $(cat "$work/stderr")"
+  grep -q "Usage" "$work/out" || fail "$name --help printed: $(cat "$work/out")"
+  "${in_root[@]}" /tmp/t/installer --version >"$work/out" 2>"$work/stderr" ||
+    fail "$name --version: $(cat "$work/stderr")"
+  [ "$(cat "$work/out")" = "$("$installer" --version)" ] || fail "$name --version printed: $(cat "$work/out")"
+  "${in_root[@]}" /tmp/t/installer --list >"$work/out" 2>"$work/stderr" || fail "$name --list: $(cat "$work/stderr")"
+  [ "$(cat "$work/out")" = "$host_list" ] || fail "$name --list printed: $(cat "$work/out")"
+  "${in_root[@]}" /tmp/t/installer --check >"$work/out" 2>"$work/stderr" || fail "$name --check: $(cat "$work/stderr")"
+  echo "$name --help, --version, --list, --check: ok"
   for kind in rar ace; do
     program=/tmp/t/installer
     [ $kind = rar ] || program=/tmp/t/installer-ace
     mkdir "$root/tmp/$kind"
     "${in_root[@]}" "$program" --unattended --target "/tmp/$kind" 2>"$work/stderr" ||
-      fail "$suite unattended $kind: $(cat "$work/stderr")"
-    diff -r "$work/host-$kind" "$root/tmp/$kind" || fail "$suite unattended $kind differs from the build machine"
-    [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$suite unattended $kind left files behind"
-    echo "$suite unattended $kind, byte for byte: ok"
+      fail "$name unattended $kind: $(cat "$work/stderr")"
+    diff -r "$work/host-$kind" "$root/tmp/$kind" || fail "$name unattended $kind differs from the build machine"
+    [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$name unattended $kind left files behind"
+    echo "$name unattended $kind, byte for byte: ok"
   done
+}
 
-  check_gui "$root/tmp/run" "$suite X11" "$root/tmp/music.raw" \
+# A root with no desktop: no library of one is there, the windowless modes
+# work, and a start with windows says there is no desktop in one sentence
+# naming the windowless install.
+check_headless() {
+  local suite=$1 name=$1-headless rc=0
+  enter_root "$suite" headless
+  for library in libX11.so.6 libxcb.so.1 libwayland-client.so.0 libGL.so.1 libEGL.so.1 libfontconfig.so.1 \
+                 libfreetype.so.6 libglib-2.0.so.0 libdbus-1.so.3; do
+    [ -z "$(find "$root/usr/lib" "$root/lib" -name "$library" 2>/dev/null | head -n 1)" ] ||
+      fail "$name: the root has $library"
+  done
+  check_windowless "$name"
+  "${in_root[@]}" /tmp/t/installer >"$work/out" 2>"$work/stderr" || rc=$?
+  [ "$rc" = 1 ] || fail "$name without a desktop: exit code $rc"
+  grep -q -- '--unattended --target FOLDER' "$work/stderr" || fail "$name without a desktop: $(cat "$work/stderr")"
+  [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$name without a desktop: more than one sentence: $(cat "$work/stderr")"
+  [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$name without a desktop: left files behind"
+  echo "$name without a desktop, said so: ok"
+  leave_root
+}
+
+# A desktop as Debian installs it: the windowless modes, the main window on
+# X11, and a start on Wayland.
+check_desktop() {
+  local suite=$1 kind=$2 name=$1-$2
+  enter_root "$suite" "$kind"
+  check_windowless "$name"
+  check_gui "$root/tmp/run" "$name X11" "$root/tmp/music.raw" \
     "${in_root[@]}" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/music.raw /tmp/t/installer
 
   if command -v weston >/dev/null && command -v weston-screenshooter >/dev/null; then
@@ -146,38 +199,21 @@ check_root() {
     "${in_root[@]}" XDG_RUNTIME_DIR=/tmp/wl WAYLAND_DISPLAY=desktop QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy \
       /tmp/t/installer 2>"$work/stderr" &
     app_pid=$!
-    wayland_window_shows desktop "$root/tmp/wl" || fail "$suite Wayland: no 320x240 window: $(cat "$work/stderr")"
+    wayland_window_shows desktop "$root/tmp/wl" || fail "$name Wayland: no 320x240 window: $(cat "$work/stderr")"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
     kill "$weston_pid"
     wait "$weston_pid" 2>/dev/null || true
     weston_pid=""
-    [ -z "$(find "$root/tmp/wl" -type f)" ] || fail "$suite Wayland: left behind: $(find "$root/tmp/wl" -type f)"
-    echo "$suite Wayland: ok"
+    [ -z "$(find "$root/tmp/wl" -type f)" ] || fail "$name Wayland: left behind: $(find "$root/tmp/wl" -type f)"
+    echo "$name Wayland: ok"
   fi
-  # A desktop library missing: one sentence naming it, exit code 1,
-  # nothing left behind.
-  local x11=$root/usr/lib/x86_64-linux-gnu/libX11.so.6 rc=0
-  # (--list: the loader answers --help itself, before it looks for them.)
-  mv "$x11" "$work/libX11.so.6"
-  "${in_root[@]}" /tmp/t/installer --list >"$work/out" 2>"$work/stderr" || rc=$?
-  mv "$work/libX11.so.6" "$x11"
-  [ "$rc" = 1 ] || fail "$suite without libX11: exit code $rc"
-  grep -q 'lacks the library "libX11.so.6"' "$work/stderr" || fail "$suite without libX11: $(cat "$work/stderr")"
-  [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$suite without libX11: more than one sentence"
-  [ -z "$(find "$root/tmp/run" -type f)" ] || fail "$suite without libX11: left files behind"
-  echo "$suite without libX11, named: ok"
-  umount -R "$root/dev" "$root/proc"
-  # weston's own clients (keyboard, shell) end a moment after weston and hold
-  # files in the root's /tmp until then.
-  local _
-  for _ in $(seq 100); do umount "$root/tmp" 2>/dev/null && break; sleep 0.1; done
-  mountpoint -q "$root/tmp" && umount "$root/tmp"
-  umount "$root" 2>/dev/null || umount -l "$root"
+  leave_root
 }
 
-check_root bookworm
-check_root trixie
+check_headless bookworm
+check_desktop bookworm xfce
+check_desktop trixie xfce
 
 echo "portability: ok"

@@ -29,19 +29,6 @@ rc=0; wait_for_exit "$pid" || rc=$?
 [ -d "$support_base" ] && [ -z "$(ls -A "$support_base")" ] || fail "$support_base is not left empty"
 echo "startup and shutdown: ok"
 
-# A file that cannot be written (here a file size limit stands in for a
-# full disk) ends the start with a sentence naming it; nothing stays. The
-# first file written is the run-time's, and the loader says so before any
-# window.
-runtime_base="$XDG_RUNTIME_DIR/Installer-runtime"
-rc=0; (ulimit -f 2; exec "$installer") 2>"$work/stderr" || rc=$?
-[ "$rc" != 0 ] || fail "the installer went on without its run-time"
-grep -q 'could not write its run-time file "[^"]*" into' "$work/stderr" || fail "no sentence naming the file: $(cat "$work/stderr")"
-[ "$(wc -l <"$work/stderr")" = 1 ] || fail "more than one sentence: $(cat "$work/stderr")"
-[ -z "$(ls -A "$support_base")" ] || fail "a failed start left: $(ls -AR "$support_base")"
-[ -z "$(ls -A "$runtime_base")" ] || fail "a failed start left: $(ls -AR "$runtime_base")"
-echo "run-time write failure: ok"
-
 # A support file that cannot be written (its folder's file system full: a
 # tmpfs of one page, in a mount namespace of the installer's own) ends the
 # start with a sentence naming it, after the windows' error box; nothing
@@ -57,7 +44,6 @@ if [ "$(id -u)" = 0 ]; then
   [ "$rc" != 0 ] || fail "the installer went on without its files"
   grep -q '"bass.dll"' "$work/stderr" || fail "no sentence naming the file: $(cat "$work/stderr")"
   [ -z "$(ls -A "$support_base")" ] || fail "a failed start left: $(ls -AR "$support_base")"
-  [ -z "$(ls -A "$runtime_base")" ] || fail "a failed start left: $(ls -AR "$runtime_base")"
   echo "support file write failure: ok"
 fi
 

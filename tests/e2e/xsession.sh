@@ -227,6 +227,33 @@ create_and_select_folder() {
   sleep 0.3
 }
 
+# The installer's own windows all carry the application title; each tells
+# itself apart by its X role, the window's name (frmMain, frmChooseDir,
+# frmInstall, frmNFOViewer, frmCredits). Message boxes carry none.
+window_role() { xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/^WM_WINDOW_ROLE(STRING) = "\(.*\)"$/\1/p'; }
+
+# Prints the window ids read from stdin that are none of the installer's
+# own windows (message boxes, dialogs).
+drop_installer_windows() {
+  local id
+  while read -r id; do
+    case "$(window_role "$id")" in frm*) ;; *) echo "$id" ;; esac
+  done
+}
+
+# The visible window of process $1 whose role is $2, once it shows (a
+# minute by the clock); prints its id.
+wait_for_role() {
+  local id deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      [ "$(window_role "$id")" = "$2" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  fail "no window $2 appeared"
+}
+
 # The title the window manager shows for window $1 (UTF-8, as given).
 window_title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 

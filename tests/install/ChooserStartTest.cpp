@@ -25,8 +25,6 @@ namespace {
 
 const char* const kSupportFiles[] = {"bass.dll",   "MainBack.JPG", "UnRAR.dll",
                                      "Freaky1.xm", "UNACEV2.DLL",  "installer.ini"};
-// Whom the process acts as while it checks a folder root could write.
-constexpr uid_t kNobody = 65534;
 
 struct ChooserStart : ::testing::Test {
   TScratchDir Runtime;
@@ -85,6 +83,8 @@ TEST_F(ChooserStart, OpensOnTheHomeFolderOpenedAndInView) {
   EXPECT_FALSE(Item.isEmpty());
   EXPECT_TRUE(Tree->viewport()->rect().contains(Item)) << "the home folder is out of view";
 
+  // Select at once asks first (the home folder itself); Yes takes it.
+  AnswerNextModal<QMessageBox>([](QMessageBox* Box) { Box->button(QMessageBox::Yes)->click(); });
   frmChooseDir->btnOkClick(frmChooseDir->btnOk);
   EXPECT_EQ(frmInstall->TargetFolder, Home);
 }
@@ -122,16 +122,6 @@ TEST_F(ChooserStart, WithoutAUsableHomeTheRootStaysSelected) {
   }
 }
 
-// Restores the process's effective user when it goes.
-struct TEffectiveUser {
-  explicit TEffectiveUser(uid_t Uid) : Old(::geteuid()) { Changed = Old != Uid && ::seteuid(Uid) == 0; }
-  ~TEffectiveUser() {
-    if (Changed) (void)::seteuid(Old);
-  }
-  uid_t Old;
-  bool Changed = false;
-};
-
 TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
   const std::string Writable = Scratch / "writable";
   const std::string ReadOnly = Scratch / "read-only";
@@ -139,12 +129,16 @@ TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
   std::filesystem::create_directories(ReadOnly);
   ::chmod(Writable.c_str(), 0777);
   ::chmod(ReadOnly.c_str(), 0555);
-  CreateChooser(Writable);
+  const std::string Home = Scratch / "home";
+  std::filesystem::create_directories(Home);
+  ::chmod(Home.c_str(), 0777);
+  CreateChooser(Home);
   const struct {
     const char* Fault;
     std::string Folder;
     bool Asks;
   } Cases[] = {
+      {"the home folder itself, where the chooser opens, taken without a question", Home, true},
       {"the root of the file system taken without a question", "/", true},
       {"a folder the user cannot write taken without a question", ReadOnly, true},
       {"a writable folder questioned", Writable, false},
@@ -165,7 +159,7 @@ TEST_F(ChooserStart, SelectAsksBeforeTheRootOrAFolderTheUserCannotWrite) {
             &Asked);
       {
         // Root may write anywhere; the check is made as a plain user.
-        TEffectiveUser User(::geteuid() == 0 ? kNobody : ::geteuid());
+        TPlainUser User;
         frmChooseDir->btnOkClick(frmChooseDir->btnOk);
       }
       EXPECT_EQ(Asked, C.Asks) << C.Fault;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,9 +150,9 @@ TEST_P(Extraction, ListsTheUnpackedSizeWithoutExtracting) {
   const auto Volumes = Write(60000);
   ASSERT_GT(Volumes.size(), 2u);
   auto Run = Make(Volumes.front());
-  const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Run, Target.Path);
-  ASSERT_TRUE(Survey);
-  EXPECT_EQ(Survey->UnpackedSize, ReleaseSize());
+  const TReleaseSurvey Survey = SurveyRelease(*Run, Target.Path);
+  ASSERT_TRUE(Survey.Listed);
+  EXPECT_EQ(Survey.UnpackedSize, ReleaseSize());
   EXPECT_TRUE(std::filesystem::is_empty(Target.Path));
   EXPECT_TRUE(View.Told.empty()) << View.Told.front();
 }
@@ -207,7 +208,7 @@ TEST_P(Extraction, FailuresEndTheRunWithTheSentenceTheyWereToldWith) {
 
 TEST_P(Extraction, AnArchiveThatCannotBeListedHasNoSize) {
   auto Run = Make(Work / "absent");
-  EXPECT_EQ(SurveyRelease(*Run, Target.Path), std::nullopt);
+  EXPECT_FALSE(SurveyRelease(*Run, Target.Path).Listed);
   EXPECT_TRUE(View.Told.empty());
 }
 
@@ -275,17 +276,18 @@ TEST_P(Extraction, FilesToReplaceAreTheReleaseFilesAlreadyThere) {
     auto Run = Make(Volumes.front());
     EXPECT_EQ(FilesToReplace(*Run, Target.Path), Expected) << C.Fault;
     // The window's one listing before a run: the same files, and the size.
-    const std::optional<TReleaseSurvey> Survey = SurveyRelease(*Run, Target.Path);
-    ASSERT_TRUE(Survey) << C.Fault;
-    EXPECT_EQ(Survey->Replaced, Expected) << C.Fault;
-    EXPECT_EQ(Survey->UnpackedSize, ReleaseSize()) << C.Fault;
+    const TReleaseSurvey Survey = SurveyRelease(*Run, Target.Path);
+    ASSERT_TRUE(Survey.Listed) << C.Fault;
+    EXPECT_EQ(Survey.Replaced, Expected) << C.Fault;
+    EXPECT_TRUE(Survey.Conflicts.empty()) << C.Fault;
+    EXPECT_EQ(Survey.UnpackedSize, ReleaseSize()) << C.Fault;
     EXPECT_EQ(TreeOf(Target.Path), Before) << C.Fault << ": listing wrote into the target";
   }
   EXPECT_EQ(ReadAll(Target / "data.bin"), "y") << "listing replaced a file";
   EXPECT_TRUE(View.Told.empty());
   auto Absent = Make(Work / "absent");
   EXPECT_EQ(FilesToReplace(*Absent, Target.Path), std::nullopt);
-  EXPECT_FALSE(SurveyRelease(*Absent, Target.Path));
+  EXPECT_FALSE(SurveyRelease(*Absent, Target.Path).Listed);
 }
 
 // The check resolves names as the extraction does: a name it refuses writes
@@ -301,6 +303,81 @@ TEST_P(Extraction, FilesToReplaceLeaveOutTheNamesTheExtractionRefuses) {
   for (const char* Name : {"C:drive.bin", "kept.bin"}) WriteFile(Target / Name, "user's data");
   auto Run = Make(Volumes.front());
   EXPECT_EQ(FilesToReplace(*Run, Target.Path), std::vector<std::string>{Target / "kept.bin"});
+}
+
+// What would stop a run half-way is found from the listing, before the
+// first write, and named: each case is one the run itself fails on.
+TEST_P(Extraction, WhatWouldStopTheRunIsFoundBeforeAnythingIsWritten) {
+  const auto Volumes = Write(60000);
+  using K = TTargetConflict;
+  const struct {
+    const char* Fault;
+    std::function<void(const std::string& Target)> Place;
+    std::vector<TTargetConflict> Conflicts;  // paths below the target
+  } Cases[] = {
+      {"a file where the release has a folder is found only by the run",
+       [](const std::string& T) { WriteFile(T + "/docs", "the user's file"); }, {{K::NotAFolder, "docs"}}},
+      {"a link where the release has a folder is taken for a folder",
+       [](const std::string& T) {
+         std::filesystem::create_directories(T + "/elsewhere");
+         std::filesystem::create_directory_symlink(T + "/elsewhere", T + "/docs");
+       },
+       {{K::NotAFolder, "docs"}}},
+      {"a folder where the release has a file is found only by the run",
+       [](const std::string& T) { std::filesystem::create_directories(T + "/data.bin/inside"); },
+       {{K::AFolder, "data.bin"}}},
+      {"a read-only folder the release writes into is found only by the run",
+       [](const std::string& T) {
+         std::filesystem::create_directories(T + "/docs");
+         ::chmod((T + "/docs").c_str(), 0555);
+       },
+       {{K::NotWritable, "docs"}}},
+      {"a read-only target is found only by the run", [](const std::string& T) { ::chmod(T.c_str(), 0555); },
+       {{K::NotWritable, ""}}},
+  };
+  // The listing and the run as a plain user: root may write anywhere.
+  ::chmod(Work.Path.c_str(), 0755);
+  for (const auto& C : Cases) {
+    ::chmod(Target.Path.c_str(), 0700);
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target.Path);
+    ::chmod(Target.Path.c_str(), 0777);
+    C.Place(Target.Path);
+    std::vector<TTargetConflict> Expected;
+    for (const auto& E : C.Conflicts) Expected.push_back({E.Kind, E.Path.empty() ? Target.Path : Target / E.Path});
+    auto Run = Make(Volumes.front());
+    TPlainUser User;
+    const std::vector<std::string> Before = TreeOf(Target.Path);
+    const TReleaseSurvey Survey = SurveyRelease(*Run, Target.Path);
+    EXPECT_TRUE(Survey.Listed) << C.Fault;
+    EXPECT_EQ(Survey.Conflicts, Expected) << C.Fault;
+    EXPECT_EQ(TreeOf(Target.Path), Before) << C.Fault << ": the check wrote into the target";
+    // The run meets it too: the check refuses no run that would succeed.
+    EXPECT_EQ(Run->Run(Target.Path, std::nullopt).Outcome, TExtractionOutcome::Failed) << C.Fault;
+  }
+  ::chmod(Target.Path.c_str(), 0700);
+  ::chmod((Target / "docs").c_str(), 0700);
+  // In an empty folder nothing stands in the way.
+  std::filesystem::remove_all(Target.Path);
+  std::filesystem::create_directories(Target.Path);
+  auto Run = Make(Volumes.front());
+  EXPECT_TRUE(SurveyRelease(*Run, Target.Path).Conflicts.empty());
+}
+
+// A release that cannot be listed to its end (a volume missing after the
+// first) still says which of the user's files the entries before the
+// failure would replace: a run writes those before it fails.
+TEST_P(Extraction, AReleaseListedOnlyInPartStillNamesTheFilesItWouldReplace) {
+  const auto Volumes = Write(60000);
+  ASSERT_GT(Volumes.size(), 2u);
+  std::filesystem::remove(Volumes.back());
+  std::filesystem::create_directories(Target / "docs");
+  WriteFile(Target / "docs/readme.txt", "the user's notes");
+  auto Run = Make(Volumes.front());
+  const TReleaseSurvey Survey = SurveyRelease(*Run, Target.Path);
+  EXPECT_FALSE(Survey.Listed);
+  EXPECT_EQ(Survey.Replaced, std::vector<std::string>{Target / "docs/readme.txt"});
+  EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "the user's notes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Extraction, ::testing::Values(&kRar, &kAce),

@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ struct InstallWindows : ::testing::Test {
   void SetUp() override {
     ::chmod(Runtime.Path.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", Runtime.Path.c_str(), 1);
+    Application().SetTitle("Maltrev's Installer");
     frmMain = new TfrmMain(nullptr, &Design);
     Support = frmMain->SupportDir;
     frmChooseDir = new TfrmChooseDir(nullptr);
@@ -501,6 +503,32 @@ TEST_F(InstallWindows, AnAceReleaseThatCannotBeInstalledSaysWhyInItsBoxes) {
   }
 }
 
+// A RAR release given at a later volume whose first volume is missing says
+// so in its box, in ACE's words; it used to end with "CRC error, data
+// damaged".
+TEST_F(InstallWindows, ARarSetGivenAtALaterVolumeWithoutItsFirstSaysSo) {
+  const std::string Shown = frmMain->FileStorage->ExtractFolderName();
+  rar4::Options O;
+  O.volumeSize = 1000;
+  const auto Volumes = rar4::write(Support + "release", {rar4::Entry::generated("a.bin", 5000, 3)}, O);
+  ASSERT_GE(Volumes.size(), 3u);
+  std::filesystem::remove(Volumes.at(0));
+  std::string Ini = kIni;
+  Ini.replace(Ini.find("\"Demo Release.part1.rar\""), 24, "release.part2.rar");
+  WriteAll(Support + "installer.ini", Ini);
+  TfrmInstall* Old = frmInstall;
+  frmInstall = new TfrmInstall(nullptr);
+  frmInstall->TargetFolder = Target.Path;
+  const std::vector<std::string> Boxes = MessagesDuring([] { frmInstall->btnStartClick(frmInstall->btnStart); });
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The archive's first volume " + Shown +
+                                            "release.part1.rar is missing: release.part2.rar, which installer.ini "
+                                            "names ([Archive] FileName), is the set's volume 2. The installer may be "
+                                            "damaged: download it again."});
+  EXPECT_FALSE(std::filesystem::exists(Target / "a.bin"));
+  delete frmInstall;
+  frmInstall = Old;
+}
+
 // Presses Start!; the boxes it shows are answered with Answer where they
 // have that button, else accepted. Their texts, in order.
 std::vector<std::string> StartAnswering(QMessageBox::StandardButton Answer) {
@@ -575,6 +603,70 @@ TEST_F(InstallWindows, StartAsksOnceBeforeReplacingTheUsersFiles) {
     EXPECT_EQ(std::filesystem::exists(Target / "data.bin"), C.Answer == QMessageBox::Yes) << C.Fault;
     EXPECT_FALSE(frmInstall->Running()) << C.Fault;
   }
+}
+
+// Enter, the key that gets a user past a box, answers the question No, as
+// Escape does; a key pressed or repeated as the box comes up replaces
+// nothing.
+TEST_F(InstallWindows, TheKeysThatGetPastABoxDoNotReplaceTheUsersFiles) {
+  PlaceRelease();
+  for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    std::filesystem::remove_all(Target.Path);
+    std::filesystem::create_directories(Target / "docs");
+    { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
+    bool Asked = false;
+    QAbstractButton* Default = nullptr;
+    QAbstractButton* No = nullptr;
+    AnswerNextModal<QMessageBox>(
+        [&](QMessageBox* Box) {
+          Default = Box->defaultButton();
+          No = Box->button(QMessageBox::No);
+          QTest::keyClick(Box, Key);
+        },
+        &Asked);
+    // A run the key let through ends with a box of its own: it is accepted.
+    QTimer Later;
+    QObject::connect(&Later, &QTimer::timeout, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Asked) Box->accept();
+    });
+    Later.start(50);
+    frmInstall->btnStartClick(frmInstall->btnStart);
+    Later.stop();
+    EXPECT_TRUE(Asked) << Key;
+    EXPECT_EQ(Default, No) << "Enter answers the question Yes";
+    EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "my notes") << Key << " replaced the user's file";
+    EXPECT_FALSE(std::filesystem::exists(Target / "data.bin")) << Key;
+  }
+}
+
+// A release that cannot be listed to its end writes the entries before the
+// failure: the user's file among them is asked about all the same.
+TEST_F(InstallWindows, AReleaseListedOnlyInPartAsksBeforeReplacing) {
+  PlaceRelease();
+  std::filesystem::remove(Support + "Demo Release.part6.rar");
+  std::filesystem::create_directories(Target / "docs");
+  { std::ofstream(Target / "docs/readme.txt") << "my notes"; }
+  const std::vector<std::string> Boxes = StartAnswering(QMessageBox::No);
+  ASSERT_EQ(Boxes.size(), 1u) << "the run replaced the user's file unasked";
+  EXPECT_NE(Boxes.front().find("would be replaced"), std::string::npos) << Boxes.front();
+  EXPECT_EQ(ReadAll(Target / "docs/readme.txt"), "my notes");
+}
+
+// What would stop the run half-way (here a file where the release has its
+// docs folder) is said before anything is written, naming the path.
+TEST_F(InstallWindows, StartRefusesAFolderTheReleaseCannotBeInstalledInto) {
+  PlaceRelease();
+  { std::ofstream(Target / "docs") << "my notes"; }
+  const std::vector<std::string> Boxes = StartAnswering(QMessageBox::Ok);
+  EXPECT_EQ(Boxes, std::vector<std::string>{
+                       "The release cannot be installed into \"" + Target.Path + "\", and nothing was written: \"" +
+                       Target / "docs" +
+                       "\" is a file where the release has a folder. Move or rename what is in the way (or make the "
+                       "folder writable), or choose another folder: Cancel closes this window, and Install lets you "
+                       "choose it."});
+  EXPECT_EQ(ReadAll(Target / "docs"), "my notes");
+  EXPECT_FALSE(std::filesystem::exists(Target / "data.bin"));
+  EXPECT_FALSE(frmInstall->Running());
 }
 
 // WCAG's relative luminance of a colour.
@@ -677,7 +769,8 @@ TEST_F(InstallWindows, AScreenReaderFindsTheButtonsAndReadsTheGauges) {
 // one task-bar entry with it.
 TEST_F(InstallWindows, TheStepsBelongToTheMainWindow) {
   frmMain->Show();
-  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, ""}, {frmInstall, "frmInstall"}};
+  const struct { TForm* Step; const char* Title; } Cases[] = {{frmChooseDir, "Maltrev's Installer"},
+                                                            {frmInstall, "Maltrev's Installer"}};
   for (const auto& C : Cases) {
     QWindow* Parent = nullptr;
     QString Title = "not shown";
@@ -725,16 +818,91 @@ TEST_F(InstallWindows, CreatePaths) {
   Create([](QInputDialog* D) { D->accept(); });  // initial text unchanged
   EXPECT_EQ(Entries(), 0);
 
+  frmChooseDir->Show();
+  TShellTreeView& Tree = *frmChooseDir->TreeView;
   Create([](QInputDialog* D) { D->setTextValue(D->textValue() + "/a/b/c"); D->accept(); });
   EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c"));
-  EXPECT_EQ(frmChooseDir->TreeView->Root(), Selected + "/a/b/c");
-  EXPECT_TRUE(frmChooseDir->TreeView->ShowRoot());
-  // The new root is selected: Select takes it.
+  // The new folder is selected where it lies, below its parents, opened
+  // and in view: the user sees where it is.
+  EXPECT_EQ(Tree.Root(), "/") << "only the new folder shows, its parents gone";
+  ASSERT_EQ(Tree.SelectedPath(), Selected + "/a/b/c");
+  for (QTreeWidgetItem* Parent = Tree.currentItem()->parent(); Parent; Parent = Parent->parent())
+    EXPECT_TRUE(Parent->isExpanded()) << Parent->text(0).toStdString() << " is closed";
+  QApplication::processEvents();
+  EXPECT_TRUE(Tree.viewport()->rect().intersects(Tree.visualItemRect(Tree.currentItem())))
+      << "the new folder is scrolled out of view";
+  EXPECT_EQ(Tree.toolTip().toStdString(), Selected + "/a/b/c") << "no hint names the selected folder";
   frmChooseDir->btnOkClick(frmChooseDir->btnOk);
   EXPECT_EQ(frmInstall->TargetFolder, Selected + "/a/b/c");
 
   Create([](QInputDialog* D) { D->setTextValue("relative"); D->accept(); });
   EXPECT_TRUE(std::filesystem::is_directory(Target / "a/b/c/relative"));
+  EXPECT_EQ(Tree.SelectedPath(), Selected + "/a/b/c/relative");
+  frmChooseDir->Close();
+}
+
+// A folder that cannot be made is said in a box naming it and why; the
+// chooser stays open with the folder selected before, so the next Select
+// takes no folder the user did not mean.
+TEST_F(InstallWindows, CreateSaysWhyAFolderCannotBeMade) {
+  { std::ofstream(Target / "a file") << "x"; }
+  const struct { const char* Fault; std::string Path; std::string Why; } Cases[] = {
+      {"a folder the system refuses passes without a word", "/proc/nope", "No such file or directory"},
+      {"a file in the way passes without a word", Target / "a file/sub", "Not a directory"},
+  };
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Target.Path));
+    const std::string Before = frmChooseDir->TreeView->SelectedPath();
+    frmChooseDir->SetModalResult(mrNone);
+    AnswerNextModal<QInputDialog>([&](QInputDialog* D) {
+      D->setTextValue(QString::fromStdString(C.Path));
+      D->accept();
+    });
+    std::vector<std::string> Boxes;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Boxes.push_back(Box->text().toStdString());
+        Box->accept();
+      }
+    });
+    Poll.start(5);
+    frmChooseDir->btnCreateDirClick(frmChooseDir->btnCreateDir);
+    Poll.stop();
+    EXPECT_EQ(Boxes, std::vector<std::string>{"The folder \"" + C.Path + "\" could not be created: " + C.Why +
+                                              ". Create it in a folder you may write to (your home folder, for "
+                                              "one), or select an existing folder."})
+        << C.Fault;
+    EXPECT_EQ(frmChooseDir->ModalResult(), mrNone) << C.Fault;
+    EXPECT_EQ(frmChooseDir->TreeView->SelectedPath(), Before) << C.Fault;
+  }
+}
+
+// Before Start!, the line the entries will take names the target folder,
+// whole when it fits, else with its middle left out.
+TEST_F(InstallWindows, TheLineNamesTheTargetFolderBeforeStart) {
+  const std::string Long = "/home/someone/" + std::string(60, 'x') + "/Games/Demo Release";
+  const struct { std::string Folder; bool Whole; } Cases[] = {{"/home/someone/Games", true}, {Long, false}};
+  for (const auto& C : Cases) {
+    frmInstall->TargetFolder = C.Folder;
+    frmInstall->Show();
+    const std::string Line = frmInstall->lblCurrentFile->Caption();
+    const std::string Prefix = "Target folder: ";
+    ASSERT_EQ(Line.compare(0, Prefix.size(), Prefix), 0) << Line;
+    const QString Shown = QString::fromStdString(Line.substr(Prefix.size()));
+    if (C.Whole) {
+      EXPECT_EQ(Shown.toStdString(), C.Folder);
+    } else {
+      const QString Folder = QString::fromStdString(C.Folder);
+      const int Halves = Shown.indexOf(QChar(0x2026));
+      EXPECT_TRUE(Halves > 5 && Folder.startsWith(Shown.left(Halves)) && Folder.endsWith(Shown.mid(Halves + 1)) &&
+                  Shown.size() - Halves > 5)
+          << Line << ": not cut in the middle";
+    }
+    const QRect Label = frmInstall->lblCurrentFile->geometry();
+    EXPECT_LE(Label.right(), frmInstall->width() - Label.left()) << Line << ": runs off the window";
+    frmInstall->Close();
+  }
 }
 
 }  // namespace

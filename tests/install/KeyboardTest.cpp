@@ -17,6 +17,7 @@
 #include "tools/writers/rar4_writer.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -93,6 +94,42 @@ struct Keyboard : ::testing::Test {
     ::setenv("HOME", OldHome.c_str(), 1);
   }
 };
+
+// A screen reader and the window manager know each window by the
+// application title (the design's captions are inner names, or none), and
+// each control by a name it can say.
+TEST_F(Keyboard, EveryWindowAndControlHasANameAScreenReaderCanSay) {
+  frmInstall->TargetFolder = HomeFolder;
+  for (TForm* Window : {static_cast<TForm*>(frmMain), static_cast<TForm*>(frmChooseDir),
+                        static_cast<TForm*>(frmNFOViewer), static_cast<TForm*>(frmCredits),
+                        static_cast<TForm*>(frmInstall)}) {
+    Window->show();
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Maltrev's Installer") << Window->Name();
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Window);
+    ASSERT_NE(Face, nullptr);
+    EXPECT_EQ(Face->text(QAccessible::Name).toStdString(), "Maltrev's Installer") << Window->Name();
+    // Every control below it, as deep as the tree's first level.
+    std::vector<QAccessibleInterface*> Pending{Face};
+    while (!Pending.empty()) {
+      QAccessibleInterface* Node = Pending.back();
+      Pending.pop_back();
+      for (int I = 0; I < Node->childCount(); ++I) {
+        QAccessibleInterface* Child = Node->child(I);
+        if (!Child || Child->state().invisible) continue;
+        const QObject* Object = Child->object();
+        EXPECT_FALSE(Child->text(QAccessible::Name).trimmed().isEmpty())
+            << Window->Name() << ": " << (Object ? Object->metaObject()->className() : "an item") << " "
+            << (Object ? Object->objectName().toStdString() : "") << " (role " << Child->role() << ") has no name";
+        // A tree's and a memo's inner parts (items, scroll bars) are theirs.
+        if (Child->role() != QAccessible::Tree && Child->role() != QAccessible::EditableText)
+          Pending.push_back(Child);
+      }
+    }
+    Window->hide();
+  }
+  // The folder tree's one column has a name, not a number.
+  EXPECT_EQ(frmChooseDir->TreeView->headerItem()->text(0).toStdString(), "Folder");
+}
 
 // Forward from where the window starts, round once; Shift+Tab goes the
 // same way back.
@@ -192,6 +229,10 @@ TEST_F(Keyboard, ChooserKeys) {
        },
        mrCancel},
   };
+  // A folder of its own, not the home folder itself, which Select asks about.
+  const std::string Games = HomeFolder + "/Games";
+  std::filesystem::create_directories(Games);
+  ASSERT_TRUE(frmChooseDir->TreeView->SelectPath(Games));
   for (const auto& C : Cases) {
     frmInstall->TargetFolder = "earlier";
     // Each row starts as the first showing does: in the tree.
@@ -200,7 +241,7 @@ TEST_F(Keyboard, ChooserKeys) {
       C.Keys();
     };
     EXPECT_EQ(ShowModalWithKeys(frmChooseDir, FromTheWindow), C.Result) << C.Fault;
-    EXPECT_EQ(frmInstall->TargetFolder, C.Result == mrOk ? HomeFolder : "earlier") << C.Fault;
+    EXPECT_EQ(frmInstall->TargetFolder, C.Result == mrOk ? Games : "earlier") << C.Fault;
   }
 }
 

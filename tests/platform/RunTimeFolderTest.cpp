@@ -1,10 +1,10 @@
-// The run-time's folder is removed through the handle held since it was
+// A private folder of ours is removed through the handle held since it was
 // made, and only while its name still leads to that folder: a folder put in
 // its place under the same name (by the user, or by another installer) is
 // not ours to empty, and neither is ours once it has been moved away.
 
 #include "TestUtils.h"
-#include "platform/RunTime.h"
+#include "platform/PrivateFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "platform/FileUtils.h"
 #include "platform/LibraryLoader.h"
 #include "platform/PrivateFolder.h"
-#include "platform/RunTime.h"
+#include "platform/RunningProgram.h"
 #include "platform/SysFolders.h"
 #include "platform/SysUtils.h"
 

@@ -264,3 +264,60 @@ TEST(RarVolumes, WithoutCallbackAMissingVolumeIsAnOpenError) {
   const RunResult run = runArchive(volumes[0], {.destination = dir / "out", .callbacks = false});
   EXPECT_EQ(run.endCode, RAR_EOPEN);
 }
+
+// A set opened at a later volume: read from its first volume when that is
+// beside it under the scheme's name (every entry, every later volume
+// announced), refused at the open when it is not (the later volume alone
+// holds only the set's tail, which read from there was "damaged").
+TEST(RarVolumes, SetGivenAtALaterVolume) {
+  const std::string libarchive = std::string(TEST_FIXTURES_DIR) + "/rar-libarchive/";
+  auto numbered = [](const std::string& stem, int from, int to, int digits) {
+    std::vector<std::string> names;
+    for (int i = from; i <= to; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%0*d", digits, i);
+      names.push_back(stem + ".part" + number + ".rar");
+    }
+    return names;
+  };
+  struct Row {
+    const char* set;
+    std::vector<std::string> volumes;  // the whole set, first volume first
+    size_t given;                      // index of the volume opened
+  } rows[] = {
+      {"rar4_old_style", fixtureVolumes("rar4_stored_set", 10), 2},
+      {"rar5_old_style", fixtureVolumes("rar5_set", 8), 1},
+      {"rar4_parts", numbered(libarchive + "test_rar_multivolume_multiple_files", 1, 6, 1), 1},
+      {"rar5_parts", numbered(libarchive + "test_read_format_rar5_multiarchive", 1, 8, 2), 2},
+  };
+  auto names = [](const RunResult& run) {
+    std::vector<std::string> out;
+    for (const EntryResult& entry : run.entries) out.push_back(entry.name);
+    return out;
+  };
+  for (const Row& row : rows) {
+    for (const bool firstThere : {true, false}) {
+      SCOPED_TRACE(std::string(row.set) + (firstThere ? " with its first volume" : " without its first volume"));
+      TempDir dir;
+      std::vector<std::string> copies;
+      for (const std::string& volume : row.volumes) {
+        copies.push_back(dir / fs::path(volume).filename().string());
+        if (firstThere || copies.size() > 1) fs::copy_file(volume, copies.back());
+      }
+      const RunResult run = runArchive(copies[row.given], {.destination = dir / "out"});
+      if (!firstThere) {
+        EXPECT_EQ(run.openResult, RAR_EOPEN);
+        EXPECT_TRUE(run.entries.empty());
+        EXPECT_FALSE(fs::exists(dir / "out"));
+        continue;
+      }
+      EXPECT_EQ(run.openResult, RAR_SUCCESS);
+      EXPECT_EQ(run.endCode, RAR_END_ARCHIVE);
+      for (const EntryResult& entry : run.entries) EXPECT_EQ(entry.result, RAR_SUCCESS) << entry.name;
+      EXPECT_EQ(callbackLog().notified(), tail(copies));
+      const RunResult fromFirst = runArchive(copies[0], {.operation = RAR_TEST});
+      EXPECT_EQ(fromFirst.endCode, RAR_END_ARCHIVE);
+      EXPECT_EQ(names(run), names(fromFirst));
+    }
+  }
+}

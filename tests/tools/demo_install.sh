@@ -23,11 +23,11 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 open_chooser
 create_and_select_folder "$target"
 click 61 171                         # Start!
-# The closing box is the only window besides the main and installation
-# windows with that caption.
+# The closing box is the only window with that caption that is none of
+# the installer's own windows (which all carry the application title).
 box=""
 for _ in $(seq 300); do
-  box=$(xdotool search --onlyvisible --name "$end_box" 2>/dev/null | grep -vx "$main" | head -n 1 || true)
+  box=$(xdotool search --onlyvisible --name "$end_box" 2>/dev/null | drop_installer_windows | head -n 1 || true)
   [ -n "$box" ] && break
   sleep 0.1
 done

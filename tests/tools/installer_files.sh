@@ -4,6 +4,7 @@
 set -euo pipefail
 tool=$1
 installer=$2
+program=$3  # the program without any payload
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -57,7 +58,7 @@ expect_refusal "replacing an absent name" replace "$installer" "$work/release.nf
 expect_refusal "removing an absent name" remove "$installer" nothing.txt -o "$work/x"
 expect_refusal "a missing -o" add "$installer" "$work/release.nfo"
 expect_refusal "a missing input file" add "$installer" "$work/missing" -o "$work/x"
-expect_refusal "a bare program" list "$(dirname "$installer")/installer_stub"
+expect_refusal "a bare program" list "$program"
 expect_refusal "extracting an absent name" extract "$installer" "$work/y" nothing.txt
 expect_refusal "an unknown command" frobnicate
 expect_refusal "stored files through set" set "$installer" FileStorage StoredData "$work/face.bmp" -o "$work/x"
@@ -74,4 +75,16 @@ rm "$work/big.bin"
 size=$(stat -c %s "$installer")
 { head -c $((size - 21)) "$installer"; tail -c 20 "$installer"; } >"$work/damaged"
 expect_refusal "a damaged installer" list "$work/damaged"
+
+# An installer made when the program was a loader with its run-time after
+# its ELF image (header "MTRVRUN2", lengths, count, CRC) lists as before and
+# says how to give it the one-file program; the program is not listed so
+# when it is the one-file one.
+"$tool" list "$installer" | grep -q '^program:' && fail "the one-file program is listed as an old one"
+{ cat "$program"; printf 'MTRVRUN2'; head -c 24 /dev/zero; } >"$work/old-program"
+"$tool" create "$work/old-program" "$support/installer.ini" -o "$work/old" >/dev/null
+"$tool" list "$work/old" >"$work/out"
+grep -q '^program: an older installer with a loader and its run-time; .*pack the release again onto a new installer-base$' \
+  "$work/out" || fail "an old installer is not named as one: $(cat "$work/out")"
+grep -q '^ *[0-9]*  installer.ini$' "$work/out" || fail "an old installer's files are not listed: $(cat "$work/out")"
 echo ok

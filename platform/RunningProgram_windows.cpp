@@ -1,14 +1,8 @@
-#include "platform/RunTime.h"
+#include "platform/RunningProgram.h"
 
 #include "platform/WindowsErrors.h"
 
 #include <windows.h>
-
-// Windows has no loader: the installer is one statically linked program,
-// started as itself, and nothing is handed over.
-void AdoptLoaderHandoff() {}
-std::string LoaderProgramPath() { return {}; }
-void RemoveRunTime() {}
 
 std::string RunningProgramFile() {
   // A path longer than MAX_PATH is possible; the buffer grows until it fits.

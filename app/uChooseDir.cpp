@@ -42,7 +42,7 @@ std::string WhyNotWritable(const std::string& Folder) {
 TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
   SetName("frmChooseDir");
   SetCaption("");
-  resize(315, 238);
+  SetClientSize(315, 238);
   Position = poDesktopCenter;
   SetPopupParent(frmMain);
   OldCreateOrder = true;
@@ -50,7 +50,7 @@ TfrmChooseDir::TfrmChooseDir(TComponent* AOwner) : TSkinForm(AOwner) {
 
   TreeView = new TShellTreeView(this);
   TreeView->SetName("TreeView");
-  TreeView->setGeometry(6, 7, 186, 188);
+  TreeView->SetBounds(6, 7, 186, 188);
   TreeView->SetShowRoot(false);
   SelectHomeFolder();
 

@@ -6,7 +6,6 @@
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 
-#include <QFont>
 
 TfrmCredits* frmCredits = nullptr;
 
@@ -25,38 +24,38 @@ TfrmCredits::TfrmCredits(TComponent* AOwner) : TForm(AOwner) {
 
   Plasma1 = new TPlasma(this);
   Plasma1->SetName("Plasma1");
-  Plasma1->setGeometry(0, 0, 396, 292);
+  Plasma1->SetBounds(0, 0, 396, 292);
   Plasma1->SetAlign(alClient);
   Plasma1->SetActive(false);
   Plasma1->Palette = false;
 
   Panel1 = new TPanel(this, this);
   Panel1->SetName("Panel1");
-  Panel1->setGeometry(176, 8, 217, 121);
-  Panel1->setAccessibleName(QStringLiteral("Credits"));
+  Panel1->SetBounds(176, 8, 217, 121);
+  Panel1->SetAccessibleName("Credits");
 
   auto AddLabel = [this](const char* Name, int Left, int Top, const char* Caption) {
     auto* Label = new TLabel(this);
-    Label->setParent(Panel1);
+    Label->SetParentControl(Panel1);
     Label->SetName(Name);
-    Label->move(Left, Top);
+    Label->SetPosition(Left, Top);
     Label->SetCaption(Caption);
-    Label->show();
+    Label->Show();
     return Label;
   };
   Label1 = AddLabel("Label1", 16, 8, "Credits:");
-  Label1->setFont(ClassicFont(13, true));
-  Label1->adjustSize();
+  Label1->SetFont(ClassicFont(13, true));
+  Label1->FitToContents();
   lblCode = AddLabel("lblCode", 16, 35, kCodeLine);
   lblGfx = AddLabel("lblGfx", 16, 59, kGfxLine);
   lblMusic = AddLabel("lblMusic", 16, 82, kMusicLine);
 
   btnClose = new TButton(this, this);
   btnClose->SetName("btnClose");
-  btnClose->setGeometry(6, 262, 79, 25);
+  btnClose->SetBounds(6, 262, 79, 25);
   btnClose->SetCaption("Exit");
   btnClose->ModalResult = mrOk;
-  setTabOrder(Panel1, btnClose);
+  SetTabOrder(Panel1, btnClose);
   UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);

@@ -18,11 +18,6 @@
 #include "platform/StdCtrls.h"
 #include "storage/acFileStorage.h"
 
-#include <QColor>
-#include <QFontMetrics>
-#include <QFont>
-#include <QPalette>
-#include <QTimer>
 #include <cstdio>
 
 #include <algorithm>
@@ -41,8 +36,8 @@ constexpr char kTargetLinePrefix[] = "Target folder: ";
 TLabel* MakeLabel(TfrmInstall* Owner, const char* Name, const char* Caption, int Left, int Top) {
   auto* L = new TLabel(Owner);
   L->SetName(Name);
-  L->setFont(ClassicFont(13, true));
-  L->move(Left, Top);
+  L->SetFont(ClassicFont(13, true));
+  L->SetPosition(Left, Top);
   L->SetCaption(Caption);
   return L;
 }
@@ -98,7 +93,7 @@ private:
 TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AOwner) {
   SetName("frmInstall");
   SetCaption("frmInstall");
-  resize(381, 247);
+  SetClientSize(381, 247);
   Position = poDesktopCenter;
   SetPopupParent(frmMain);
   OldCreateOrder = true;
@@ -108,17 +103,15 @@ TfrmInstall::TfrmInstall(TComponent* AOwner, TDesignData* Design) : TSkinForm(AO
   Label2 = MakeLabel(this, "Label2", "Current Progress:", 101, 7);
   curProgress = new TGauge(this);
   curProgress->SetName("curProgress");
-  curProgress->setGeometry(8, 39, 297, 23);
-  curProgress->setAccessibleName("Current Progress");
+  curProgress->SetBounds(8, 39, 297, 23);
+  curProgress->SetAccessibleName("Current Progress");
   Label1 = MakeLabel(this, "Label1", "Total Progress:", 109, 77);
   totProgress = new TGauge(this);
   totProgress->SetName("totProgress");
-  totProgress->setGeometry(8, 104, 297, 23);
-  totProgress->setAccessibleName("Total Progress");
+  totProgress->SetBounds(8, 104, 297, 23);
+  totProgress->SetAccessibleName("Total Progress");
   lblCurrentFile = MakeLabel(this, "lblCurrentFile", "", 8, 205);
-  QPalette Green = lblCurrentFile->palette();
-  Green.setColor(QPalette::WindowText, QColor(0, 128, 0));
-  lblCurrentFile->setPalette(Green);
+  lblCurrentFile->SetFontColor(clGreen);
 
   auto Click = [this](void (TfrmInstall::*Handler)(TComponent*)) {
     return [this, Handler](TComponent* Sender) { (this->*Handler)(Sender); };
@@ -172,23 +165,22 @@ void TfrmInstall::FormCreate(TComponent*) {
 
 void TfrmInstall::ShowTarget() {
   // The line's room: from where it starts to the same margin on the right.
-  const int Room = width() - 2 * lblCurrentFile->x();
-  const QString Prefix = QString::fromUtf8(kTargetLinePrefix);
-  const QFontMetrics Metrics(lblCurrentFile->font());
-  const QString Path = Metrics.elidedText(QString::fromStdString(TargetFolder), Qt::ElideMiddle,
-                                          std::max(0, Room - Metrics.horizontalAdvance(Prefix)));
-  lblCurrentFile->SetCaption((Prefix + Path).toStdString());
+  const int Room = ClientRect().Width() - 2 * lblCurrentFile->Left();
+  const std::string Prefix = kTargetLinePrefix;
+  const std::string Path =
+      lblCurrentFile->ElideMiddle(TargetFolder, std::max(0, Room - lblCurrentFile->TextWidth(Prefix)));
+  lblCurrentFile->SetCaption(Prefix + Path);
 }
 
-void TfrmInstall::showEvent(QShowEvent* Event) {
+void TfrmInstall::DoShow() {
   // Before Start!, the line names where the files will go (each showing
   // may bring another folder); the run then names its entries there.
   if (!FRunning && !TargetFolder.empty()) ShowTarget();
-  TSkinForm::showEvent(Event);
+  TSkinForm::DoShow();
   // Once the window is up and waits for the user: the box is no part of
   // showing the window.
   if (InstallerIni::ArchiveFormat(ArchiveType) == InstallerIni::TArchiveFormat::Ace)
-    QTimer::singleShot(0, this, [this] {
+    PostDelayed(0, [this] {
       if (!FInformationBox || !FInformationBox->Ready())
         FInformationBox = std::make_unique<TPreparedMessageDlg>(TMsgDlgType::mtInformation, mbOK);
     });

@@ -64,7 +64,7 @@ public:
   void DefineProperties(TFiler& Filer) override;
 
 protected:
-  void showEvent(QShowEvent* Event) override;
+  void DoShow() override;
 
 private:
   class TView;

@@ -17,9 +17,6 @@
 #include "platform/SysUtils.h"
 #include "storage/acFileStorage.h"
 
-#include <QMetaObject>
-#include <QTimer>
-#include <QWindow>
 #include <cstdio>
 
 TfrmMain* frmMain = nullptr;
@@ -47,8 +44,8 @@ const char kScrollerLine[] =
 TfrmMain::TfrmMain(TComponent* AOwner, TDesignData* Design, TPayloadCheck* Check) : TSkinForm(AOwner) {
   SetName("frmMain");
   SetCaption("frmMain");
-  resize(353, 251);
-  imgBack->setGeometry(0, 0, 353, 251);
+  SetClientSize(353, 251);
+  imgBack->SetBounds(0, 0, 353, 251);
   Position = poDesktopCenter;
   OldCreateOrder = true;
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
@@ -118,8 +115,8 @@ bool TfrmMain::BindAudioLibrary() {
   return true;
 }
 
-void TfrmMain::showEvent(QShowEvent* Event) {
-  TSkinForm::showEvent(Event);
+void TfrmMain::DoShow() {
+  TSkinForm::DoShow();
   if (FMusicAsked) return;
   FMusicAsked = true;
   // Opening the output and loading the module cost about as much as the
@@ -127,23 +124,13 @@ void TfrmMain::showEvent(QShowEvent* Event) {
   // that it is drawn first, and run on a thread of their own. A window that
   // is never exposed (mapped on another desktop) gets its music all the
   // same, a moment later.
-  QWindow* Native = windowHandle();
-  if (!Native) {
+  // Queued after the exposure, so the window is painted before the music
+  // starts.
+  if (!PostWhenExposed([this] { StartMusic(); })) {
     StartMusic();
     return;
   }
-  Native->installEventFilter(this);
-  QTimer::singleShot(kMusicWaitForWindowMs, this, [this] { StartMusic(); });
-}
-
-bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
-  QWindow* Native = windowHandle();
-  if (Native && Watched == Native && Event->type() == QEvent::Expose && Native->isExposed()) {
-    Native->removeEventFilter(this);
-    // Queued, so the window is painted before the music starts.
-    QTimer::singleShot(0, this, [this] { StartMusic(); });
-  }
-  return TSkinForm::eventFilter(Watched, Event);
+  PostDelayed(kMusicWaitForWindowMs, [this] { StartMusic(); });
 }
 
 void TfrmMain::StartMusic() {
@@ -164,7 +151,7 @@ void TfrmMain::StartMusic() {
     if (Result.Handle == 0) Result.LoadError = static_cast<uint32_t>(B::BASS_ErrorGetCode());
     Result.ModulePath = ModulePath;
     B::BASS_MusicPlay(Result.Handle);
-    QMetaObject::invokeMethod(this, [this] { Application().Invoke([this] { MusicStarted(); }); }, Qt::QueuedConnection);
+    Post([this] { Application().Invoke([this] { MusicStarted(); }); });
     return Result;
   });
 }
@@ -225,7 +212,7 @@ std::string TfrmMain::UnscrambleText(const std::string& Text) const {
   return Result;
 }
 
-QImage TfrmMain::LoadJpegBitmap(const std::string& FileName) const {
+TBitmap TfrmMain::LoadJpegBitmap(const std::string& FileName) const {
   return ::LoadJpegBitmap(FileName, SupportFolder.Shown(FileName));
 }
 

@@ -52,11 +52,10 @@ public:
   void ShowBassError(const std::string& Msg);
   void ShowBassError(const std::string& Msg, uint32_t Code);
   void LoadSkin();
-  QImage LoadJpegBitmap(const std::string& FileName) const;
+  TBitmap LoadJpegBitmap(const std::string& FileName) const;
 
 protected:
-  void showEvent(QShowEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void DoShow() override;
 
 private:
   // What opening the output and loading the module came to, taken on the

@@ -7,8 +7,6 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -102,33 +100,29 @@ std::string NFOText(const std::string& Bytes) {
 
 TfrmNFOViewer::TfrmNFOViewer(TComponent* AOwner) : TForm(AOwner) {
   DesignToolWindow(*this, "frmNFOViewer", 555, 422, TToolWindowPlace::Beside);
-  move(192, 114);
+  SetPosition(192, 114);
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
 
   NFOMemo = new TMemo(this, this);
   NFOMemo->SetName("NFOMemo");
-  NFOMemo->setAccessibleName(QStringLiteral("The release's NFO"));
-  NFOMemo->setGeometry(0, 0, 555, 422);
-  NFOMemo->setFrameShape(QFrame::NoFrame);
-  NFOMemo->setReadOnly(true);
-  NFOMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  NFOMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  NFOMemo->SetAccessibleName("The release's NFO");
+  NFOMemo->SetBounds(0, 0, 555, 422);
   // Wrapped lines would tear the art apart; long lines scroll instead.
-  NFOMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont Mono;
-  Mono.setFamilies({"Liberation Mono", "DejaVu Sans Mono"});
-  Mono.setStyleHint(QFont::Monospace);
-  Mono.setPixelSize(12);
-  NFOMemo->setFont(Mono);
-  NFOMemo->setTabStopDistance(QFontMetricsF(Mono).horizontalAdvance(' ') * kDosTabColumns);
+  NFOMemo->SetViewerStyle();
+  TFont Mono;
+  Mono.Families = {"Liberation Mono", "DejaVu Sans Mono"};
+  Mono.Monospace = true;
+  Mono.PixelSize = 12;
+  NFOMemo->SetFont(Mono);
+  NFOMemo->SetTabColumns(kDosTabColumns);
 
   btnClose = new TButton(this, this);
   btnClose->SetName("btnClose");
-  btnClose->setGeometry(459, 377, 75, 25);
+  btnClose->SetBounds(459, 377, 75, 25);
   btnClose->SetCaption("Close");
   btnClose->ModalResult = mrOk;
   btnClose->OnClick = [this](TComponent* Sender) { btnCloseClick(Sender); };
-  setTabOrder(NFOMemo, btnClose);
+  SetTabOrder(NFOMemo, btnClose);
   UseCloseButtonForKeys(*this, *btnClose);
 
   FinishCreate(nullptr);

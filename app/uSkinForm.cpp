@@ -5,35 +5,24 @@
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPalette>
-#include <QWindow>
-
 #include <algorithm>
 #include <vector>
 
 TSkinForm::TSkinForm(TComponent* AOwner) : TForm(AOwner) {
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  // Without window shapes the outline is the window's alpha: a translucent
-  // window that only the picture, its key colour transparent, fills. The
-  // mask still gives the clicks outside the outline to what is behind.
-  if (!WindowSystemHasShapes()) setAttribute(Qt::WA_TranslucentBackground);
+  SetBorderStyle(bsNone);
+  SetDragBySurface(true);
   SetCaption("SkinForm");
-  resize(434, 348);
-  QPalette Colors = palette();
-  Colors.setColor(QPalette::Window, clBtnFace);
-  setPalette(Colors);
-  setFont(ClassicFont(11));
+  SetClientSize(434, 348);
+  SetColor(clBtnFace);
+  SetFont(ClassicFont(11));
 
   imgBack = new TImage(this, this);
   imgBack->SetName("imgBack");
-  imgBack->setGeometry(0, 0, 434, 348);
+  imgBack->SetBounds(0, 0, 434, 348);
   imgBack->SetAlign(alClient);
   imgBack->SetKeyed(true);
   // The window's face; a screen reader names it rather than say nothing.
-  imgBack->setAccessibleName(QStringLiteral("Background picture"));
+  imgBack->SetAccessibleName("Background picture");
 }
 
 void TSkinForm::AfterCreate() {
@@ -48,42 +37,32 @@ void TSkinForm::OrderButtonsForTab() {
   std::stable_sort(Buttons.begin(), Buttons.end(), [](const TMyButton* A, const TMyButton* B) {
     return A->Top() != B->Top() ? A->Top() < B->Top() : A->Left() < B->Left();
   });
-  for (size_t I = 1; I < Buttons.size(); ++I) setTabOrder(Buttons[I - 1], Buttons[I]);
+  for (size_t I = 1; I < Buttons.size(); ++I) SetTabOrder(Buttons[I - 1], Buttons[I]);
 }
 
-QRect TSkinForm::KeptOnScreen() const {
-  QRect Buttons;
+TRect TSkinForm::KeptOnScreen() const {
+  TRect Buttons;
   for (TComponent* C : Components())
-    if (auto* Button = dynamic_cast<TMyButton*>(C); Button && Button->isVisibleTo(this))
-      Buttons |= Button->geometry();
-  return Buttons.isEmpty() ? rect() : Buttons;
+    if (auto* Button = dynamic_cast<TMyButton*>(C); Button && Button->VisibleInWindow())
+      Buttons = Buttons.United(Button->BoundsRect());
+  return Buttons.IsEmpty() ? TForm::KeptOnScreen() : Buttons;
 }
 
-void TSkinForm::showEvent(QShowEvent* Event) {
+void TSkinForm::DoShow() {
   // No button takes the focus before Tab gives it, so none wears the focus
   // mark (or answers Enter) before the keyboard is used. A control that is
   // no button (the chooser's tree) takes it as it always did; else the
   // window itself holds it.
-  if (!focusWidget()) {
-    QWidget* First = this;
-    for (QWidget* W = nextInFocusChain(); W && W != this; W = W->nextInFocusChain())
-      if ((W->focusPolicy() & Qt::TabFocus) && W->isEnabled() && W->isVisibleTo(this) && isAncestorOf(W) &&
-          !dynamic_cast<TMyButton*>(W)) {
-        First = W;
-        break;
-      }
-    First->setFocus(Qt::OtherFocusReason);
-  }
-  TForm::showEvent(Event);
+  FocusFirstControl([](const TComponent* C) { return dynamic_cast<const TMyButton*>(C) != nullptr; });
+  TForm::DoShow();
 }
 
-void TSkinForm::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier && FCancelButton) {
-    Event->accept();
+bool TSkinForm::KeyDown(TKey Key, TShiftState Shift) {
+  if (Key == vkEscape && Shift == 0 && FCancelButton) {
     FCancelButton->Click();
-    return;
+    return true;
   }
-  TForm::keyPressEvent(Event);
+  return TForm::KeyDown(Key, Shift);
 }
 
 TMyButton* TSkinForm::CreateSkinButton(const char* Name, const char* Caption, int Left, int Top,
@@ -104,11 +83,12 @@ TMyScroller* TSkinForm::CreateScrollingText(const std::string& Line) {
   Scroller->SetActive(true);
   Scroller->SetInterval(5);
   Scroller->SetTransparent(true);
-  QFont Font("Times New Roman");
-  Font.setPixelSize(19);
-  Font.setBold(true);
-  Font.setItalic(true);
-  Scroller->setFont(Font);
+  TFont Font;
+  Font.Families = {"Times New Roman"};
+  Font.PixelSize = 19;
+  Font.Bold = true;
+  Font.Italic = true;
+  Scroller->SetFont(Font);
   Scroller->SetFontColor(clNavy);
   Scroller->SetStrings({Line});
   return Scroller;
@@ -117,16 +97,16 @@ TMyScroller* TSkinForm::CreateScrollingText(const std::string& Line) {
 void TSkinForm::SetButtonFonts() {
   for (TComponent* C : Components())
     if (auto* Button = dynamic_cast<TMyButton*>(C)) {
-      QFont F = Button->font();
-      F.setFamily("Times New Roman");
-      F.setPointSize(18);
-      Button->setFont(F);
+      TFont Font;
+      Font.Families = {"Times New Roman"};
+      Font.PointSize = 18;
+      Button->SetFont(Font);
     }
 }
 
-void TSkinForm::SetButtonFaces(const QImage& Face) {
+void TSkinForm::SetButtonFaces(const TBitmap& Face) {
   for (TComponent* C : Components())
-    if (auto* Button = dynamic_cast<TMyButton*>(C)) Button->SetBitmap(Face.copy());
+    if (auto* Button = dynamic_cast<TMyButton*>(C)) Button->SetBitmap(Face.Copy());
 }
 
 void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const InstallerIni::TButtonPlace& Place) {
@@ -134,79 +114,32 @@ void TSkinForm::PlaceButton(TMyButton* Button, const TIniFile& Ini, const Instal
   Button->SetLeft(Ini.ReadInteger(Place.Left, 0));
 }
 
-bool TSkinForm::CopySkin(const TImage& Picture, const QImage& Face) {
+bool TSkinForm::CopySkin(const TImage& Picture, const TBitmap& Face) {
   SetButtonFaces(Face);
   // Shared, not copied: nothing draws into a skin, and a skin may be 4096
   // pixels a side (48 MiB a copy, 64 MiB more for the screen's copy).
   imgBack->SharePicture(Picture);
-  return !Picture.Picture().isNull();
+  return !Picture.Picture().Empty();
 }
 
-QRegion TSkinForm::CreateShapeRegion(QImage& Bitmap) { return CreateKeyColourRegion(Bitmap); }
+TRegion TSkinForm::CreateShapeRegion(TBitmap::TStore& Bitmap) { return CreateKeyColourRegion(Bitmap); }
 
 void TSkinForm::ApplyShape() {
-  QImage Bitmap = imgBack->Picture();
-  if (Bitmap.isNull()) {
+  TBitmap Bitmap = imgBack->Picture();
+  if (Bitmap.Empty()) {
     // Sized and shaped after no picture the window would vanish, and with
     // it every way to use or quit the installer.
-    clearMask();
+    ClearShape();
     return;
   }
-  const QImage::Format Before = Bitmap.format();
-  const QRegion Shape = CreateShapeRegion(Bitmap);
+  const bool Converted = ConvertTo24Bit(Bitmap);
+  const TRegion Shape = CreateShapeRegion(Bitmap);
   // The picture stays the 24-bit bitmap the shape was built from.
-  if (!Bitmap.isNull() && Bitmap.format() != Before) imgBack->SetPicture(Bitmap);
-  resize(Bitmap.width(), Bitmap.height());
+  if (Converted) imgBack->SetPicture(Bitmap);
+  SetClientSize(Bitmap.Width(), Bitmap.Height());
   // A hidden window gets its resize event only when shown; the picture
   // follows now.
-  if (imgBack->Align() == alClient) imgBack->setGeometry(rect());
-  SetWidgetShape(this, Shape, Bitmap.size());
-  update();
-}
-
-void TSkinForm::mousePressEvent(QMouseEvent* Event) {
-  if (Event->button() != Qt::LeftButton) {
-    TForm::mousePressEvent(Event);
-    return;
-  }
-  // Not yet a drag: a press and release in place is no move, and starting
-  // the system move on the press leaves some window managers stuck in it.
-  FDragState = dsPending;
-  FDragStart = Event->globalPosition().toPoint();
-  FDragOrigin = pos();
-  Event->accept();
-}
-
-void TSkinForm::mouseMoveEvent(QMouseEvent* Event) {
-  if (FDragState == dsNone || !(Event->buttons() & Qt::LeftButton)) {
-    FDragState = dsNone;
-    TForm::mouseMoveEvent(Event);
-    return;
-  }
-  Event->accept();
-  const QPoint Delta = Event->globalPosition().toPoint() - FDragStart;
-  if (FDragState == dsPending) {
-    if (Delta.manhattanLength() < QApplication::startDragDistance()) return;
-    // The window manager moves the window from here on, and takes the
-    // release with it. It counts from where the pointer is now, so the
-    // window trails the pointer by the drag distance; moving the window
-    // first does not help, as the manager starts from the position it knew
-    // and the window jumps back.
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-      FDragState = dsNone;
-      return;
-    }
-    // No window manager to ask: follow the pointer ourselves.
-    FDragState = dsManual;
-  }
-  move(FDragOrigin + Delta);
-}
-
-void TSkinForm::mouseReleaseEvent(QMouseEvent* Event) {
-  if (Event->button() == Qt::LeftButton && FDragState != dsNone) {
-    FDragState = dsNone;
-    Event->accept();
-    return;
-  }
-  TForm::mouseReleaseEvent(Event);
+  if (imgBack->Align() == alClient) imgBack->SetBounds(ClientRect());
+  SetShape(Shape, Bitmap.Size());
+  Invalidate();
 }

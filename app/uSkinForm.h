@@ -8,11 +8,9 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "payload/InstallerIni.h"
 
-#include <QImage>
-#include <QPoint>
-#include <QRegion>
 #include <string>
 
 class TIniFile;
@@ -35,7 +33,7 @@ public:
   void ApplyShape();
   // The bitmap's pixels less those of its top-left colour; converts the
   // bitmap to 24 bits in place.
-  static QRegion CreateShapeRegion(QImage& Bitmap);
+  static TRegion CreateShapeRegion(TBitmap::TStore& Bitmap);
 
 protected:
   void AfterCreate() override;
@@ -47,13 +45,13 @@ protected:
   // Every button of the window in Times New Roman, 18 points.
   void SetButtonFonts();
   // A copy of Face on every button of the window.
-  void SetButtonFaces(const QImage& Face);
+  void SetButtonFaces(const TBitmap& Face);
   // The position the skin section gives.
   static void PlaceButton(TMyButton* Button, const TIniFile& Ini, const InstallerIni::TButtonPlace& Place);
   // Dresses a window in the main window's skin: its picture (shared), and
   // its button face on every button. False when the main window has no
   // picture: this window then keeps its design layout, unskinned.
-  bool CopySkin(const TImage& Picture, const QImage& Face);
+  bool CopySkin(const TImage& Picture, const TBitmap& Face);
   // The button Escape presses, with the click's own checks (a disabled
   // button stays unpressed).
   void SetCancelButton(TMyButton* Button) { FCancelButton = Button; }
@@ -62,14 +60,10 @@ protected:
   // A picture larger than the screen (a skin may be 4096 pixels a side)
   // would put a centred window's buttons off it: the buttons are kept on
   // the screen, and with them every way to use or quit the installer.
-  QRect KeptOnScreen() const override;
+  TRect KeptOnScreen() const override;
 
-  void keyPressEvent(QKeyEvent* Event) override;
-  void showEvent(QShowEvent* Event) override;
-
-  void mousePressEvent(QMouseEvent* Event) override;
-  void mouseMoveEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
+  bool KeyDown(TKey Key, TShiftState Shift) override;
+  void DoShow() override;
 
 private:
   // Tab visits the buttons where the skin put them, after the window's
@@ -77,8 +71,4 @@ private:
   void OrderButtonsForTab();
 
   TMyButton* FCancelButton = nullptr;
-  enum TDragState { dsNone, dsPending, dsManual };
-  TDragState FDragState = dsNone;
-  QPoint FDragStart;   // global pointer position at the press
-  QPoint FDragOrigin;  // window position at the press
 };

@@ -16,9 +16,6 @@
 #include "platform/StdCtrls.h"
 #include "platform/WindowHints.h"
 
-#include <QFont>
-#include <QPalette>
-#include <QShortcut>
 #include <string>
 
 enum class TToolWindowPlace { Beside, Above };
@@ -27,24 +24,14 @@ inline void DesignToolWindow(TForm& Form, const std::string& Name, int ClientWid
                              TToolWindowPlace Place) {
   Form.SetName(Name);
   Form.SetCaption("");
-  Form.resize(ClientWidth, ClientHeight);
+  Form.SetClientSize(ClientWidth, ClientHeight);
   Form.SetBorderStyle(bsToolWindow);
   if (Place == TToolWindowPlace::Above)
     Form.SetPopupParent(frmMain);
-  else  // a window of its own, not one tied to another (X11: no WM_TRANSIENT_FOR)
-    Form.setWindowFlags((Form.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  else  // a window of its own, not one tied to another
+    Form.SetIndependent();
   KeepWindowHints(Form, Application().Title(), true);
-  Form.setPalette(QPalette(clBtnFace));
-  Form.setFont(ClassicFont(11));
+  Form.SetColorScheme(clBtnFace);
+  Form.SetFont(ClassicFont(11));
   Form.OldCreateOrder = false;
-}
-
-// The window's keys: Enter presses the focused button as Space does, and
-// Escape presses Close, wherever the focus is (the memo included). Both go
-// through the button's own click, so a disabled Close stays unpressed.
-inline void UseCloseButtonForKeys(TForm& Form, TButton& Close) {
-  for (TButton* Button : Form.findChildren<TButton*>()) Button->setAutoDefault(true);
-  auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), &Form);
-  Escape->setContext(Qt::WindowShortcut);
-  QObject::connect(Escape, &QShortcut::activated, &Close, &QAbstractButton::click);
 }

@@ -4,16 +4,6 @@
 #include "platform/Classes.h"
 #include "platform/DesignData.h"
 
-#include <QAccessible>
-#include <QApplication>
-#include <QAccessibleWidget>
-#include <QEvent>
-#include <QFontMetrics>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
-
 #include <algorithm>
 #include <map>
 
@@ -22,213 +12,122 @@ namespace {
 // the face draws along its edge.
 constexpr int kFocusMarkInset = 4;
 
-bool IsClickKey(const QKeyEvent* Event) {
-  return Event->key() == Qt::Key_Space || Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-}
-
-// X repeats a held key as a release and a press of the same time stamp,
-// and Qt marks them as repeats only when both have already arrived: a key
-// held on a message box, which closes at the first press, can reach the
-// button beneath as a fresh press and click it on its release (a run
-// started without the user pressing anything). So the last release of
-// each click key the program saw is kept, wherever it went: a press of the
-// same time stamp is a repeat, however it is marked.
-class TKeyReleases : public QObject {
-public:
-  static TKeyReleases& Instance() {
-    static TKeyReleases* Keys = [] {
-      auto* K = new TKeyReleases;
-      qApp->installEventFilter(K);
-      return K;
-    }();
-    return *Keys;
-  }
-  bool Repeated(const QKeyEvent* Event) const {
-    const auto Found = FLastRelease.find(Event->key());
-    // Only the window system's own key events are judged: those made up
-    // inside the program (tests, input methods) carry no key code and no
-    // time of their own.
-    return Event->nativeScanCode() != 0 && Found != FLastRelease.end() && Found->second == Event->timestamp();
-  }
-
-protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::KeyRelease) {
-      const auto* Key = static_cast<QKeyEvent*>(Event);
-      if (IsClickKey(Key)) FLastRelease[Key->key()] = Key->timestamp();
-    }
-    return false;
-  }
-
-private:
-  std::map<int, quint64> FLastRelease;
-};
-
-// What a screen reader meets: a push button named by its caption, whose
-// press action clicks it as the mouse does. Without it the button is an
-// unnamed "filler" that no one can find.
-class TMyButtonAccessible : public QAccessibleWidget {
-public:
-  explicit TMyButtonAccessible(TMyButton* Button) : QAccessibleWidget(Button, QAccessible::Button) {}
-
-  QString text(QAccessible::Text Kind) const override {
-    if (Kind == QAccessible::Name) return QString::fromStdString(Button()->Caption());
-    return QAccessibleWidget::text(Kind);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State State = QAccessibleWidget::state();
-    State.focusable = true;
-    return State;
-  }
-  QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
-  void doAction(const QString& Action) override {
-    if (Action == pressAction())
-      Button()->Click();
-    else
-      QAccessibleWidget::doAction(Action);
-  }
-
-private:
-  TMyButton* Button() const { return static_cast<TMyButton*>(widget()); }
-};
-
-QAccessibleInterface* MyButtonAccessible(const QString&, QObject* Object) {
-  if (auto* Button = dynamic_cast<TMyButton*>(Object)) return new TMyButtonAccessible(Button);
-  return nullptr;
-}
+bool IsClickKey(TKey Key) { return Key == vkSpace || Key == vkReturn || Key == vkEnter; }
 }  // namespace
 
-TMyButton::TMyButton(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
-  static const bool AccessibleInstalled = (QAccessible::installFactory(MyButtonAccessible), true);
-  (void)AccessibleInstalled;
-  if (qApp) TKeyReleases::Instance();
-  setGeometry(x(), y(), 100, 100);
-  // Not ClickFocus: a mouse user's click leaves no focus mark behind.
-  setFocusPolicy(Qt::TabFocus);
+TMyButton::TMyButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  // What a screen reader meets: a push button named by its caption, whose
+  // press clicks it as the mouse does.
+  SetAccessibleRole(arPushButton);
+  SetBounds(Left(), Top(), 100, 100);
+  // A mouse user's click leaves no focus mark behind.
+  SetTabStop(true);
 }
 
 TMyButton::~TMyButton() { SetDestroying(); }
 
-void TMyButton::SetBitmap(const QImage& Value) {
+void TMyButton::SetBitmap(const TBitmap& Value) {
   FBitmap = Value;
   BitmapChanged();
 }
 
 void TMyButton::BitmapChanged() {
-  if (!FBitmap.isNull() && FBitmap.width() > 0 && FBitmap.height() > 0) {
-    setGeometry(x(), y(), FBitmap.width(), FBitmap.height());
+  if (!FBitmap.Empty()) {
+    SetBounds(Left(), Top(), FBitmap.Width(), FBitmap.Height());
     ApplyShape(FBitmap);
     FFace.SetPicture(FBitmap, true);
   } else {
     // An empty picture keeps the size and shape the button had.
-    FFace.SetPicture(QImage(), true);
+    FFace.SetPicture(TBitmap(), true);
   }
-  update();
+  Invalidate();
 }
 
 void TMyButton::SetCaption(const std::string& Value) {
   FCaption = Value;
-  if (QAccessible::isActive()) {
-    QAccessibleEvent Event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&Event);
-  }
-  repaint();
+  AccessibleNameChanged();
+  Repaint();
 }
 
-void TMyButton::SetHighlightColor(QColor Value) {
+void TMyButton::SetHighlightColor(TColor Value) {
   FHighlightColor = Value;
-  repaint();
+  Repaint();
 }
 
-void TMyButton::SetFontColor(QColor Value) {
+void TMyButton::SetFontColor(TColor Value) {
   FFontColor = Value;
   ButtonFontChanged();
 }
 
 void TMyButton::ButtonFontChanged() {
   FTextColor = FFontColor;
-  repaint();
+  Repaint();
 }
 
-void TMyButton::changeEvent(QEvent* Event) {
-  if (Event->type() == QEvent::FontChange) ButtonFontChanged();
-  // A button disabled while held never sees its release.
-  if (Event->type() == QEvent::EnabledChange && !isEnabled()) Unpress();
-  QWidget::changeEvent(Event);
+void TMyButton::FontChanged() { ButtonFontChanged(); }
+
+// A button disabled while held never sees its release.
+void TMyButton::EnabledChanged() {
+  if (!Enabled()) Unpress();
 }
 
-void TMyButton::hideEvent(QHideEvent* Event) {
-  Unpress();
-  QWidget::hideEvent(Event);
+void TMyButton::Hidden() { Unpress(); }
+
+TRegion TMyButton::CreateShapeRegion(const TBitmap& ABitmap) {
+  TBitmap Converted = ABitmap;
+  return CreateKeyColourRegion(Converted);
 }
 
-QRegion TMyButton::CreateShapeRegion(QImage& ABitmap) { return CreateKeyColourRegion(ABitmap); }
-
-void TMyButton::ApplyShape(QImage& ABitmap) {
+void TMyButton::ApplyShape(TBitmap& ABitmap) {
   if (IsDestroying()) return;
-  const QRegion Shape = CreateShapeRegion(ABitmap);
-  clearMask();
-  SetWidgetShape(this, Shape, ABitmap.size());
+  // Converted in place: the button keeps its face 24-bit.
+  const TRegion Shape = CreateKeyColourRegion(ABitmap);
+  SetShape(Shape, ABitmap.Size());
 }
 
-void TMyButton::paintEvent(QPaintEvent*) {
-  QPainter Painter(this);
-  if (FFace.IsNull() || FFace.Size().width() < width() || FFace.Size().height() < height())
-    Painter.fillRect(rect(), clBtnFace);
-  if (!FFace.IsNull()) Painter.drawPixmap(0, 0, FFace.ForRatio(devicePixelRatioF()));
+void TMyButton::Paint(TCanvas& Canvas, const TRect&) {
+  if (FFace.IsNull() || FFace.Size().Width < Width() || FFace.Size().Height < Height())
+    Canvas.FillRect(ClientRect(), clBtnFace);
+  Canvas.Draw(0, 0, FFace);
 
-  const QString Text = QString::fromStdString(FCaption);
-  if (Text.isEmpty()) return;
-  Painter.setFont(font());
-  const QFontMetrics Metrics(font());
+  if (FCaption.empty()) return;
   // Centred on the bitmap, not on the button; C++ division truncates toward
   // zero, so a caption wider than the face starts as far left as it should.
-  const int X = (FBitmap.width() - Metrics.horizontalAdvance(Text) + 1) / 2;
-  const int Y = (FBitmap.height() - Metrics.height() + 1) / 2;
-  Painter.setPen(FHighlightColor);
-  Painter.drawText(X, Y + Metrics.ascent(), Text);
-  Painter.setPen(FTextColor);
-  Painter.drawText(X - 1, Y - 1 + Metrics.ascent(), Text);
-  if (hasFocus()) DrawFocusMark(Painter);
+  const int X = (FBitmap.Width() - Canvas.TextWidth(FCaption) + 1) / 2;
+  const int Y = (FBitmap.Height() - Canvas.TextHeight() + 1) / 2;
+  Canvas.TextOut(X, Y, FCaption, FHighlightColor);
+  Canvas.TextOut(X - 1, Y - 1, FCaption, FTextColor);
+  if (Focused()) DrawFocusMark(Canvas);
 }
 
-void TMyButton::DrawFocusMark(QPainter& Painter) const {
-  const QRegion Shape = mask().isEmpty() ? QRegion(rect()) : mask();
-  const QRect Outline = Shape.boundingRect();
-  const QRect Mark = Outline.adjusted(kFocusMarkInset, kFocusMarkInset, -kFocusMarkInset - 1, -kFocusMarkInset - 1);
-  if (Mark.width() < 2 || Mark.height() < 2) return;
+void TMyButton::DrawFocusMark(TCanvas& Canvas) const {
+  const TRegion Outline = Shape().Empty() ? TRegion(ClientRect()) : Shape();
+  const TRect Bounds = Outline.Bounds();
+  const TRect Mark = Bounds.Adjusted(kFocusMarkInset, kFocusMarkInset, -kFocusMarkInset - 1, -kFocusMarkInset - 1);
+  if (Mark.Width() < 2 || Mark.Height() < 2) return;
   // A face whose corners are cut away is rounded: the mark rounds its ends
   // as far as its height allows, so it stays inside the face.
-  const bool Rounded = !Shape.contains(Outline.topLeft()) || !Shape.contains(Outline.bottomRight());
-  const qreal Radius = Rounded ? std::min(Mark.width(), Mark.height()) / 2.0 : 0;
-  Painter.setRenderHint(QPainter::Antialiasing, false);
-  Painter.setBrush(Qt::NoBrush);
+  const bool Rounded =
+      !Outline.Contains(Bounds.TopLeft()) || !Outline.Contains(TPoint(Bounds.Right - 1, Bounds.Bottom - 1));
+  const double Radius = Rounded ? std::min(Mark.Width(), Mark.Height()) / 2.0 : 0;
   // Dark dots on a light line: seen on light and dark faces alike.
-  Painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
-  Painter.drawRoundedRect(Mark, Radius, Radius);
-  Painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-  Painter.drawRoundedRect(Mark, Radius, Radius);
+  Canvas.DrawFocusOutline(Mark, Radius);
 }
 
-void TMyButton::focusInEvent(QFocusEvent* Event) {
-  update();
-  QWidget::focusInEvent(Event);
-}
+void TMyButton::DoEnter() { Invalidate(); }
 
-void TMyButton::focusOutEvent(QFocusEvent* Event) {
+void TMyButton::DoExit() {
   // A key held down as the focus leaves is never released here.
-  if (FClickKey != 0) {
-    FClickKey = 0;
+  if (FClickKey != vkOther) {
+    FClickKey = vkOther;
     Unpress();
   }
-  update();
-  QWidget::focusOutEvent(Event);
+  Invalidate();
 }
 
-void TMyButton::MoveUpLeft() { move(x() - 1, y() - 1); }
+void TMyButton::MoveUpLeft() { SetBounds(Left() - 1, Top() - 1, Width(), Height()); }
 
-void TMyButton::MoveDownRight() { move(x() + 1, y() + 1); }
-
+void TMyButton::MoveDownRight() { SetBounds(Left() + 1, Top() + 1, Width(), Height()); }
 void TMyButton::Press() {
   if (FPressed) return;
   FPressed = true;
@@ -237,82 +136,70 @@ void TMyButton::Press() {
 
 void TMyButton::Unpress() {
   FClickArmed = false;
-  FClickKey = 0;
+  FClickKey = vkOther;
   if (!FPressed) return;
   FPressed = false;
   MoveUpLeft();
 }
 
-bool TMyButton::OverButton(const QPoint& Pos) const {
-  if (!rect().contains(Pos)) return false;
-  return mask().isEmpty() || mask().contains(Pos);
+bool TMyButton::OverButton(TPoint Pos) const {
+  if (!ClientRect().Contains(Pos)) return false;
+  return Shape().Empty() || Shape().Contains(Pos);
 }
 
-void TMyButton::mousePressEvent(QMouseEvent* Event) {
-  Press();
-  if (Event->button() == Qt::LeftButton) FClickArmed = true;
-  Event->accept();
-}
-
-void TMyButton::mouseDoubleClickEvent(QMouseEvent* Event) {
+bool TMyButton::MouseDown(TMouseButton Button, TShiftState Shift, TPoint) {
   // The second press of a double click moves the button like any press,
   // but its release is no second click.
   Press();
-  if (Event->button() == Qt::LeftButton) FClickArmed = false;
-  Event->accept();
+  if (Button == mbLeft) FClickArmed = !(Shift & ssDouble);
+  return true;
 }
 
-void TMyButton::mouseReleaseEvent(QMouseEvent* Event) {
-  Event->accept();
+bool TMyButton::MouseUp(TMouseButton Button, TShiftState Shift, TPoint At) {
   bool Click = false;
-  if (Event->button() == Qt::LeftButton) {
-    Click = FClickArmed && OverButton(Event->position().toPoint());
+  if (Button == mbLeft) {
+    Click = FClickArmed && OverButton(At);
     FClickArmed = false;
   }
-  if (Click && !RaiseClick()) return;
-  if (Event->buttons() == Qt::NoButton) Unpress();
+  if (Click && !RaiseClick()) return true;
+  if (!(Shift & ssButtons)) Unpress();
+  return true;
 }
 
 bool TMyButton::RaiseClick() {
   if (!OnClick) return true;
   // The handler runs with the button still down; it may show a modal
   // window, or even destroy the button.
-  QPointer<TMyButton> Self(this);
+  TControlRef Self(this);
   Application().Invoke([this] { OnClick(this); });
-  return !Self.isNull();
+  return Self.Alive();
 }
 
 void TMyButton::Click() {
-  if (isEnabled() && isVisible()) RaiseClick();
+  if (Enabled() && Visible()) RaiseClick();
 }
 
 // Enter and Space work as the left mouse button: down on the press, the
 // click and up again on the release, so a key pressed in another window
 // (a message box closed by it) and released here clicks nothing.
-void TMyButton::keyPressEvent(QKeyEvent* Event) {
-  if (!IsClickKey(Event) || (Event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-    QWidget::keyPressEvent(Event);
-    return;
-  }
-  Event->accept();
-  if (Event->isAutoRepeat() || FClickKey != 0 || TKeyReleases::Instance().Repeated(Event)) return;
+bool TMyButton::KeyDown(TKey Key, TShiftState Shift, bool AutoRepeat) {
+  if (!IsClickKey(Key) || (Shift & ssModifiers)) return false;
+  if (AutoRepeat || FClickKey != vkOther) return true;
   Press();
   FClickArmed = true;
-  FClickKey = Event->key();
+  FClickKey = Key;
+  return true;
 }
 
-void TMyButton::keyReleaseEvent(QKeyEvent* Event) {
-  if (!IsClickKey(Event)) {
-    QWidget::keyReleaseEvent(Event);
-    return;
-  }
-  Event->accept();
-  if (Event->isAutoRepeat() || Event->key() != FClickKey) return;
+bool TMyButton::KeyUp(TKey Key, TShiftState, bool AutoRepeat) {
+  if (!IsClickKey(Key)) return false;
+  if (AutoRepeat || Key != FClickKey) return true;
   const bool Click = FClickArmed;
   FClickArmed = false;
-  FClickKey = 0;
-  if (Click && !RaiseClick()) return;
+  FClickKey = vkOther;
+  if (Click && !RaiseClick()) return true;
   Unpress();
+  return true;
 }
 
 void TMyButton::DefineProperties(TFiler& Filer) {
@@ -328,5 +215,5 @@ void TMyButton::DefineProperties(TFiler& Filer) {
         const std::string Bytes = SaveBitmapToBmp(FBitmap);
         Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
       },
-      !FBitmap.isNull() && FBitmap.width() > 0 && FBitmap.height() > 0);
+      !FBitmap.Empty());
 }

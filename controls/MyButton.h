@@ -8,57 +8,43 @@
 // Space press it as the left mouse button does.
 
 #include "platform/Component.h"
-#include <QEventLoop>  // platform/Forms.h compares a QPointer<QEventLoop> inline
+#include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 
-#include <QColor>
-#include <QImage>
-#include <QPixmap>
-#include <QRegion>
-#include <QWidget>
 #include <string>
 
-class QPainter;
-
-class TMyButton : public QWidget, public TComponent {
+class TMyButton : public TCustomControl {
 public:
-  // The button's parent widget is its owner when the owner is a widget.
+  // The button's parent window is its owner when the owner is a window.
   explicit TMyButton(TComponent* AOwner);
   ~TMyButton() override;
 
   // The face. Writing copies the picture; a non-empty one gives the button
   // its size and shape. The button keeps it converted to 24 bits.
-  const QImage& Bitmap() const { return FBitmap; }
-  void SetBitmap(const QImage& Value);
+  const TBitmap& Bitmap() const { return FBitmap; }
+  void SetBitmap(const TBitmap& Value);
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
 
-  QColor HighlightColor() const { return FHighlightColor; }
-  void SetHighlightColor(QColor Value);
+  TColor HighlightColor() const { return FHighlightColor; }
+  void SetHighlightColor(TColor Value);
 
   // The caption's face colour (the colour of the classic font object); the
-  // typeface itself is the widget's font.
-  QColor FontColor() const { return FFontColor; }
-  void SetFontColor(QColor Value);
-  QColor TextColor() const { return FTextColor; }
+  // typeface itself is the control's font.
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor Value);
+  TColor TextColor() const { return FTextColor; }
 
   TNotifyEvent OnClick;
   // Raises OnClick as a finished press does, if the button can be pressed
   // at all (enabled and shown); the window's Escape goes through here.
   void Click();
 
-  int Left() const { return x(); }
-  int Top() const { return y(); }
-  int Width() const { return width(); }
-  int Height() const { return height(); }
-  void SetLeft(int Value) { move(Value, y()); }
-  void SetTop(int Value) { move(x(), Value); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { setGeometry(ALeft, ATop, AWidth, AHeight); }
-
-  void ApplyShape(QImage& ABitmap);
-  static QRegion CreateShapeRegion(QImage& ABitmap);
+  // The outline of a face: its pixels less those of its top-left colour.
+  void ApplyShape(TBitmap& ABitmap);
+  static TRegion CreateShapeRegion(const TBitmap& ABitmap);
 
   // The face bitmap travels in the design data as a 24-bit BMP file image.
   void DefineProperties(TFiler& Filer) override;
@@ -67,37 +53,40 @@ protected:
   virtual void MoveUpLeft();
   virtual void MoveDownRight();
 
-  void paintEvent(QPaintEvent* Event) override;
-  void mousePressEvent(QMouseEvent* Event) override;
-  void mouseDoubleClickEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
-  void keyPressEvent(QKeyEvent* Event) override;
-  void keyReleaseEvent(QKeyEvent* Event) override;
-  void focusInEvent(QFocusEvent* Event) override;
-  void focusOutEvent(QFocusEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
-  void hideEvent(QHideEvent* Event) override;
+  void Paint(TCanvas& Canvas, const TRect& Dirty) override;
+  bool MouseDown(TMouseButton Button, TShiftState Shift, TPoint At) override;
+  bool MouseUp(TMouseButton Button, TShiftState Shift, TPoint At) override;
+  bool KeyDown(TKey Key, TShiftState Shift, bool AutoRepeat) override;
+  bool KeyUp(TKey Key, TShiftState Shift, bool AutoRepeat) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void FontChanged() override;
+  void EnabledChanged() override;
+  void Hidden() override;
+  std::string AccessibleName() const override { return FCaption; }
+  void AccessiblePress() override { Click(); }
 
 private:
   void BitmapChanged();
   void ButtonFontChanged();
   void Press();
   void Unpress();
-  bool OverButton(const QPoint& Pos) const;
+  bool OverButton(TPoint Pos) const;
   // Runs OnClick; false when the handler destroyed the button.
   bool RaiseClick();
-  void DrawFocusMark(QPainter& Painter) const;
+  void DrawFocusMark(TCanvas& Canvas) const;
 
-  QImage FBitmap;
+  TBitmap FBitmap;
   TScaledPixmap FFace;
   std::string FCaption;
-  QColor FHighlightColor = clBlack;
-  QColor FFontColor = clWindowText;
-  QColor FTextColor = clBlack;
+  TColor FHighlightColor = clBlack;
+  TColor FFontColor = clWindowText;
+  TColor FTextColor = clBlack;
   // Down one pixel while any mouse button is held on the button.
   bool FPressed = false;
   // A left press (not the second press of a double click) arms the click.
   bool FClickArmed = false;
-  // The key (Enter or Space) whose release clicks; 0 while none is held.
-  int FClickKey = 0;
+  // The key (Enter or Space) whose release clicks; vkOther while none is
+  // held.
+  TKey FClickKey = vkOther;
 };

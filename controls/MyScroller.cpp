@@ -5,24 +5,19 @@
 #include "platform/DesignData.h"
 #include "platform/SysUtils.h"
 
-#include <QEvent>
-#include <QFontMetrics>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPointer>
 #include <algorithm>
 #include <climits>
 
-TMyScroller::TMyScroller(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+TMyScroller::TMyScroller(TComponent* AOwner) : TCustomControl(AOwner) {
   // Windowless: a press on the text is a press on the window's surface.
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent);
-  FScrollTimer.setTimerType(Qt::PreciseTimer);
-  FScrollTimer.setInterval(static_cast<int>(FInterval));
-  QObject::connect(&FScrollTimer, &QTimer::timeout, this, [this] {
+  SetMouseTransparent(true);
+  SetOpaque(!FTransparent);
+  FScrollTimer.SetPrecise(true);
+  FScrollTimer.SetInterval(FInterval);
+  FScrollTimer.OnTimer = [this] {
     if (!IsDestroying()) ScrollStep();
-  });
-  setGeometry(x(), y(), 97, 15);
+  };
+  SetBounds(Left(), Top(), 97, 15);
 }
 
 TMyScroller::~TMyScroller() {
@@ -34,38 +29,35 @@ void TMyScroller::SetAlignment(TAlignment Value) {
   if (Value == FAlignment) return;
   FAlignment = Value;
   FPixmapValid = false;
-  update();
+  Invalidate();
 }
 
 void TMyScroller::SetActive(bool Value) {
   if (Value == FActive) return;
   FActive = Value;
   ApplyActive();
-  update();
+  Invalidate();
 }
 
 void TMyScroller::SetInterval(uint32_t Value) {
   if (Value == FInterval) return;
   FInterval = Value;
   ApplyActive();
-  update();
+  Invalidate();
 }
 
 void TMyScroller::ApplyActive() {
-  FScrollTimer.setInterval(static_cast<int>(std::min<uint32_t>(FInterval, INT_MAX)));
-  // A zero interval would make QTimer fire on every pass of the event loop;
-  // the classic timer does not run at all then.
-  if (FActive && FInterval > 0)
-    FScrollTimer.start();
-  else
-    FScrollTimer.stop();
+  FScrollTimer.SetInterval(FInterval);
+  // A zero interval would make the timer fire on every pass of the event
+  // loop; the classic timer does not run at all then.
+  FScrollTimer.SetEnabled(FActive && FInterval > 0);
 }
 
 void TMyScroller::SetAutoSize(bool Value) {
   if (Value == FAutoSize) return;
   FAutoSize = Value;
   FitToText();
-  update();
+  Invalidate();
 }
 
 void TMyScroller::SetScrollDirection(TScrollDirection Value) {
@@ -76,7 +68,7 @@ void TMyScroller::SetScrollDirection(TScrollDirection Value) {
     FAlignment = taLeftJustify;
     FPixmapValid = false;
   }
-  update();
+  Invalidate();
 }
 
 void TMyScroller::SetStrings(const std::vector<std::string>& Value) {
@@ -84,135 +76,124 @@ void TMyScroller::SetStrings(const std::vector<std::string>& Value) {
   // A screen reader reads the lines whole, not as they pass by.
   std::string Said;
   for (const std::string& Line : FLines) Said += (Said.empty() ? "" : " ") + Line;
-  setAccessibleName(QString::fromStdString(Said));
+  SetAccessibleName(Said);
   StringsChanged();
-  update();
+  Invalidate();
 }
 
 void TMyScroller::StringsChanged() {
   TextLayoutChanged();
-  update();
+  Invalidate();
   FitToText();
 }
 
 void TMyScroller::SetTransparent(bool Value) {
   if (Value == FTransparent) return;
   FTransparent = Value;
-  // Opaque, the control paints every pixel itself, which lets Qt scroll
-  // the pixels already on screen instead of repainting the control.
-  setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent);
-  update();
+  // Opaque, the control paints every pixel itself, which lets the pixels
+  // already on screen scroll instead of the control repainting.
+  SetOpaque(!FTransparent);
+  Invalidate();
 }
 
-void TMyScroller::SetHightLightColor(QColor Value) {
+void TMyScroller::SetHightLightColor(TColor Value) {
   FHightLightColor = Value;
   FPixmapValid = false;
 }
 
-void TMyScroller::SetColor(QColor Value) {
+void TMyScroller::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
-  update();
+  Invalidate();
 }
 
-void TMyScroller::SetFontColor(QColor Value) {
+void TMyScroller::SetFontColor(TColor Value) {
   if (Value == FFontColor) return;
   FFontColor = Value;
   FPixmapValid = false;
-  update();
+  Invalidate();
 }
 
-void TMyScroller::changeEvent(QEvent* Event) {
-  QWidget::changeEvent(Event);
-  if (Event->type() == QEvent::FontChange) {
-    TextLayoutChanged();
-    FitToText();
-    update();
-  } else if (Event->type() == QEvent::EnabledChange) {
-    update();
-  }
+void TMyScroller::FontChanged() {
+  TextLayoutChanged();
+  FitToText();
+  Invalidate();
 }
+
+void TMyScroller::EnabledChanged() { Invalidate(); }
 
 void TMyScroller::TextLayoutChanged() {
   FExtentValid = false;
   FPixmapValid = false;
 }
 
-QString TMyScroller::Text() const {
-  QString Result;
+std::string TMyScroller::Text() const {
+  std::string Result;
   for (size_t I = 0; I < FLines.size(); ++I) {
-    if (I) Result += QLatin1Char('\n');
-    Result += QString::fromStdString(FLines[I]);
+    if (I) Result += '\n';
+    Result += FLines[I];
   }
   return Result;
 }
 
-QRect TMyScroller::MeasureText() {
+TRect TMyScroller::MeasureText() {
   // Several lines wrap at the width. The size is compared rather than
   // watched: a hidden control gets no resize events until it is shown.
-  if (!FExtentValid || FExtentFor != size()) {
-    const QString T = Text();
-    QSize Extent(0, 0);
-    if (!T.isEmpty()) {
-      int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
-      if (FLines.size() > 1) Flags |= Qt::TextWordWrap;
-      Extent = QFontMetrics(font()).boundingRect(QRect(0, 0, width(), height()), Flags, T).size();
+  if (!FExtentValid || FExtentFor != Size()) {
+    const std::string T = Text();
+    TSize Extent(0, 0);
+    if (!T.empty()) {
+      uint32_t Flags = dtLeft | dtExpandTabs;
+      if (FLines.size() > 1) Flags |= dtWordBreak;
+      Extent = TCustomControl::MeasureText(ClientRect(), Flags, T).Size();
     }
     // The offset copy starts one pixel right and down.
-    FExtent = QRect(QPoint(1, 1), Extent);
-    FExtentFor = size();
+    FExtent = TRect(TPoint(1, 1), Extent);
+    FExtentFor = Size();
     FExtentValid = true;
   }
   return FExtent;
 }
 
-const QPixmap& TMyScroller::TextPixmap() {
+const TLayer& TMyScroller::TextPixmap() {
   // The lines align within the width.
-  if (FPixmapValid && FPixmapFor == size()) return FTextPixmap;
+  if (FPixmapValid && FPixmapFor == Size()) return FTextPixmap;
   FPixmapValid = true;
-  FPixmapFor = size();
-  FTextPixmap = QPixmap();
-  const QString T = Text();
-  if (T.isEmpty()) return FTextPixmap;
+  FPixmapFor = Size();
+  FTextPixmap.Clear();
+  const std::string T = Text();
+  if (T.empty()) return FTextPixmap;
 
   // Drawn without wrapping, each line aligned within the control's width.
-  const int Align = FAlignment == taRightJustify ? Qt::AlignRight
-                    : FAlignment == taCenter     ? Qt::AlignHCenter
-                                                 : Qt::AlignLeft;
-  const int Flags = Align | Qt::AlignTop | Qt::TextDontClip;
-  const QFontMetrics Metrics(font());
-  const QRect Box(0, 0, width(), height());
+  const uint32_t Align = FAlignment == taRightJustify ? dtRight : FAlignment == taCenter ? dtCenter : dtLeft;
+  const uint32_t Flags = Align | dtNoClip;
+  const TRect Box = ClientRect();
   // Italic and some glyphs reach past their advance; the margin keeps
   // them whole, as drawing without clipping would.
-  const int Margin = Metrics.height() / 2 + 2;
-  const QRect Bounds = Metrics.boundingRect(Box, Flags, T).adjusted(-Margin, -Margin, Margin + 1, Margin + 1);
+  const int Margin = TextHeight() / 2 + 2;
+  const TRect Bounds = TCustomControl::MeasureText(Box, Flags, T).Adjusted(-Margin, -Margin, Margin + 1, Margin + 1);
 
-  const qreal Ratio = devicePixelRatioF();
-  FTextPixmap = QPixmap((QSizeF(Bounds.size()) * Ratio).toSize());
-  FTextPixmap.setDevicePixelRatio(Ratio);
-  FTextPixmap.fill(Qt::transparent);
-  QPainter Painter(&FTextPixmap);
-  Painter.setFont(font());
-  Painter.translate(-Bounds.topLeft());
-  Painter.setPen(FHightLightColor);
-  Painter.drawText(Box, Flags, T);
-  Painter.setPen(FFontColor);
-  Painter.drawText(Box.translated(1, 1), Flags, T);
-  FPixmapOrigin = Bounds.topLeft();
+  PaintLayer(FTextPixmap, Bounds.Size(), Bounds.TopLeft(), [&](TCanvas& Canvas) {
+    TRect R = Box;
+    Canvas.DrawText(T, R, Flags, FHightLightColor);
+    R = Box.Offset(1, 1);
+    Canvas.DrawText(T, R, Flags, FFontColor);
+  });
+  FPixmapOrigin = Bounds.TopLeft();
   return FTextPixmap;
 }
 
-QRect TMyScroller::TextArea() {
-  const QPixmap& Pixmap = TextPixmap();
-  if (Pixmap.isNull()) return QRect();
-  return QRect(QPoint(FTextX, FTextY) + FPixmapOrigin, Pixmap.deviceIndependentSize().toSize());
+TRect TMyScroller::TextArea() {
+  const TLayer& Pixmap = TextPixmap();
+  if (Pixmap.Empty()) return TRect();
+  return TRect(TPoint(FTextX, FTextY) + FPixmapOrigin, Pixmap.Size());
 }
 
-void TMyScroller::paintEvent(QPaintEvent* Event) {
-  QPainter Painter(this);
-  if (!FTransparent) Painter.fillRect(Event->rect(), FColor);
-  const QPixmap& Pixmap = TextPixmap();
-  if (!Pixmap.isNull()) Painter.drawPixmap(QPoint(FTextX, FTextY) + FPixmapOrigin, Pixmap);
+void TMyScroller::Paint(TCanvas& Canvas, const TRect& Dirty) {
+  if (!FTransparent) Canvas.FillRect(Dirty, FColor);
+  const TLayer& Pixmap = TextPixmap();
+  const TPoint At = TPoint(FTextX, FTextY) + FPixmapOrigin;
+  Canvas.Draw(At.X, At.Y, Pixmap);
 }
 
 void TMyScroller::ResetTextPosition(bool InitialPosition) {
@@ -222,13 +203,13 @@ void TMyScroller::ResetTextPosition(bool InitialPosition) {
   // height or width.
   if (!InitialPosition) {
     switch (FScrollDirection) {
-      case sdBottomToTop: FTextY = height(); break;
-      case sdTopToBottom: FTextY = -height(); break;
-      case sdLeftToRight: FTextX = -width(); break;
-      case sdRightToLeft: FTextX = width(); break;
+      case sdBottomToTop: FTextY = Height(); break;
+      case sdTopToBottom: FTextY = -Height(); break;
+      case sdLeftToRight: FTextX = -Width(); break;
+      case sdRightToLeft: FTextX = Width(); break;
     }
   }
-  update();
+  Invalidate();
 }
 
 void TMyScroller::ScrollStep() {
@@ -237,55 +218,55 @@ void TMyScroller::ScrollStep() {
   switch (FScrollDirection) {
     case sdBottomToTop:
       DY = -1;
-      Moves = FTextY > -MeasureText().height();
+      Moves = FTextY > -MeasureText().Height();
       break;
     case sdTopToBottom:
       DY = 1;
-      Moves = FTextY < height();
+      Moves = FTextY < Height();
       break;
     case sdLeftToRight:
       DX = 1;
-      Moves = FTextX < width();
+      Moves = FTextX < Width();
       break;
     case sdRightToLeft:
       DX = -1;
-      Moves = FTextX > -MeasureText().width();
+      Moves = FTextX > -MeasureText().Width();
       break;
   }
 
   if (!Moves) {
     bool InitialPosition = false;
     if (OnTextScrolled) {
-      QPointer<TMyScroller> Self(this);
+      TControlRef Self(this);
       Application().Invoke([&] { OnTextScrolled(this, InitialPosition); });
-      if (!Self || IsDestroying()) return;
+      if (!Self.Alive() || IsDestroying()) return;
     }
     ResetTextPosition(InitialPosition);
     return;
   }
 
-  const QRect Before = TextArea();
+  const TRect Before = TextArea();
   FTextX += DX;
   FTextY += DY;
   if (FTransparent) {
-    // The parent's picture shows through: Qt repaints it beneath the
+    // The parent's picture shows through: it is repainted beneath the
     // control's old and new text before the text is drawn again.
-    update(Before.united(TextArea()));
+    Invalidate(Before.United(TextArea()));
   } else {
     // Opaque: move the pixels on screen; only the uncovered strip is
     // painted.
-    scroll(DX, DY);
+    ScrollBy(DX, DY);
   }
 }
 
 void TMyScroller::FitToText() {
-  if (IsLoading() || !FAutoSize || !parentWidget()) return;
-  const QRect R = MeasureText();
-  const int Right = R.left() + R.width();
-  const int Bottom = R.top() + R.height();
-  int NewLeft = x();
-  if (FAlignment == taRightJustify) NewLeft += width() - Right;
-  setGeometry(NewLeft, y(), Right, Bottom);
+  if (IsLoading() || !FAutoSize || !HasParent()) return;
+  const TRect R = MeasureText();
+  const int Right = R.Left + R.Width();
+  const int Bottom = R.Top + R.Height();
+  int NewLeft = Left();
+  if (FAlignment == taRightJustify) NewLeft += Width() - Right;
+  SetBounds(NewLeft, Top(), Right, Bottom);
 }
 
 void TMyScroller::Loaded() {

@@ -6,16 +6,12 @@
 // windowless: it draws on its parent, and presses on it belong to the
 // parent's surface (a skinned window is dragged by it).
 
+#include "platform/Canvas.h"
 #include "platform/Component.h"
-#include <QEventLoop>  // platform/Forms.h compares a QPointer<QEventLoop> inline
+#include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 
-#include <QColor>
-#include <QPixmap>
-#include <QRect>
-#include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,9 +21,9 @@ enum TScrollDirection : uint8_t { sdBottomToTop, sdTopToBottom, sdLeftToRight, s
 
 using TTextScrolledEvent = std::function<void(TComponent* Sender, bool& InitialPosition)>;
 
-class TMyScroller : public QWidget, public TComponent {
+class TMyScroller : public TCustomControl {
 public:
-  // The control's parent widget is its owner when the owner is a widget.
+  // The control's parent window is its owner when the owner is a window.
   explicit TMyScroller(TComponent* AOwner);
   ~TMyScroller() override;
 
@@ -47,30 +43,28 @@ public:
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
   // Shows with the next repaint; writing it does not repaint.
-  QColor HightLightColor() const { return FHightLightColor; }
-  void SetHightLightColor(QColor Value);
+  TColor HightLightColor() const { return FHightLightColor; }
+  void SetHightLightColor(TColor Value);
   // Background of the opaque mode.
-  QColor Color() const { return FColor; }
-  void SetColor(QColor Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
   // The face copy's colour (the colour of the classic font object).
-  QColor FontColor() const { return FFontColor; }
-  void SetFontColor(QColor Value);
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor Value);
 
   TTextScrolledEvent OnTextScrolled;
-
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { setGeometry(ALeft, ATop, AWidth, AHeight); }
 
   // Where the text's rectangle stands, relative to the control's top-left.
   int TextX() const { return FTextX; }
   int TextY() const { return FTextY; }
-  const QTimer& ScrollTimer() const { return FScrollTimer; }
+  const TTimer& ScrollTimer() const { return FScrollTimer; }
 
   // The text back to its entry edge, or to the home position (0, 0) when
   // InitialPosition is true.
   void ResetTextPosition(bool InitialPosition);
   // The text's extent as R = (1, 1, text width, text height): measured with
   // word wrapping at the control's width when there are several lines.
-  QRect MeasureText();
+  TRect MeasureText();
   // With AutoSize, one pixel wider and taller than the text (room for the
   // offset copy); a right-justified control keeps its right edge.
   virtual void FitToText();
@@ -85,16 +79,17 @@ public:
   void DefineProperties(TFiler& Filer) override;
 
 protected:
-  void paintEvent(QPaintEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
+  void Paint(TCanvas& Canvas, const TRect& Dirty) override;
+  void FontChanged() override;
+  void EnabledChanged() override;
 
 private:
   void ApplyActive();
   void StringsChanged();
   void TextLayoutChanged();
-  QString Text() const;
-  const QPixmap& TextPixmap();
-  QRect TextArea();
+  std::string Text() const;
+  const TLayer& TextPixmap();
+  TRect TextArea();
 
   bool FAutoSize = false;
   std::vector<std::string> FLines;
@@ -103,20 +98,20 @@ private:
   TAlignment FAlignment = taLeftJustify;
   TScrollDirection FScrollDirection = sdRightToLeft;
   bool FTransparent = false;
-  QTimer FScrollTimer;
-  QColor FHightLightColor = clBlack;
-  QColor FColor = clBtnFace;
-  QColor FFontColor = clWindowText;
+  TTimer FScrollTimer;
+  TColor FHightLightColor = clBlack;
+  TColor FColor = clBtnFace;
+  TColor FFontColor = clWindowText;
   int FTextX = 0;
   int FTextY = 0;
 
   // Measuring and drawing text costs far more than one tick may at 5 ms;
   // both are kept until the text, the font or the size change.
   bool FExtentValid = false;
-  QSize FExtentFor;  // the size the extent was measured at
-  QRect FExtent;
+  TSize FExtentFor;  // the size the extent was measured at
+  TRect FExtent;
   bool FPixmapValid = false;
-  QSize FPixmapFor;
-  QPixmap FTextPixmap;
-  QPoint FPixmapOrigin;  // pixmap's top-left relative to (TextX, TextY)
+  TSize FPixmapFor;
+  TLayer FTextPixmap;
+  TPoint FPixmapOrigin;  // pixmap's top-left relative to (TextX, TextY)
 };

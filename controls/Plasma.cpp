@@ -2,10 +2,6 @@
 
 #include "platform/SysUtils.h"
 
-#include <QEvent>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QRegion>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -31,10 +27,9 @@ constexpr TFColor kColorStops[] = {
 constexpr int kJiggleSpan = 10;
 constexpr int kJiggleOffset = 5;
 
-QWidget* OwnerWidget(TComponent* AOwner) {
-  auto* Widget = dynamic_cast<QWidget*>(AOwner);
-  if (!Widget) throw Exception("A plasma needs a window to be placed on, and its owner is none.");
-  return Widget;
+TComponent* WindowOwner(TComponent* AOwner) {
+  if (!TCustomControl::CanHost(AOwner)) throw Exception("A plasma needs a window to be placed on, and its owner is none.");
+  return AOwner;
 }
 
 // A row's three lookups, turned into slices: every wave index of a row is
@@ -302,23 +297,23 @@ TPlasma::TCode CodeLimit = TPlasma::TCode::Avx512;
 
 }  // namespace
 
-TPlasma::TPlasma(TComponent* AOwner) : QWidget(OwnerWidget(AOwner)), TComponent(AOwner) {
+TPlasma::TPlasma(TComponent* AOwner) : TCustomControl(WindowOwner(AOwner)) {
   // Every frame covers the control; nothing needs erasing first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(QStringLiteral("Plasma animation"));
+  SetOpaque(true);
+  SetAccessibleName("Plasma animation");
   FillTables();
   Palette = true;
-  FFrameTimer.setTimerType(Qt::PreciseTimer);
-  FFrameTimer.setInterval(FrameInterval);
-  QObject::connect(&FFrameTimer, &QTimer::timeout, this, [this] {
+  FFrameTimer.SetPrecise(true);
+  FFrameTimer.SetInterval(FrameInterval);
+  FFrameTimer.OnTimer = [this] {
     if (!IsDestroying()) FrameTick();
-  });
-  parentWidget()->installEventFilter(this);
+  };
+  WatchParentSize();
 }
 
 TPlasma::~TPlasma() {
   SetDestroying();
-  FFrameTimer.stop();
+  FFrameTimer.SetEnabled(false);
 }
 
 void TPlasma::FillTables() {
@@ -336,10 +331,7 @@ void TPlasma::FillTables() {
 
 void TPlasma::SetActive(bool Value) {
   FActive = Value;
-  if (Value)
-    FFrameTimer.start();
-  else
-    FFrameTimer.stop();
+  FFrameTimer.SetEnabled(Value);
 }
 
 void TPlasma::SetAlign(TAlign Value) {
@@ -348,23 +340,15 @@ void TPlasma::SetAlign(TAlign Value) {
 }
 
 void TPlasma::FollowParent() {
-  if (FAlign == alClient && parentWidget()) setGeometry(parentWidget()->rect());
+  if (FAlign == alClient && HasParent()) SetBounds(ParentClientRect());
 }
 
-bool TPlasma::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == parentWidget() && Event->type() == QEvent::Resize) FollowParent();
-  return QWidget::eventFilter(Watched, Event);
-}
+void TPlasma::FitFrameToControl() { FFrameDIB.SetSize(Width(), Height(), kPictureBits); }
 
-void TPlasma::FitFrameToControl() { FFrameDIB.SetSize(width(), height(), kPictureBits); }
-
-void TPlasma::resizeEvent(QResizeEvent* Event) {
-  QWidget::resizeEvent(Event);
-  FitFrameToControl();
-}
+void TPlasma::Resized() { FitFrameToControl(); }
 
 void TPlasma::FrameTick() {
-  if (FFrameDIB.Width() != width() || FFrameDIB.Height() != height()) FitFrameToControl();
+  if (FFrameDIB.Width() != Width() || FFrameDIB.Height() != Height()) FitFrameToControl();
   RenderFrame();
 }
 
@@ -463,15 +447,19 @@ void TPlasma::RenderFrame() {
   if (Shown->Width() == 0 || Shown->Height() == 0) return;
   // On the screen at once, as drawing straight onto the window would.
   FFramePicture = Shown;
-  repaint();
+  Repaint();
   FFramePicture = nullptr;
 }
 
-void TPlasma::paintEvent(QPaintEvent* Event) {
-  QPainter Painter(this);
+void TPlasma::Paint(TCanvas& Canvas, const TRect& Dirty) {
   const TFastDIB& Picture = FFramePicture ? *FFramePicture : FFrameDIB;
-  // What the picture does not cover shows the control's background.
-  const QRegion Uncovered = QRegion(Event->rect()) - QRect(0, 0, Picture.Width(), Picture.Height());
-  for (const QRect& R : Uncovered) Painter.fillRect(R, palette().window());
-  Picture.Draw(Painter, 0, 0);
+  // What the picture does not cover shows the control's background: the
+  // strip right of it and the strip below it.
+  const TRect Covered(0, 0, Picture.Width(), Picture.Height());
+  const TColor Background = BackgroundColor();
+  const TRect Right = Dirty.Intersected(TRect(Covered.Right, Dirty.Top, Dirty.Right, Dirty.Bottom));
+  const TRect Below = Dirty.Intersected(TRect(Dirty.Left, Covered.Bottom, Covered.Right, Dirty.Bottom));
+  if (!Right.IsEmpty()) Canvas.FillRect(Right, Background);
+  if (!Below.IsEmpty()) Canvas.FillRect(Below, Background);
+  Canvas.Draw(0, 0, Picture);
 }

@@ -4,22 +4,21 @@
 // that the pattern flows, and the picture goes on the screen at once.
 
 #include "platform/Component.h"
+#include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FastDIB.h"
 
-#include <QTimer>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <random>
 
-class TPlasma : public QWidget, public TComponent {
+class TPlasma : public TCustomControl {
 public:
   static constexpr int TableSize = 1024;
   static constexpr int TableMask = TableSize - 1;
   static constexpr int FrameInterval = 50;  // ms
 
-  // The owner must be a widget: it becomes the control's parent at once.
+  // The owner must be a window: it becomes the control's parent at once.
   explicit TPlasma(TComponent* AOwner);
   ~TPlasma() override;
 
@@ -50,7 +49,7 @@ public:
   const TFastDIB& SmoothDIB() const { return FSmoothDIB; }
   int32_t Phase1() const { return FPhase1; }
   int32_t Phase2() const { return FPhase2; }
-  const QTimer& FrameTimer() const { return FFrameTimer; }
+  const TTimer& FrameTimer() const { return FFrameTimer; }
   // The widest instructions frames are computed with: by default the widest
   // the processor has; narrower ones so that every way can be checked on one
   // machine.
@@ -60,9 +59,9 @@ public:
   static void PreferPlainCode(bool Value);
 
 protected:
-  void paintEvent(QPaintEvent* Event) override;
-  void resizeEvent(QResizeEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void Paint(TCanvas& Canvas, const TRect& Dirty) override;
+  void Resized() override;
+  void ParentResized() override { FollowParent(); }
 
 private:
   void FillTables();
@@ -86,7 +85,7 @@ private:
   TFastDIB FSmoothDIB;
   int32_t FPhase1 = 0;
   int32_t FPhase2 = 0;
-  QTimer FFrameTimer;
+  TTimer FFrameTimer;
   std::minstd_rand FRandom;
   // Set by RenderFrame for its own repaint: the picture it drew. Any other
   // repaint (the window uncovered) shows the unsmoothed frame.

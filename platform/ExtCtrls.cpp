@@ -4,13 +4,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-TImage::TImage(TComponent* AOwner, QWidget* Parent) : QWidget(Parent), TComponent(AOwner) {
+TImage::TImage(TComponent* AOwner, QWidget* Parent) : TPlaced<QWidget>(AOwner, Parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (Parent) Parent->installEventFilter(this);
   FollowParent();
 }
 
-void TImage::SetPicture(const QImage& Value) {
+void TImage::SetPicture(const TBitmap& Value) {
   FPicture = Value;
   FPixmap.SetPicture(Value, FKeyed);
   update();

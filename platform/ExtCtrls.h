@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Graphics.h"
+#include "platform/Placement.h"
 
 #include <QFrame>
 #include <QImage>
@@ -16,12 +17,12 @@ enum TAlign { alNone, alClient };
 // draws its picture unscaled from its top-left corner. Every picture of this
 // installer fills its window, so it starts aligned to its parent's client
 // area.
-class TImage : public QWidget, public TComponent {
+class TImage : public TPlaced<QWidget> {
 public:
   TImage(TComponent* AOwner, QWidget* Parent);
 
-  const QImage& Picture() const { return FPicture; }
-  void SetPicture(const QImage& Value);
+  const TBitmap& Picture() const { return FPicture; }
+  void SetPicture(const TBitmap& Value);
   // Source's picture, drawn from the same copies for the screen.
   void SharePicture(const TImage& Source);
   // The copy of the picture that is drawn at this ratio, made at the first
@@ -42,7 +43,7 @@ protected:
 private:
   void FollowParent();
 
-  QImage FPicture;
+  TBitmap FPicture;
   // The picture in the screen's own format and density: converting a
   // 24-bit picture on every repaint would cost the scrolling text dearly.
   TScaledPixmap FPixmap;
@@ -51,9 +52,9 @@ private:
 };
 
 // A raised panel that holds other controls.
-class TPanel : public QFrame, public TComponent {
+class TPanel : public TPlaced<QFrame> {
 public:
-  TPanel(TComponent* AOwner, QWidget* Parent) : QFrame(Parent), TComponent(AOwner) {
+  TPanel(TComponent* AOwner, QWidget* Parent) : TPlaced<QFrame>(AOwner, Parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
   }

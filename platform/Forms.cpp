@@ -2,11 +2,15 @@
 
 #include "platform/Application.h"
 #include "platform/DesignData.h"
+#include "platform/QtInput.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMetaObject>
+#include <QPalette>
+#include <QTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -74,6 +78,15 @@ void TForm::SetPopupParent(TForm* Value) {
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (Value == bsNone) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // Without window shapes the outline is the window's alpha: a
+    // translucent window that only the picture, its key colour
+    // transparent, fills. The mask still gives the clicks outside the
+    // outline to what is behind.
+    if (!WindowSystemHasShapes()) setAttribute(Qt::WA_TranslucentBackground);
+    return;
+  }
   if (Value != bsToolWindow) return;
   // Only the close box: the minimise and maximise hints every new window
   // starts with go.
@@ -83,6 +96,141 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 }
 
 void TForm::SetStayOnTop(bool Value) { setWindowFlag(Qt::WindowStaysOnTopHint, Value); }
+
+// X11: no WM_TRANSIENT_FOR.
+void TForm::SetIndependent() { setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window); }
+
+void TForm::SetColor(TColor Value) {
+  QPalette Colors = palette();
+  Colors.setColor(QPalette::Window, Value);
+  setPalette(Colors);
+}
+
+void TForm::SetColorScheme(TColor Face) { setPalette(QPalette(QColor(Face))); }
+
+void TForm::SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
+
+void TForm::SetShape(const TRegion& Shape, TSize Bounds) { SetWidgetShape(this, Shape, Bounds); }
+
+void TForm::ClearShape() { clearMask(); }
+
+void TForm::SetTabOrder(TComponent* First, TComponent* Second) {
+  QWidget::setTabOrder(dynamic_cast<QWidget*>(First), dynamic_cast<QWidget*>(Second));
+}
+
+void TForm::FocusFirstControl(const std::function<bool(const TComponent*)>& Skip) {
+  if (focusWidget()) return;
+  QWidget* First = this;
+  for (QWidget* W = nextInFocusChain(); W && W != this; W = W->nextInFocusChain())
+    if ((W->focusPolicy() & Qt::TabFocus) && W->isEnabled() && W->isVisibleTo(this) && isAncestorOf(W) &&
+        !Skip(dynamic_cast<const TComponent*>(W))) {
+      First = W;
+      break;
+    }
+  First->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::PostDelayed(int Milliseconds, std::function<void()> Handler) {
+  QTimer::singleShot(Milliseconds, this, std::move(Handler));
+}
+
+void TForm::Post(std::function<void()> Handler) {
+  QMetaObject::invokeMethod(this, std::move(Handler), Qt::QueuedConnection);
+}
+
+namespace {
+// Waits for a window's first exposure, then queues the handler and goes.
+class TExposureWatch : public QObject {
+public:
+  TExposureWatch(TForm* Form, QWindow* Native, std::function<void()> Handler)
+      : QObject(Form), FForm(Form), FNative(Native), FHandler(std::move(Handler)) {
+    Native->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == FNative && Event->type() == QEvent::Expose && FNative->isExposed()) {
+      FNative->removeEventFilter(this);
+      // Queued, so the window is painted before the handler runs.
+      FForm->PostDelayed(0, std::move(FHandler));
+      deleteLater();
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  TForm* FForm;
+  QWindow* FNative;
+  std::function<void()> FHandler;
+};
+}  // namespace
+
+bool TForm::PostWhenExposed(std::function<void()> Handler) {
+  QWindow* Native = windowHandle();
+  if (!Native) return false;
+  new TExposureWatch(this, Native, std::move(Handler));
+  return true;
+}
+
+void TForm::showEvent(QShowEvent* Event) {
+  DoShow();
+  QWidget::showEvent(Event);
+}
+
+void TForm::keyPressEvent(QKeyEvent* Event) {
+  if (KeyDown(KeyOf(Event), ModifierState(Event->modifiers()))) {
+    Event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
+}
+
+void TForm::mousePressEvent(QMouseEvent* Event) {
+  if (!FDragBySurface || Event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(Event);
+    return;
+  }
+  // Not yet a drag: a press and release in place is no move, and starting
+  // the system move on the press leaves some window managers stuck in it.
+  FDragState = dsPending;
+  FDragStart = Event->globalPosition().toPoint();
+  FDragOrigin = pos();
+  Event->accept();
+}
+
+void TForm::mouseMoveEvent(QMouseEvent* Event) {
+  if (FDragState == dsNone || !(Event->buttons() & Qt::LeftButton)) {
+    FDragState = dsNone;
+    QWidget::mouseMoveEvent(Event);
+    return;
+  }
+  Event->accept();
+  const QPoint Delta = Event->globalPosition().toPoint() - FDragStart;
+  if (FDragState == dsPending) {
+    if (Delta.manhattanLength() < QApplication::startDragDistance()) return;
+    // The window manager moves the window from here on, and takes the
+    // release with it. It counts from where the pointer is now, so the
+    // window trails the pointer by the drag distance; moving the window
+    // first does not help, as the manager starts from the position it knew
+    // and the window jumps back.
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+      FDragState = dsNone;
+      return;
+    }
+    // No window manager to ask: follow the pointer ourselves.
+    FDragState = dsManual;
+  }
+  move(FDragOrigin + Delta);
+}
+
+void TForm::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton && FDragState != dsNone) {
+    FDragState = dsNone;
+    Event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(Event);
+}
 
 namespace {
 // The installer's window that was active last; message boxes and other
@@ -128,7 +276,7 @@ void TForm::Show() {
   }
   if ((Position == poDesktopCenter || Position == poScreenCenter) && !isVisible())
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
-      move(CentredPosition(Screen->availableGeometry(), size(), KeptOnScreen()));
+      move(CentredPosition(Screen->availableGeometry(), size(), QRect(KeptOnScreen())));
   show();
   raise();
   activateWindow();

@@ -42,7 +42,7 @@ QAccessibleInterface* GaugeAccessible(const QString&, QObject* Object) {
 
 }  // namespace
 
-TGauge::TGauge(TComponent* AOwner) : QWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+TGauge::TGauge(TComponent* AOwner) : TPlaced<QWidget>(AOwner, dynamic_cast<QWidget*>(AOwner)) {
   static const bool AccessibleInstalled = (QAccessible::installFactory(GaugeAccessible), true);
   (void)AccessibleInstalled;
 }

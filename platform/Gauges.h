@@ -3,11 +3,12 @@
 // within MinValue..MaxValue; a maximum below the minimum is refused.
 
 #include "platform/Component.h"
+#include "platform/Placement.h"
 
 #include <QWidget>
 #include <cstdint>
 
-class TGauge : public QWidget, public TComponent {
+class TGauge : public TPlaced<QWidget> {
 public:
   explicit TGauge(TComponent* AOwner);
 

@@ -3,17 +3,35 @@
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGlobal>
 #include <cstdint>
 #include <vector>
 
-void ConvertTo24Bit(QImage& Bitmap) {
-  if (Bitmap.isNull() || Bitmap.format() == pf24bit) return;
+QFont TFont::AppliedTo(const QFont& Base) const {
+  QFont Font = Base;
+  if (Families.size() == 1)
+    Font.setFamily(QString::fromStdString(Families.front()));
+  else if (!Families.empty()) {
+    QStringList Names;
+    for (const std::string& Name : Families) Names << QString::fromStdString(Name);
+    Font.setFamilies(Names);
+  }
+  if (Monospace) Font.setStyleHint(QFont::Monospace);
+  if (PixelSize > 0) Font.setPixelSize(PixelSize);
+  if (PointSize > 0) Font.setPointSize(PointSize);
+  if (Bold) Font.setBold(*Bold);
+  if (Italic) Font.setItalic(*Italic);
+  return Font;
+}
+
+bool ConvertTo24Bit(QImage& Bitmap) {
+  if (Bitmap.isNull() || Bitmap.format() == pf24bit) return false;
   if (!Bitmap.hasAlphaChannel()) {
     Bitmap = Bitmap.convertToFormat(pf24bit);
-    return;
+    return true;
   }
   // Dropping the alpha byte keeps each pixel's colour; Qt's own conversion
   // would blend it over black and turn a see-through key pixel into
@@ -30,6 +48,7 @@ void ConvertTo24Bit(QImage& Bitmap) {
     }
   }
   Bitmap = Result;
+  return true;
 }
 
 QRegion CreateKeyColourRegion(QImage& Bitmap) {

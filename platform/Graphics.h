@@ -3,45 +3,84 @@
 // small part of the classic graphics library that the skinned windows and
 // their controls share.
 
+#include "platform/Geometry.h"
+
 #include <QColor>
 #include <QFont>
 #include <cstdint>
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <QPixmap>
 #include <QRegion>
 #include <QSize>
 #include <string>
+#include <vector>
 
 class QWidget;
 
+// A colour as the controls and windows name it: red, green and blue.
+struct TColor {
+  uint8_t R = 0;
+  uint8_t G = 0;
+  uint8_t B = 0;
+  constexpr TColor() = default;
+  constexpr TColor(uint8_t AR, uint8_t AG, uint8_t AB) : R(AR), G(AG), B(AB) {}
+  friend constexpr bool operator==(TColor, TColor) = default;
+
+  // The Qt side's conversions (alpha is dropped).
+  TColor(const QColor& C)
+      : R(static_cast<uint8_t>(C.red())), G(static_cast<uint8_t>(C.green())), B(static_cast<uint8_t>(C.blue())) {}
+  operator QColor() const { return QColor(R, G, B); }
+  friend bool operator==(TColor A, const QColor& B) { return A == TColor(B); }
+};
+
 // The classic named colours. clBtnFace and clWindowText stand for the
 // system colours of the desktop these windows were drawn for.
-inline const QColor clBlack(0, 0, 0);
-inline const QColor clMaroon(128, 0, 0);
-inline const QColor clGreen(0, 128, 0);
-inline const QColor clOlive(128, 128, 0);
-inline const QColor clNavy(0, 0, 128);
-inline const QColor clPurple(128, 0, 128);
-inline const QColor clTeal(0, 128, 128);
-inline const QColor clGray(128, 128, 128);
-inline const QColor clSilver(192, 192, 192);
-inline const QColor clRed(255, 0, 0);
-inline const QColor clLime(0, 255, 0);
-inline const QColor clYellow(255, 255, 0);
-inline const QColor clBlue(0, 0, 255);
-inline const QColor clFuchsia(255, 0, 255);
-inline const QColor clAqua(0, 255, 255);
-inline const QColor clWhite(255, 255, 255);
-inline const QColor clBtnFace(240, 240, 240);
-inline const QColor clWindowText(0, 0, 0);
+inline constexpr TColor clBlack(0, 0, 0);
+inline constexpr TColor clMaroon(128, 0, 0);
+inline constexpr TColor clGreen(0, 128, 0);
+inline constexpr TColor clOlive(128, 128, 0);
+inline constexpr TColor clNavy(0, 0, 128);
+inline constexpr TColor clPurple(128, 0, 128);
+inline constexpr TColor clTeal(0, 128, 128);
+inline constexpr TColor clGray(128, 128, 128);
+inline constexpr TColor clSilver(192, 192, 192);
+inline constexpr TColor clRed(255, 0, 0);
+inline constexpr TColor clLime(0, 255, 0);
+inline constexpr TColor clYellow(255, 255, 0);
+inline constexpr TColor clBlue(0, 0, 255);
+inline constexpr TColor clFuchsia(255, 0, 255);
+inline constexpr TColor clAqua(0, 255, 255);
+inline constexpr TColor clWhite(255, 255, 255);
+inline constexpr TColor clBtnFace(240, 240, 240);
+inline constexpr TColor clWindowText(0, 0, 0);
+
+// A typeface and its size and style, as a control or window is given it.
+// What is left unset keeps what the control has (its window's font, or the
+// desktop's).
+struct TFont {
+  // The first of them that is installed.
+  std::vector<std::string> Families;
+  int PixelSize = 0;  // 0: unset
+  int PointSize = 0;  // 0: unset
+  std::optional<bool> Bold;
+  std::optional<bool> Italic;
+  // Any monospace face when none of Families is installed.
+  bool Monospace = false;
+
+  // The Qt side: Base with the set fields.
+  QFont AppliedTo(const QFont& Base) const;
+  operator QFont() const { return AppliedTo(QFont()); }
+};
 
 // The windows' classic face, "MS Sans Serif" (DejaVu Sans here), PixelSize
 // pixels high.
-inline QFont ClassicFont(int PixelSize, bool Bold = false) {
-  QFont Font("MS Sans Serif");
-  Font.setPixelSize(PixelSize);
-  Font.setBold(Bold);
+inline TFont ClassicFont(int PixelSize, bool Bold = false) {
+  TFont Font;
+  Font.Families = {"MS Sans Serif"};
+  Font.PixelSize = PixelSize;
+  Font.Bold = Bold;
   return Font;
 }
 
@@ -50,8 +89,38 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 // A 24-bit bitmap is three bytes a pixel in the order blue, green, red.
 constexpr QImage::Format pf24bit = QImage::Format_BGR888;
 
-// Converts Bitmap to 24 bits a pixel in place (alpha is dropped).
-void ConvertTo24Bit(QImage& Bitmap);
+// A picture. On the Qt side it is the image it stands for; the code above
+// the platform layer uses only the names below.
+class TBitmap : public QImage {
+public:
+  // What every picture is stored as, so that a routine converting a
+  // picture in place takes any of them.
+  using TStore = QImage;
+
+  TBitmap() = default;
+  TBitmap(const QImage& Image) : QImage(Image) {}
+  bool Empty() const { return isNull() || width() <= 0 || height() <= 0; }
+  int Width() const { return width(); }
+  int Height() const { return height(); }
+  TSize Size() const { return size(); }
+  // A copy of its own, sharing no pixels.
+  TBitmap Copy() const { return copy(); }
+};
+
+// A set of pixels: a window's or a control's outline.
+class TRegion : public QRegion {
+public:
+  TRegion() = default;
+  TRegion(const QRegion& Region) : QRegion(Region) {}
+  explicit TRegion(const TRect& R) : QRegion(QRect(R)) {}
+  bool Empty() const { return isEmpty(); }
+  bool Contains(TPoint P) const { return contains(QPoint(P)); }
+  TRect Bounds() const { return boundingRect(); }
+};
+
+// Converts Bitmap to 24 bits a pixel in place (alpha is dropped); true when
+// it was not 24 bits before.
+bool ConvertTo24Bit(QImage& Bitmap);
 
 // The picture's pixels less every pixel of its top-left colour, compared
 // byte for byte after conversion to 24 bits (Bitmap is converted in place).
@@ -97,7 +166,7 @@ public:
   void Share(const TScaledPixmap& Other) { FState = Other.FState; }
   bool IsNull() const { return FState->Picture.isNull(); }
   // The logical size, whatever the ratio.
-  QSize Size() const { return FState->Picture.size(); }
+  TSize Size() const { return FState->Picture.size(); }
   const QPixmap& ForRatio(qreal Ratio);
 
 private:

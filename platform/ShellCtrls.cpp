@@ -9,7 +9,7 @@ constexpr int kFilledRole = Qt::UserRole + 1;
 }  // namespace
 
 TShellTreeView::TShellTreeView(TComponent* AOwner)
-    : QTreeWidget(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+    : TPlaced<QTreeWidget>(AOwner, dynamic_cast<QWidget*>(AOwner)) {
   setHeaderHidden(true);
   setColumnCount(1);
   // Hidden, the header still names the column to a screen reader.

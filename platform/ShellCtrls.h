@@ -3,12 +3,13 @@
 // them, below a root folder that can be changed.
 
 #include "platform/Component.h"
+#include "platform/Placement.h"
 
 #include <QTreeWidget>
 #include <optional>
 #include <string>
 
-class TShellTreeView : public QTreeWidget, public TComponent {
+class TShellTreeView : public TPlaced<QTreeWidget> {
 public:
   explicit TShellTreeView(TComponent* AOwner);
 

@@ -4,7 +4,9 @@
 // A line of text; presses on it belong to the window.
 
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Placement.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,9 +14,9 @@
 #include <functional>
 #include <string>
 
-class TLabel : public QLabel, public TComponent {
+class TLabel : public TPlaced<QLabel> {
 public:
-  explicit TLabel(TComponent* AOwner) : QLabel(dynamic_cast<QWidget*>(AOwner)), TComponent(AOwner) {
+  explicit TLabel(TComponent* AOwner) : TPlaced<QLabel>(AOwner, dynamic_cast<QWidget*>(AOwner)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   std::string Caption() const { return text().toStdString(); }
@@ -23,6 +25,12 @@ public:
     if (FAutoSize) adjustSize();
   }
   void SetAutoSize(bool Value) { FAutoSize = Value; }
+  void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
+  void SetFontColor(TColor Value);
+  // In the label's font: the advance of Text, and Text with its middle left
+  // out (an ellipsis in its place) so that it fits Width.
+  int TextWidth(const std::string& Text) const;
+  std::string ElideMiddle(const std::string& Text, int Width) const;
 
 private:
   bool FAutoSize = true;
@@ -30,7 +38,7 @@ private:
 
 // A push button. Its ModalResult, when not mrNone, is given to its window
 // on a click, which ends a modal showing; then OnClick runs.
-class TButton : public QPushButton, public TComponent {
+class TButton : public TPlaced<QPushButton> {
 public:
   TButton(TComponent* AOwner, QWidget* Parent);
   void SetCaption(const std::string& Value) { setText(QString::fromStdString(Value)); }
@@ -39,7 +47,7 @@ public:
 };
 
 // Multi-line text. The text is UTF-8; lines are split at line feeds.
-class TMemo : public QPlainTextEdit, public TComponent {
+class TMemo : public TPlaced<QPlainTextEdit> {
 public:
   TMemo(TComponent* AOwner, QWidget* Parent);
   // Replaces the whole text.
@@ -49,4 +57,17 @@ public:
   int LineCount() const { return blockCount(); }
   std::string Line(int Index) const;
   std::string Text() const { return toPlainText().toStdString(); }
+
+  void SetFont(const TFont& Value) { setFont(Value.AppliedTo(font())); }
+  // A viewer's memo: no frame, read only, both scroll bars always shown,
+  // long lines never wrapped (they scroll).
+  void SetViewerStyle();
+  // Tab stops every Columns widths of a space of the memo's font.
+  void SetTabColumns(int Columns);
 };
+
+class TForm;
+// The window's keys: Enter presses the focused button as Space does, and
+// Escape presses Close, wherever the focus is (a memo included). Both go
+// through the button's own click, so a disabled Close stays unpressed.
+void UseCloseButtonForKeys(TForm& Form, TButton& Close);

@@ -49,8 +49,8 @@ protected:
     Scroller->SetBounds(8, 20, 200, 30);
     Scroller->SetStrings({"Hello, scrolling world"});
   }
-  int TextWidth() { return Scroller->MeasureText().width(); }
-  int TextHeight() { return Scroller->MeasureText().height(); }
+  int TextWidth() { return Scroller->MeasureText().Width(); }
+  int TextHeight() { return Scroller->MeasureText().Height(); }
 
   std::unique_ptr<THost> Host;
   TMyScroller* Scroller = nullptr;
@@ -227,7 +227,7 @@ TEST_F(MyScroller, SeveralLinesAreMeasuredWrappedAtTheControlsWidth) {
   // long line fits on one line again.
   ASSERT_FALSE(Scroller->isVisible());
   Scroller->SetBounds(8, 20, 400, 30);
-  EXPECT_EQ(Scroller->MeasureText().height(), 2 * LineHeight);
+  EXPECT_EQ(Scroller->MeasureText().Height(), 2 * LineHeight);
 }
 
 TEST_F(MyScroller, SetNameGivesTheNewNameAsTextOnlyWhenTheTextWasTheName) {

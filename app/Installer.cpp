@@ -100,22 +100,6 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
-// The installation window's own design values (its archive password) travel
-// in the same block as the main window's; each window reads its own.
-TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName) {
-  TDesignData Own;
-  auto& All = Design.Components;
-  for (auto It = All.begin(); It != All.end();) {
-    if (It->Name == WindowName) {
-      Own.Components.push_back(std::move(*It));
-      It = All.erase(It);
-    } else {
-      ++It;
-    }
-  }
-  return Own;
-}
-
 int Run(int argc, char** argv) {
   // A file size limit then fails the write that hits it, which is reported
   // and cleaned up like a full disk, instead of killing the process.
@@ -175,13 +159,13 @@ int Run(int argc, char** argv) {
   TDesignData InstallDesign;
   try {
     Design = TDesignData::Parse(FindOwnPayload(Check));
-    InstallDesign = TakeWindowDesign(Design, "frmInstall");
+    InstallDesign = Design.Take("frmInstall");
   } catch (const Exception& E) {
     return FailDamagedFirst(E);
   }
 
   if (Windowless) {
-    TDesignData StorageDesign = TakeWindowDesign(Design, "FileStorage");
+    TDesignData StorageDesign = Design.Take("FileStorage");
     return RunUnattended(Command, StorageDesign, InstallDesign, Check.get());
   }
 

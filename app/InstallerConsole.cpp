@@ -23,22 +23,6 @@ int Fail(const std::string& Message) {
   return kExitFailed;
 }
 
-// The installation window's own design values (its archive password) travel
-// in the same block as the main window's; each window reads its own.
-TDesignData TakeWindowDesign(TDesignData& Design, const std::string& WindowName) {
-  TDesignData Own;
-  auto& All = Design.Components;
-  for (auto It = All.begin(); It != All.end();) {
-    if (It->Name == WindowName) {
-      Own.Components.push_back(std::move(*It));
-      It = All.erase(It);
-    } else {
-      ++It;
-    }
-  }
-  return Own;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +49,7 @@ int main(int argc, char** argv) {
   TDesignData InstallDesign;
   try {
     Design = TDesignData::Parse(FindOwnPayload(Check));
-    InstallDesign = TakeWindowDesign(Design, "frmInstall");
+    InstallDesign = Design.Take("frmInstall");
   } catch (const Exception& E) {
     // A failure that a damaged block explains is reported as the damage.
     try {
@@ -75,6 +59,6 @@ int main(int argc, char** argv) {
     }
     return Fail(E.Message());
   }
-  TDesignData StorageDesign = TakeWindowDesign(Design, "FileStorage");
+  TDesignData StorageDesign = Design.Take("FileStorage");
   return RunUnattended(Command, StorageDesign, InstallDesign, Check.get());
 }

@@ -296,3 +296,16 @@ TDesignData WriteComponentDesign(TComponent& Root) {
   for (TComponent* C : Root.Components()) WriteOne(*C, Data);
   return Data;
 }
+
+TDesignData TDesignData::Take(const std::string& ComponentName) {
+  TDesignData Own;
+  for (auto It = Components.begin(); It != Components.end();) {
+    if (It->Name == ComponentName) {
+      Own.Components.push_back(std::move(*It));
+      It = Components.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  return Own;
+}

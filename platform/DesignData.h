@@ -74,6 +74,10 @@ struct TDesignData {
   std::string Serialize() const;
   TDesignComponent* Find(const std::string& ComponentName);
   TDesignComponent& FindOrAdd(const std::string& ComponentName);
+  // The design values of the components named ComponentName, taken out of
+  // this block: each window reads its own (the installation window's travel
+  // in the same block as the main window's).
+  TDesignData Take(const std::string& ComponentName);
 };
 
 // What a component's DefineProperties talks to. The reader hands each

@@ -40,6 +40,12 @@ public:
   const std::string& LastError() const { return FLastError; }
 
 private:
+  // Looks up every entry point in the library just loaded from Path through
+  // Lookup and binds them all, or, when one is missing, binds none, unloads
+  // it and says which were missing.
+  bool BindAll(const std::string& Path, const std::vector<TEntryPoint>& EntryPoints,
+               void* (*Lookup)(void* Handle, const char* Name));
+
   void* FHandle = nullptr;
   std::string FLastError;
 };

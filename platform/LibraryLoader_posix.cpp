@@ -85,21 +85,7 @@ bool TLibrary::Load(const std::string& Folder, const std::string& Name,
     FLastError = Why ? Why : "the library could not be loaded";
     return false;
   }
-  // Every address is looked up before any is handed out: a library that
-  // lacks one leaves the binding's pointers as they were.
-  std::vector<void*> Addresses;
-  std::string Missing;
-  for (const TEntryPoint& E : EntryPoints) {
-    Addresses.push_back(::dlsym(FHandle, E.Name));
-    if (!Addresses.back()) Missing += (Missing.empty() ? "" : ", ") + std::string(E.Name);
-  }
-  if (!Missing.empty()) {
-    FLastError = Path + " lacks the entry point" + (Missing.find(',') == std::string::npos ? " " : "s ") + Missing;
-    Unload();
-    return false;
-  }
-  for (size_t I = 0; I < EntryPoints.size(); ++I) EntryPoints[I].Bind(Addresses[I]);
-  return true;
+  return BindAll(Path, EntryPoints, [](void* Handle, const char* Name) { return ::dlsym(Handle, Name); });
 }
 
 void TLibrary::Unload() {

@@ -27,22 +27,10 @@ bool TLibrary::Load(const std::string& Folder, const std::string& Name,
   }
   FHandle = Module;
   // The entry points are exported under their plain names (the libraries'
-  // module-definition files), stdcall as they are. Every address is looked
-  // up before any is handed out: a library that lacks one leaves the
-  // binding's pointers as they were.
-  std::vector<void*> Addresses;
-  std::string Missing;
-  for (const TEntryPoint& E : EntryPoints) {
-    Addresses.push_back(reinterpret_cast<void*>(::GetProcAddress(Module, E.Name)));
-    if (!Addresses.back()) Missing += (Missing.empty() ? "" : ", ") + std::string(E.Name);
-  }
-  if (!Missing.empty()) {
-    FLastError = Path + " lacks the entry point" + (Missing.find(',') == std::string::npos ? " " : "s ") + Missing;
-    Unload();
-    return false;
-  }
-  for (size_t I = 0; I < EntryPoints.size(); ++I) EntryPoints[I].Bind(Addresses[I]);
-  return true;
+  // module-definition files), stdcall as they are.
+  return BindAll(Path, EntryPoints, [](void* Handle, const char* Name) {
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(Handle), Name));
+  });
 }
 
 void TLibrary::Unload() {

@@ -8,3 +8,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The library tests open no window.
 unset DISPLAY
+# Wine takes the Windows code page from the Unix locale: the tests speak of
+# names in the system code page, and run in one (1252, the one a UTF-8
+# locale gives), whatever locale the caller has or lacks. C.UTF-8 is built
+# into the C library, so even a machine with no locale installed has it.
+export LC_ALL=C.UTF-8

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The library names no shared library but the C library's own parts: SDL2,
-# libopenmpt and the C++ run-time are inside it, and the sound servers are
-# opened by SDL only where the host has them.
+# The library names no shared library but the C library's own parts: what it
+# needs is inside it (bass.dll: SDL2, libopenmpt and the C++ run-time, the
+# sound servers opened by SDL only where the host has them; UnRAR.dll:
+# libarchive and zlib; UNACEV2.DLL: zlib and the C++ run-time).
 set -euo pipefail
 library=$1
 needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')

@@ -351,8 +351,13 @@ bool renameChild(const File& folder, const std::string& from, const std::string&
 
 bool removeChild(const File& folder, const std::string& name) {
   File child;
+  // Wine refuses the right to change attributes of a read-only file to a
+  // user who is not root (it would open the Unix file for writing), and
+  // then lets a handle without that right change them: the second open is
+  // for that case alone.
   if (!NT_SUCCESS(openRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
-                               FILE_OPEN, 0, child))) {
+                               FILE_OPEN, 0, child)) &&
+      !NT_SUCCESS(openRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, child))) {
     return false;
   }
   // A read-only file cannot be removed until it is writable again.

@@ -94,3 +94,19 @@ built_prefix() {
   ) 9>"$dir.lock" || return 1
   echo "$dir"
 }
+
+# build_meson_package PREFIX PACKAGE VERSION SUITE [OPTION...]: a built_prefix
+# build function for a source package built with meson, static and
+# position-independent, into PREFIX; PREFIX/source-packages names it for
+# the licence list.
+build_meson_package() {
+  local prefix=$1 package=$2 version=$3 suite=$4 src
+  shift 4
+  src=$(source_package "$package" "$version" "$suite") || return 1
+  rm -rf "$prefix.build"
+  meson setup "$prefix.build" "$src" --prefix="$prefix" --libdir=lib --buildtype=release \
+    -Db_staticpic=true "$@" &&
+    meson install -C "$prefix.build" &&
+    printf '%s %s *\n' "$package" "$version" >"$prefix/source-packages" &&
+    rm -rf "$prefix.build"
+}

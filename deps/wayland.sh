@@ -7,18 +7,8 @@ wayland_version=1.21.0-1
 wayland_options=(-Ddefault_library=static -Dscanner=false -Dtests=false -Ddocumentation=false
   -Ddtd_validation=false -Dicon_directory=/usr/share/icons)
 
-build_wayland() {
-  local prefix=$1 src
-  src=$(source_package wayland "$wayland_version" bookworm) || return 1
-  rm -rf "$prefix.build"
-  meson setup "$prefix.build" "$src" --prefix="$prefix" --libdir=lib --buildtype=release \
-    -Db_staticpic=true "${wayland_options[@]}" &&
-    meson install -C "$prefix.build" &&
-    printf 'wayland %s *\n' "$wayland_version" >"$prefix/source-packages" &&
-    rm -rf "$prefix.build"
-}
-
 # Prints the prefix (lib/pkgconfig holds wayland-client.pc and wayland-cursor.pc).
 wayland_prefix() {
-  built_prefix wayland "wayland $wayland_version ${wayland_options[*]}" build_wayland
+  built_prefix wayland "wayland $wayland_version ${wayland_options[*]}" \
+    build_meson_package wayland "$wayland_version" bookworm "${wayland_options[@]}"
 }

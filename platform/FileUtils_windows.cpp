@@ -3,6 +3,7 @@
 #include "platform/FileRange.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowsErrors.h"
+#include "platform/WindowsUser.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -33,22 +34,6 @@ std::string WithoutTrailingDelimiters(const std::string& Folder) {
 struct TLocalFree {
   void operator()(void* P) const { ::LocalFree(P); }
 };
-
-// The running user's SID, or null.
-std::vector<unsigned char> CurrentUserSid() {
-  HANDLE Token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &Token)) return {};
-  DWORD Size = 0;
-  ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
-  std::vector<unsigned char> Buffer(Size);
-  const bool Got = Size > 0 && ::GetTokenInformation(Token, TokenUser, Buffer.data(), Size, &Size);
-  ::CloseHandle(Token);
-  if (!Got) return {};
-  const auto* User = reinterpret_cast<const TOKEN_USER*>(Buffer.data());
-  const DWORD SidLength = ::GetLengthSid(User->User.Sid);
-  const auto* Sid = static_cast<const unsigned char*>(User->User.Sid);
-  return std::vector<unsigned char>(Sid, Sid + SidLength);
-}
 
 // Accounts that may write anywhere anyway: the system itself and the
 // administrators.

@@ -3,6 +3,7 @@
 #include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowsErrors.h"
+#include "platform/WindowsUser.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -41,28 +42,15 @@ HANDLE HoldFolder(const std::string& Path) {
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// The running user's SID in a buffer of its own.
-std::vector<unsigned char> UserSid() {
-  HANDLE Token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &Token)) return {};
-  DWORD Size = 0;
-  ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
-  std::vector<unsigned char> Buffer(Size);
-  const bool Got = Size > 0 && ::GetTokenInformation(Token, TokenUser, Buffer.data(), Size, &Size);
-  ::CloseHandle(Token);
-  if (!Got) return {};
-  return Buffer;
-}
-
 // A security descriptor whose list grants the running user everything and
 // nobody else anything, inheriting nothing from the folder above; what the
 // folder holds inherits it.
 class TUserOnlyDescriptor {
 public:
   TUserOnlyDescriptor() {
-    FToken = UserSid();
-    if (FToken.empty()) return;
-    PSID Sid = reinterpret_cast<TOKEN_USER*>(FToken.data())->User.Sid;
+    FUserSid = CurrentUserSid();
+    if (FUserSid.empty()) return;
+    PSID Sid = static_cast<PSID>(FUserSid.data());
     EXPLICIT_ACCESSW Access{};
     Access.grfAccessPermissions = GENERIC_ALL;
     Access.grfAccessMode = SET_ACCESS;
@@ -88,7 +76,7 @@ public:
   SECURITY_ATTRIBUTES* Attributes() { return FReady ? &FAttributes : nullptr; }
 
 private:
-  std::vector<unsigned char> FToken;
+  std::vector<unsigned char> FUserSid;
   PACL FAcl = nullptr;
   SECURITY_DESCRIPTOR FDescriptor{};
   SECURITY_ATTRIBUTES FAttributes{};

@@ -16,27 +16,12 @@
 #include <string>
 
 #include "ace/unacev2.h"
+#include "bench/MixedContent.h"
 #include "tools/writers/ace_writer.h"
 
 namespace {
 
 constexpr int kRounds = 3;
-
-// Text, binary, audio-like and picture-like parts, a quarter each.
-std::string mixedContent(size_t size) {
-  const size_t part = size / 4;
-  std::string out = acew::text(part, 11);
-  std::string binary = acew::noise(part / 4, 12);
-  while (out.size() < 2 * part) out += binary.substr(0, std::min(binary.size(), 2 * part - out.size())), binary[7]++;
-  for (size_t i = 0; out.size() < 3 * part; ++i) {
-    const int v = static_cast<int>(8000 * std::sin(i / 15.0) + 2000 * std::sin(i / 3.1));
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-  }
-  for (size_t i = 0; out.size() < size; ++i) out += static_cast<char>((i % 640) / 5 + (i / 640) % 7);
-  out.resize(size);
-  return out;
-}
 
 struct Library {
   decltype(&ACEInitDll) init;
@@ -89,7 +74,7 @@ int main(int argc, char** argv) {
   const std::string build = argc > 1 ? argv[1] : "build";
   char templ[] = "/tmp/ace-bench-XXXXXX";
   const std::string dir = mkdtemp(templ);
-  const std::string content = mixedContent(size_t{8} << 20);
+  const std::string content = MixedContent(size_t{8} << 20);
   const auto archive = acew::write(dir + "/mixed", {acew::Entry::file("mixed.bin", content)}, {})[0];
   std::ofstream(dir + "/mixed.bin", std::ios::binary) << content;
   if (std::system(("gzip -6 -k '" + dir + "/mixed.bin'").c_str()) != 0) return 1;

@@ -40,7 +40,14 @@ class File {
   File() = default;
   explicit File(NativeHandle handle) : handle_(handle) {}
   File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-  File& operator=(File&& other) noexcept;
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.handle_;
+      other.handle_ = kNone;
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File() { close(); }

@@ -24,15 +24,6 @@ Outcome outcomeOf(int error) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 bool File::close() {
   if (handle_ == kNone) return true;
   const int result = ::close(handle_);

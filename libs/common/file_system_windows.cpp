@@ -146,15 +146,6 @@ bool isDeviceName(std::string_view component) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 bool File::close() {
   if (handle_ == kNone) return true;
   const BOOL closed = ::CloseHandle(handle_);

@@ -25,6 +25,10 @@ namespace {
 
 const std::string kLibraries = std::string(SUPPORT_FILES_DIR) + "/";
 
+// Where the RAR runs load UnRAR.dll from (each run loads it anew): the
+// build's support folder, or a copy a plain user can reach.
+std::string RarLibraryFolder = kLibraries;
+
 struct TReleaseFile {
   std::string Name;  // '/'-separated
   std::string Data;
@@ -87,7 +91,7 @@ const TFormat kRar = {
     [](TExtractionListener& L, const std::string& FirstVolume) -> std::unique_ptr<TExtraction> {
       auto Rar = std::make_unique<TdRar>(nullptr);
       Rar->Archivefilename = FirstVolume;
-      Rar->Path2UnrarDll = kLibraries;
+      Rar->Path2UnrarDll = RarLibraryFolder;
       Rar->NameofUnrarDll = "UnRAR.dll";
       return std::make_unique<TRarRun>(std::move(Rar), L);
     },
@@ -335,8 +339,19 @@ TEST_P(Extraction, WhatWouldStopTheRunIsFoundBeforeAnythingIsWritten) {
       {"a read-only target is found only by the run", [](const std::string& T) { ::chmod(T.c_str(), 0555); },
        {{K::NotWritable, ""}}},
   };
-  // The listing and the run as a plain user: root may write anywhere.
+  // The listing and the run as a plain user: root may write anywhere. The
+  // RAR library is loaded at each listing and run, from a copy the plain
+  // user reaches wherever the build folder lies (a clone may sit below a
+  // folder only its owner may enter).
   ::chmod(Work.Path.c_str(), 0755);
+  std::filesystem::create_directories(Work / "lib");
+  std::filesystem::copy_file(kLibraries + "UnRAR.dll", Work / "lib/UnRAR.dll");
+  ::chmod((Work / "lib").c_str(), 0755);
+  ::chmod((Work / "lib/UnRAR.dll").c_str(), 0755);
+  struct TLibraryCopy {
+    TLibraryCopy(const std::string& Folder) { RarLibraryFolder = Folder + "/"; }
+    ~TLibraryCopy() { RarLibraryFolder = kLibraries; }
+  } LibraryCopy(Work / "lib");
   for (const auto& C : Cases) {
     ::chmod(Target.Path.c_str(), 0700);
     std::filesystem::remove_all(Target.Path);
